@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Set-up, build and run for a Debian 12 machine.
+#   ./build.sh run    install what is missing, build, start the program
+#   ./build.sh test   install what is missing, build with sanitizers, run every test
+#   ./build.sh core   build the core and the command-line tool without Qt at all
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-run}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(cmake ninja-build g++ pkg-config git
+  libcurl4-openssl-dev libgumbo-dev libpcre2-dev libuchardet-dev libicu-dev libsqlite3-dev
+  libzip-dev libxlsxwriter-dev nlohmann-json3-dev libgtest-dev libcpp-httplib-dev)
+gui_packages=(qt6-base-dev libqt6svg6-dev qt6-qpa-plugins fonts-noto-cjk)
+test_packages=(xvfb xauth unzip)
+
+install_missing() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+case "$mode" in
+run)
+    install_missing "${packages[@]}" "${gui_packages[@]}"
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_TESTS=OFF
+    cmake --build build -j "$jobs"
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        echo "No display found: starting under a virtual X server (xvfb-run)."
+        install_missing xvfb xauth
+        exec xvfb-run -a build/bin/tomewick
+    fi
+    exec build/bin/tomewick
+    ;;
+test)
+    install_missing "${packages[@]}" "${gui_packages[@]}" "${test_packages[@]}"
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_SANITIZE=ON
+    cmake --build build-test -j "$jobs"
+    ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs"
+    ;;
+core)
+    install_missing "${packages[@]}"
+    cmake -S . -B build-core -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_WITH_GUI=OFF -DTOMEWICK_TESTS=OFF
+    cmake --build build-core -j "$jobs"
+    ;;
+*)
+    echo "usage: $0 run|test|core" >&2
+    exit 2
+    ;;
+esac

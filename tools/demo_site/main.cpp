@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("demo site: not built yet");
+    return 0;
+}
