@@ -1,0 +1,48 @@
+#pragma once
+
+// The engine's only door to the network: one page by address, its encoding and its decoded text.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tomewick {
+
+struct HttpResponse {
+    long status = 0;
+    std::string url;  // final address after redirects
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+// Largest body accepted; a bigger one ends the attempt instead of filling memory.
+inline constexpr std::size_t INT_MAX_BODY_BYTES = std::size_t{64} * 1024 * 1024;
+
+// A response with status < 400.
+bool isGoodResponse(const std::optional<HttpResponse>& res);
+
+// One GET with the fixed User-Agent (STR_USER_AGENT); `_try` + 1 attempts at most, retried at once.
+// Error statuses are returned as responses. Only http and https are fetched, also after a redirect.
+// Safe to call from many threads at once.
+std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout = 15, int _try = 3);
+// The same with a smaller body limit, for tests.
+std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout, int _try,
+                                            std::size_t maxBodyBytes);
+
+// Detected encoding of a good response in upper case ("GB2312" becomes "GB18030"); `code` otherwise.
+std::string getSiteCode(const std::optional<HttpResponse>& res, std::string_view code = "UTF-8");
+
+// The body decoded with `code` (never fails); with `delBlank` whitespace between tags is removed.
+std::string getHtmlContent(const HttpResponse& res, int delBlank = 1, std::string_view code = "UTF-8");
+
+// "自动检测" resolved by detection on this response (fallback `fallback`); any other name returned as is.
+std::string resolvePageCode(const std::optional<HttpResponse>& res, std::string_view chosen,
+                            std::string_view fallback = "UTF-8");
+
+// Removes every run of Unicode whitespace that lies between a ">" and the next "<".
+std::string removeBlankBetweenTags(std::string_view html);
+
+}  // namespace tomewick

@@ -1,0 +1,20 @@
+#pragma once
+
+// Address arithmetic: domains, joining, and making links found on a page absolute.
+// Works on any text; results are not checked to be valid addresses.
+
+#include <string>
+#include <string_view>
+
+namespace tomewick {
+
+// With `hold` set: scheme and host ("http://" put in front when there is no scheme); with 0: the host.
+std::string getDomainFromeUrl(std::string_view url, int hold = 1);
+
+// Joins a page or folder address and a relative path.
+std::string joinURL(std::string_view url, std::string_view path);
+
+// Makes the link `url`, found on the page at `baseURL`, absolute.
+std::string getWholeURL(std::string_view url, std::string_view baseURL);
+
+}  // namespace tomewick

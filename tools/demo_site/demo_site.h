@@ -1,0 +1,47 @@
+#pragma once
+
+// A small novel site on 127.0.0.1 for tests, benchmarks and trying the program by hand.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tomewick::demo {
+
+struct DemoOptions {
+    int latencyMs = 0;    // each request sleeps this long
+    int failEvery = 0;    // every Nth request answers 500 (0 = never)
+    int bigChapters = 0;  // size of the generated big book (0 = none)
+};
+
+struct DemoBook {
+    std::string id;    // path prefix, e.g. "utf8"
+    std::string name;  // book name as shown on its table of contents
+    std::string code;  // encoding of its pages, e.g. "UTF-8", "GBK"
+    std::vector<std::string> chapterTitles;
+    std::string tocPath;  // first table-of-contents page, e.g. "/utf8/index.html"
+};
+
+class DemoSite {
+public:
+    explicit DemoSite(DemoOptions options = {});
+    ~DemoSite();
+    DemoSite(const DemoSite&) = delete;
+    DemoSite& operator=(const DemoSite&) = delete;
+
+    // Listens on 127.0.0.1 (port 0 = any free port) on its own thread; returns the port, or -1.
+    int start(int port = 0);
+    void stop();
+    std::string url(const std::string& path = "/") const;
+    int requestCount() const;
+
+    const std::vector<DemoBook>& books() const;
+    // The clean text expected after clean-up: lines joined by "\n", no indents, no advertising.
+    std::string chapterText(const std::string& bookId, int index) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace tomewick::demo
