@@ -13,7 +13,7 @@ packages=(cmake ninja-build g++ pkg-config git
   libcurl4-openssl-dev libgumbo-dev libpcre2-dev libuchardet-dev libicu-dev libsqlite3-dev
   libzip-dev libxlsxwriter-dev nlohmann-json3-dev libgtest-dev libcpp-httplib-dev)
 gui_packages=(qt6-base-dev libqt6svg6-dev qt6-qpa-plugins fonts-noto-cjk)
-test_packages=(xvfb xauth unzip)
+test_packages=(xvfb xauth unzip epubcheck)
 
 install_missing() {
     local missing=()
