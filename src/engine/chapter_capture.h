@@ -1,0 +1,46 @@
+#pragma once
+
+// One chapter: fetching its pages, extracting and cleaning the text, writing the chapter file.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/page_urls.h"
+#include "engine/result.h"
+
+namespace tomewick {
+
+struct ChapterTexts {
+    std::vector<std::string> texts;   // processed text of each page
+    std::vector<std::string> urls;    // address of each page
+    std::vector<std::string> failed;  // pages whose fetch failed
+    std::string code;                 // encoding the first page was decoded with
+    std::string error;                // set when the pages could not even be addressed or the rule is bad
+};
+
+ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int model, std::string_view name,
+                             std::string_view attribute, std::string_view value, int page, int pageModel,
+                             int count, std::string_view pagePart, int op = 0, int ahead = 0, int behind = 0,
+                             std::string_view expression1 = "", std::string_view expression2 = "",
+                             int regular = 1, int timeout = 15, int _try = 3);
+
+// The 17 values of one capture: 0 ContentModel, 1 ContentTagName, 2 ContentAttrName, 3 ContentAttrValue,
+// 4 page encoding, 5 ContentPage, 6 PageModel, 7 PageUrl, 8 TrimModel, 9 DelAhead, 10 DelBehind,
+// 11 CleanAd1, 12 CleanAd2, 13 AdRegular, 14 save folder, 15 file encoding, 16 file name.
+// Integer entries are decimal text.
+using CaptureRequest = std::array<std::string, 17>;
+
+// Decimal integer with optional sign and surrounding blanks; anything else (or out of range) gives 0.
+int requestInt(std::string_view value);
+
+// Captures and writes the chapter; the failure says why.
+Status captureChapter(const std::string& url, const CaptureRequest& rules, int timeout = 15, int _try = 3);
+bool captureChapterText(const std::string& url, const CaptureRequest& rules, int timeout = 15, int _try = 3);
+
+// "005 第5章 开始.txt": position zero-filled to the digits of `count`, a blank, the legal name, ".txt".
+std::string getChapterFilename(std::int64_t index, std::int64_t count, std::string_view name);
+
+}  // namespace tomewick
