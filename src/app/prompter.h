@@ -1,0 +1,46 @@
+#pragma once
+
+// Every question, message box and file chooser of the program goes through a Prompter, so tests can
+// answer them without a dialog ever blocking.
+
+#include <QString>
+
+class QWidget;
+
+namespace tomewick {
+
+enum class Answer { Yes, No, Cancel, Ok };
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    // Yes/No, or Yes/No/Cancel with `withCancel`; closing the box answers Cancel (No without Cancel).
+    virtual Answer question(QWidget* parent, const QString& title, const QString& text,
+                            bool withCancel = false) = 0;
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Empty text when the user cancels.
+    virtual QString existingDirectory(QWidget* parent, const QString& title, const QString& start) = 0;
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& start,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& start,
+                                 const QString& filter) = 0;
+};
+
+// The real boxes: QMessageBox and QFileDialog.
+class BoxPrompter : public Prompter {
+public:
+    Answer question(QWidget* parent, const QString& title, const QString& text,
+                    bool withCancel = false) override;
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+    QString existingDirectory(QWidget* parent, const QString& title, const QString& start) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& start,
+                         const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& start,
+                         const QString& filter) override;
+};
+
+}  // namespace tomewick
