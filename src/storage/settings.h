@@ -1,0 +1,51 @@
+#pragma once
+
+// The program-wide settings kept in the setup table of system.db.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "storage/program_folder.h"
+
+namespace tomewick {
+
+struct Settings {
+    int TipTime = 8;
+    int Timeout = 15;
+    int TryTime = 3;
+    int Thread = 10;
+    std::string Code = "UTF-8";
+    std::string SavePath;
+    int SaveModel = 0;
+    int AutoTry = 3;
+};
+
+struct SettingRange {
+    std::string_view key;
+    int min, max, def;
+};
+
+inline constexpr SettingRange SETTING_TIP_TIME{"TipTime", 0, 100, 8};
+inline constexpr SettingRange SETTING_TIMEOUT{"Timeout", 1, 30, 15};
+inline constexpr SettingRange SETTING_TRY_TIME{"TryTime", 1, 5, 3};
+inline constexpr SettingRange SETTING_THREAD{"Thread", 1, 64, 10};
+inline constexpr SettingRange SETTING_SAVE_MODEL{"SaveModel", 0, 7, 0};
+inline constexpr SettingRange SETTING_AUTO_TRY{"AutoTry", 1, 99, 3};
+inline constexpr std::array<SettingRange, 6> SETTING_RANGES = {SETTING_TIP_TIME,   SETTING_TIMEOUT,
+                                                               SETTING_TRY_TIME,   SETTING_THREAD,
+                                                               SETTING_SAVE_MODEL, SETTING_AUTO_TRY};
+// The task window's default thread count (the main window uses SETTING_THREAD.def).
+inline constexpr int INT_TASK_WINDOW_THREAD_DEFAULT = 5;
+
+int clampSetting(const SettingRange& range, int value);
+
+// Every setting; a stored value that is not a whole number, is out of range, or (Code) is not one
+// of the output encodings reads as its default. SavePath defaults to downloadDir(). The Thread
+// default is threadDefault.
+Settings loadSettings(const ProgramFolder& folder, int threadDefault = SETTING_THREAD.def);
+
+// Clamps the numbers and writes all eight keys over one connection; creates setup when missing.
+bool saveSettings(const ProgramFolder& folder, const Settings& settings);
+
+}  // namespace tomewick
