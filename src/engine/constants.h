@@ -47,4 +47,19 @@ inline constexpr int INT_MAX_COUNT_PAGE_TEXT = 500;
 inline constexpr int INT_DEFAULT_TIMEOUT = 15;
 inline constexpr int INT_DEFAULT_TRY = 3;
 
+// Output forms of a task (SaveModel 0-7) and the message each leaves in the task window.
+inline constexpr std::array STRS_SAVE_MODEL = {
+    "按章节分别生成多个文本文件保存"sv,   "合并所有章节后，删除所有章节文件"sv,
+    "合并所有章节，保留所有章节文件"sv,   "所有章节文件压缩打包，保留章节文件"sv,
+    "所有章节文件压缩打包，删除章节文件"sv, "合并章节文件后压缩打包，删除章节文件"sv,
+    "存为 epub 电子书格式，保留章节文件"sv, "存为 epub 电子书格式，删除章节文件"sv};
+inline constexpr std::array STRS_SAVE_MODEL_MESSAGE = {
+    ""sv, "已将所有章节合并到一文本文件中。"sv, "已将所有章节合并到一文本文件中。"sv, "已将所有章节压缩打包。"sv,
+    "已将所有章节压缩打包。"sv, "已将所有章节压缩打包。"sv, "已生成 epub 电子文档。"sv, "已生成 epub 电子文档。"sv};
+
+// EPUB templates, relative to the program folder.
+inline constexpr std::string_view STR_HTML_TEMPLATE_PATH = "template/chapter.html";
+inline constexpr std::string_view STR_CSS_TEMPLATE_PATH = "template/stylesheet.css";
+inline constexpr std::array STRS_SIGN_REPLACE_TEXT = {"[!code]"sv, "[!chapter]"sv, "[!content]"sv};
+
 }  // namespace tomewick
