@@ -1,0 +1,66 @@
+#pragma once
+
+// The output forms of a finished task (SaveModel 0-7) and the removal of a task's files.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/result.h"
+#include "storage/program_folder.h"
+
+namespace tomewick {
+
+enum SaveModel : int {
+    SAVE_CHAPTER_FILES = 0,
+    SAVE_MERGE_DELETE = 1,
+    SAVE_MERGE_KEEP = 2,
+    SAVE_ZIP_KEEP = 3,
+    SAVE_ZIP_DELETE = 4,
+    SAVE_MERGE_ZIP = 5,
+    SAVE_EPUB_KEEP = 6,
+    SAVE_EPUB_DELETE = 7,
+};
+
+// True for the forms that remove the chapter files once the output holds them.
+bool saveModelDeletesChapters(int model);
+
+// "{name}.{extension}" in `folder`, the book name made legal so it always names a file inside `folder`.
+std::filesystem::path outputFilePath(const std::filesystem::path& folder, const std::string& name,
+                                     const std::string& extension);
+
+struct OutputResult {
+    std::string message;          // the form's message, empty for form 0
+    std::filesystem::path path;   // the output file; for form 0 the save folder (with a trailing separator)
+};
+
+struct OutputOptions {
+    std::filesystem::path templateDir;  // where chapter.html and stylesheet.css lie (EPUB forms)
+    std::string bookKey;                // keeps the EPUB identifier the same for the same task
+};
+
+// Makes the output of form `model` from `files` (chapter files in order, all in the save folder) for
+// book `name` in encoding `code`. Output files are written under a temporary name and renamed into
+// place; chapter files are removed only after the output holding them is complete.
+Result<OutputResult> OutputFinalFile(int model, const std::vector<std::filesystem::path>& files,
+                                     const std::string& name, const std::string& code,
+                                     const OutputOptions& options = {});
+
+// The merged text file, written anew: for each file a line break and its text, CR LF line ends.
+Status mergeTextFromPath(const std::vector<std::filesystem::path>& files, const std::filesystem::path& filename,
+                         const std::string& code, bool deleteFiles);
+
+// A ZIP of `files` (deflate); each member named "<folder name>/<file name>".
+Status compressInZip(const std::vector<std::filesystem::path>& files, const std::filesystem::path& filename,
+                     bool deleteFiles);
+
+// Removes the task's chapter files and its recorded output file; with `dir` 1 also the save folder
+// when it is then empty. Returns the number of files removed.
+int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir);
+
+// The output step of a task as stored: chapter files from its rows, its form, encoding and book name;
+// records the output path in the task row. `closeFolder` style trailing separator for form 0.
+Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t task_id);
+
+}  // namespace tomewick
