@@ -9,7 +9,7 @@
 
 namespace tomewick {
 
-// Adds `delta` to the decimal digits `digits`, keeping at least their width (zero-filled on the left).
+// Adds `delta` (>= 0) to the decimal digits `digits`, keeping at least their width (zero-filled on the left).
 std::string addToDigits(std::string_view digits, long long delta);
 
 // Table-of-contents page `page` (1 = the address itself). Model 0 inserts `pageUrl` after the address's

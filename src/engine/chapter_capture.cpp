@@ -1,0 +1,136 @@
+#include "engine/chapter_capture.h"
+
+#include <charconv>
+#include <climits>
+#include <filesystem>
+
+#include "engine/constants.h"
+#include "engine/fetch.h"
+#include "engine/file_utils.h"
+#include "engine/html_tree.h"
+#include "engine/numerals.h"
+#include "engine/tag_select.h"
+#include "engine/text_cleanup.h"
+
+namespace tomewick {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::size_t countCharacters(std::string_view text) {
+    std::size_t count = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+int requestInt(std::string_view value) {
+    while (!value.empty() && isBlank(value.front()))
+        value.remove_prefix(1);
+    while (!value.empty() && isBlank(value.back()))
+        value.remove_suffix(1);
+    bool negative = false;
+    if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
+        negative = value.front() == '-';
+        value.remove_prefix(1);
+    }
+    if (value.empty() || value.front() < '0' || value.front() > '9')
+        return 0;
+    long long number = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size())
+        return 0;
+    if (negative)
+        number = -number;
+    if (number < INT_MIN || number > INT_MAX)
+        return 0;
+    return static_cast<int>(number);
+}
+
+ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int model, std::string_view name,
+                             std::string_view attribute, std::string_view value, int page, int pageModel,
+                             int count, std::string_view pagePart, int op, int ahead, int behind,
+                             std::string_view expression1, std::string_view expression2, int regular,
+                             int timeout, int _try) {
+    ChapterTexts result;
+    result.urls = chapterPageUrls(url, page != 0 ? count : 1, pageModel, pagePart);
+    if (result.urls.empty()) {
+        result.error = "章节分页网址无法生成：" + url;
+        return result;
+    }
+    result.texts.reserve(result.urls.size());
+    for (std::size_t i = 0; i < result.urls.size(); ++i) {
+        const std::string& address = result.urls[i];
+        auto response = getHtmlRequests(address, timeout, _try);
+        if (!response) {
+            result.failed.push_back(address);
+            result.texts.emplace_back();
+            continue;
+        }
+        const std::string pageCode = resolvePageCode(response, code);
+        if (result.code.empty())
+            result.code = pageCode;
+        auto doc = HtmlDocument::parse(getHtmlContent(*response, 1, pageCode));
+        // The chapter rule has no regular-expression flag: its value is always plain text.
+        auto parts = selectTags(doc, model, name, attribute, value, 0);
+        if (!parts) {
+            result.error = parts.error();
+            result.texts.emplace_back();
+            continue;
+        }
+        std::string text;
+        for (const HtmlNode& part : *parts) {
+            text += '\n';
+            text += nodeTextWithBreaks(part);
+        }
+        result.texts.push_back(getHandleText(text, op, ahead, behind, expression1, expression2, regular));
+    }
+    return result;
+}
+
+Status captureChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try) {
+    const int pages = requestInt(rules[5]);
+    ChapterTexts chapter =
+        getChapterTexts(url, rules[4], requestInt(rules[0]), rules[1], rules[2], rules[3], pages,
+                        requestInt(rules[6]), pages, rules[7], requestInt(rules[8]), requestInt(rules[9]),
+                        requestInt(rules[10]), rules[11], rules[12], requestInt(rules[13]), timeout, _try);
+    if (chapter.texts.empty())
+        return Status::failure(chapter.error);
+    if (!chapter.failed.empty() && chapter.failed.front() == url) {
+        return Status::failure("未能获取章节页：" + url);
+    }
+    if (countCharacters(chapter.texts.front()) < static_cast<std::size_t>(INT_MIN_COUNT_ERR_TEXT)) {
+        if (!chapter.error.empty())
+            return Status::failure(chapter.error);
+        return Status::failure("章节首页文本不足" + std::to_string(INT_MIN_COUNT_ERR_TEXT) + "个字符：" +
+                               url);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < chapter.texts.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += chapter.texts[i];
+    }
+    const std::filesystem::path file = std::filesystem::path(rules[14]) / std::filesystem::path(rules[16]);
+    if (!saveTextFile(file, text, rules[15])) {
+        return Status::failure("章节文件未能以" + rules[15] + "写入：" + file.string());
+    }
+    return success();
+}
+
+bool captureChapterText(const std::string& url, const CaptureRequest& rules, int timeout, int _try) {
+    return captureChapter(url, rules, timeout, _try).ok();
+}
+
+std::string getChapterFilename(std::int64_t index, std::int64_t count, std::string_view name) {
+    return getTextIndex(index, count) + " " + legalFileName(name) + ".txt";
+}
+
+}  // namespace tomewick

@@ -1,0 +1,189 @@
+#include "engine/directory.h"
+
+#include <algorithm>
+#include <set>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "engine/constants.h"
+#include "engine/fetch.h"
+#include "engine/html_tree.h"
+#include "engine/log.h"
+#include "engine/tag_select.h"
+#include "engine/url.h"
+
+namespace tomewick {
+
+namespace {
+
+// Unicode whitespace at both ends goes (U+3000 and U+00A0 included, as site pages indent with them).
+std::string stripUnicode(std::string_view text) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t begin = 0;
+    while (begin < length) {
+        std::int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        begin = next;
+    }
+    std::int32_t end = length;
+    while (end > begin) {
+        std::int32_t prev = end;
+        UChar32 c;
+        U8_PREV(s, 0, prev, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        end = prev;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+std::string withoutLineEnds(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+    return text;
+}
+
+std::string linkOf(const HtmlNode& part) {
+    if (part.isElement()) {
+        if (auto href = part.attribute("href"); href && !href->empty())
+            return *href;
+    }
+    std::string link = part.isElement() ? getDownSubtagContent(part) : std::string();
+    if (link.empty()) {
+        if (auto parent = part.parent())
+            link = getUpSubtagContent(*parent);
+    }
+    return link;
+}
+
+}  // namespace
+
+Result<PageLinks> getChapterHyperlinks(const std::shared_ptr<const HtmlDocument>& doc, const std::string& url,
+                                       int model, std::string_view name, std::string_view attribute,
+                                       std::string_view value, int regular) {
+    auto parts = selectTags(doc, model, name, attribute, value, regular);
+    if (!parts)
+        return Result<PageLinks>::failure(parts.error());
+    PageLinks links;
+    links.names.reserve(parts->size());
+    links.urls.reserve(parts->size());
+    for (const HtmlNode& part : *parts) {
+        std::string link = linkOf(part);
+        if (link.empty())
+            continue;
+        links.urls.push_back(getWholeURL(link, url));
+        links.names.push_back(withoutLineEnds(part.text()));
+    }
+    return links;
+}
+
+Result<PageLinks> getChapterHyperlinks(const std::string& html, const std::string& url, int model,
+                                       std::string_view name, std::string_view attribute,
+                                       std::string_view value, int regular) {
+    return getChapterHyperlinks(HtmlDocument::parse(html), url, model, name, attribute, value, regular);
+}
+
+std::string getBookName(const std::shared_ptr<const HtmlDocument>& doc, std::string_view name,
+                        std::string_view attr, std::string_view value) {
+    if (name.empty() && attr.empty() && value.empty())
+        return {};
+    std::string text;
+    if (auto tag = firstTag(doc, name, attr, value))
+        text = tag->text();
+    if (name == "h2" && attr.empty() && value.empty() && text.empty()) {
+        for (std::string_view other : {"h1", "h3"}) {
+            if (auto tag = firstTag(doc, other, "", ""))
+                text = tag->text();
+            if (!text.empty())
+                break;
+        }
+    }
+    return stripUnicode(text);
+}
+
+std::string getBookName(const std::string& html, std::string_view name, std::string_view attr,
+                        std::string_view value) {
+    if (name.empty() && attr.empty() && value.empty())
+        return {};
+    return getBookName(HtmlDocument::parse(html), name, attr, value);
+}
+
+bool isRepeatedLinks(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a.size() != b.size())
+        return false;
+    const std::size_t n = a.size();
+    const std::size_t begin = n > 5 ? (n - 5) / 2 : 0;
+    const std::size_t count = n > 5 ? 5 : n;
+    return std::equal(a.begin() + static_cast<std::ptrdiff_t>(begin),
+                      a.begin() + static_cast<std::ptrdiff_t>(begin + count),
+                      b.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
+DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_view code, int pageCount,
+                                         int pageModel, std::string_view pageUrl, int model,
+                                         std::string_view name, std::string_view attribute,
+                                         std::string_view value, int regular, ProgressReporter* parent,
+                                         int timeout, int _try, std::string_view bookTag,
+                                         std::string_view bookAttr, std::string_view bookValue) {
+    DirectoryResult result;
+    const int limit = pageCount <= 0 ? INT_MAX_DIR_PAGE : pageCount;
+    const std::string_view suffix = pageCount <= 0 ? "，因未确定总页数，进度无实际意义" : "";
+    if (parent)
+        parent->open("捕获分页目录章节信息", limit);
+
+    bool stop = false;
+    // Addresses already fetched: a site whose "next" page is one already walked must not loop.
+    std::set<std::string> fetched;
+    for (int page = 1; !stop && page <= limit; ++page) {
+        if (parent) {
+            parent->update(page, "第" + std::to_string(page) + "页" + std::string(suffix));
+            if (parent->cancelled())
+                stop = true;
+        }
+        auto address = getDirPageUrl(url, page, pageModel, pageUrl);
+        if (!address) {
+            logLine("目录第" + std::to_string(page) + "页的网址无法生成：" + url);
+            break;
+        }
+        if (!fetched.insert(*address).second)
+            break;
+
+        auto response = getHtmlRequests(*address, timeout, _try);
+        if (!response) {
+            if (page == 1)
+                result.error = "未能获取目录页：" + url;
+            break;
+        }
+        const std::string pageCode = resolvePageCode(response, code);
+        auto doc = HtmlDocument::parse(getHtmlContent(*response, 1, pageCode));
+        auto links = getChapterHyperlinks(doc, url, model, name, attribute, value, regular);
+        if (!links) {
+            result.error = links.error();
+            break;
+        }
+        if (page == 1) {
+            result.code = pageCode;
+            result.bookName = getBookName(doc, bookTag, bookAttr, bookValue);
+        }
+        if (links->names.empty()) {
+            if (page == 1)
+                result.error = "未能捕获到章节链接，请重设规则。";
+            break;
+        }
+        if (page >= 2 && isRepeatedLinks(links->urls, result.pages.back().urls))
+            break;
+        if (page >= 3 && isRepeatedLinks(links->urls, result.pages.front().urls))
+            break;
+        result.pages.push_back(std::move(*links));
+        result.pageUrls.push_back(*address);
+    }
+    if (parent)
+        parent->close();
+    return result;
+}
+
+}  // namespace tomewick
