@@ -62,4 +62,10 @@ inline constexpr std::string_view STR_HTML_TEMPLATE_PATH = "template/chapter.htm
 inline constexpr std::string_view STR_CSS_TEMPLATE_PATH = "template/stylesheet.css";
 inline constexpr std::array STRS_SIGN_REPLACE_TEXT = {"[!code]"sv, "[!chapter]"sv, "[!content]"sv};
 
+// The program's name, version and release date (window titles, About, EPUB).
+inline constexpr std::string_view STR_APP_NAME = "Tomewick";
+inline constexpr std::string_view STR_APP_VERSION = "V3.1.0";
+inline constexpr std::string_view STR_APP_DATE = "2022年9月23日";
+inline constexpr std::string_view STR_LIST_STRIPE_COLOR = "#EEEEEE";
+
 }  // namespace tomewick
