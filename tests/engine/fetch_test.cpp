@@ -1,0 +1,293 @@
+#include "engine/fetch.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/constants.h"
+#include "engine/encoding.h"
+#include "engine/log.h"
+#include "support/http_server.h"
+
+namespace tomewick {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Collects log lines for the length of one test.
+class LogCapture {
+public:
+    LogCapture() {
+        m_previous = setLogSink([this](std::string_view line) {
+            std::lock_guard lock(m_mutex);
+            m_lines.emplace_back(line);
+        });
+    }
+    ~LogCapture() { setLogSink(std::move(m_previous)); }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+    LogSink m_previous;
+};
+
+TEST(Fetch, UnresolvableHostMakesTryPlusOneAttempts) {
+    LogCapture log;
+    auto res = getHtmlRequests("http://nonexistent.invalid/", 5, 3);
+    EXPECT_FALSE(res.has_value());
+    int attempts = 0;
+    for (const auto& line : log.lines()) {
+        if (line.find("nonexistent.invalid") != std::string::npos)
+            ++attempts;
+    }
+    EXPECT_EQ(attempts, 4);
+}
+
+TEST(Fetch, StalledAttemptIsRetriedAndTheNextResponseReturned) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    test::HttpServer server;
+    std::atomic<int> calls{0};
+    server.server().Get("/page", [&](const httplib::Request&, httplib::Response& res) {
+        if (calls++ == 0) {
+            // Stall well past the client's time-out; released when the test ends.
+            std::unique_lock lock(m);
+            cv.wait_for(lock, 30s, [&] { return released; });
+        }
+        res.set_content("<html>second</html>", "text/html");
+    });
+    server.start();
+    LogCapture log;
+    auto res = getHtmlRequests(server.url("/page"), 1, 3);
+    {
+        std::lock_guard lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(res.has_value());
+    EXPECT_EQ(res->body, "<html>second</html>");
+    EXPECT_EQ(calls.load(), 2);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(Fetch, SlowButSteadyPageIsNotCutOff) {
+    test::HttpServer server;
+    server.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        // Not a text type, so the server does not compress and hold the bytes back.
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [](size_t offset, httplib::DataSink& sink) {
+                                             if (offset >= 8) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             std::this_thread::sleep_for(300ms);
+                                             sink.write("x", 1);
+                                             return true;
+                                         });
+    });
+    server.start();
+    // Eight bytes over more than two seconds with a one-second time-out.
+    auto res = getHtmlRequests(server.url("/slow"), 1, 0);
+    ASSERT_TRUE(res.has_value());
+    EXPECT_EQ(res->body, "xxxxxxxx");
+}
+
+TEST(Fetch, ErrorStatusIsAResponseAndNotRetried) {
+    for (int status : {404, 500}) {
+        test::HttpServer server;
+        server.server().Get("/missing", [status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content("<html>\n <p>页面不存在</p></html>", "text/html");
+        });
+        server.start();
+        auto res = getHtmlRequests(server.url("/missing"), 5, 3);
+        ASSERT_TRUE(res.has_value()) << status;
+        EXPECT_EQ(res->status, status);
+        EXPECT_FALSE(isGoodResponse(res));
+        EXPECT_EQ(server.requestCount(), 1);
+        EXPECT_EQ(getHtmlContent(*res), "<html><p>页面不存在</p></html>");
+        EXPECT_EQ(getSiteCode(res, "GBK"), "GBK");
+    }
+}
+
+TEST(Fetch, SendsTheUserAgentFollowsRedirectsAndKeepsFinalHeaders) {
+    test::HttpServer server;
+    server.server().Get("/go", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(server.url("/final"));
+    });
+    server.server().Get("/final", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("X-Final", "yes");
+        res.set_content(req.get_header_value("User-Agent"), "text/plain");
+    });
+    server.start();
+    auto res = getHtmlRequests(server.url("/go"), 5, 0);
+    ASSERT_TRUE(res.has_value());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(isGoodResponse(res));
+    EXPECT_EQ(res->url, server.url("/final"));
+    EXPECT_EQ(res->body, STR_USER_AGENT);
+    bool sawFinal = false;
+    for (const auto& [name, value] : res->headers) {
+        EXPECT_NE(name, "Location");
+        if (name == "X-Final" && value == "yes")
+            sawFinal = true;
+    }
+    EXPECT_TRUE(sawFinal);
+}
+
+TEST(Fetch, RefusesSchemesOtherThanHttp) {
+    test::HttpServer server;
+    server.server().Get("/evil", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("file:///etc/hostname");
+    });
+    server.start();
+    for (const std::string& url :
+         {server.url("/evil"), std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/")}) {
+        LogCapture log;
+        EXPECT_FALSE(getHtmlRequests(url, 5, 0).has_value()) << url;
+        EXPECT_EQ(log.lines().size(), 1u) << url;
+    }
+}
+
+TEST(Fetch, RefusesBodiesOverTheLimit) {
+    test::HttpServer server;
+    server.server().Get("/sized/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::string(std::stoul(req.matches[1].str()), 'x'), "text/html");
+    });
+    server.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 5000) {
+                sink.done();
+            } else {
+                sink.write(std::string(500, 'y').data(), 500);
+            }
+            return true;
+        });
+    });
+    server.start();
+    struct Case {
+        std::string path;
+        bool accepted;
+    };
+    for (const auto& c : {Case{"/sized/1000", true}, Case{"/sized/1001", false}, Case{"/chunked", false}}) {
+        LogCapture log;
+        auto res = getHtmlRequests(server.url(c.path), 5, 0, 1000);
+        EXPECT_EQ(res.has_value(), c.accepted) << c.path;
+        if (res) {
+            EXPECT_EQ(res->body.size(), 1000u);
+        } else {
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find("larger than 1000 bytes"), std::string::npos) << log.lines()[0];
+        }
+    }
+}
+
+TEST(Fetch, DecodesGzipBodies) {
+    static const char kGzip[] =
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xb3\xc9\x28\xc9\xcd\xb1\xb3\x49\xca\x4f\xa9\xb4\xb3\x29"
+        "\xb0\x7b\xda\xd7\xfd\x7c\xcf\xca\xe7\xb3\x5a\x5e\x2e\xdc\xfa\x72\xee\x22\x1b\xfd\x02\x3b\x1b\x7d"
+        "\x88\xa4\x3e\x58\x25\x00\x6a\x85\x88\xf8\x30\x00\x00\x00";
+    test::HttpServer server;
+    server.server().Get("/gz", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(std::string(kGzip, sizeof kGzip - 1), "text/html");
+    });
+    server.start();
+    auto res = getHtmlRequests(server.url("/gz"), 5, 0);
+    ASSERT_TRUE(res.has_value());
+    EXPECT_EQ(res->body, "<html><body><p>压缩的页面</p></body></html>");
+}
+
+TEST(Fetch, DetectionOnTheBytesWinsOverTheDeclaredCharset) {
+    std::string text;
+    for (int i = 0; i < 10; ++i)
+        text += "<p>第一章 少年出山，天下大势，分久必合，合久必分。</p>\n";
+    const std::string page = "<html><head><meta charset=\"utf-8\"></head><body>\n" + text + "</body></html>";
+    const std::string gbk = *encodeText(page, "GBK");
+    test::HttpServer server;
+    server.server().Get("/gbk", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(gbk, "text/html; charset=utf-8");
+    });
+    server.start();
+    auto res = getHtmlRequests(server.url("/gbk"), 5, 0);
+    ASSERT_TRUE(res.has_value());
+    EXPECT_EQ(getSiteCode(res), "GB18030");
+    EXPECT_EQ(resolvePageCode(res, STR_CODE_DETECT), "GB18030");
+    EXPECT_EQ(resolvePageCode(res, "BIG5"), "BIG5");
+    EXPECT_EQ(getHtmlContent(*res, 0, "GB18030"), page);
+}
+
+TEST(Fetch, SiteCodeFallsBackWithoutAGoodResponseOrAGuess) {
+    EXPECT_EQ(getSiteCode(std::nullopt, "GBK"), "GBK");
+    EXPECT_EQ(resolvePageCode(std::nullopt, STR_CODE_DETECT, "GBK"), "GBK");
+    HttpResponse empty{200, "http://h/", {}, ""};
+    EXPECT_EQ(getSiteCode(empty, "GBK"), "GBK");
+    HttpResponse ascii{200, "http://h/", {}, "<html><body>plain ascii text only</body></html>"};
+    EXPECT_EQ(getSiteCode(ascii, "GBK"), "ASCII");
+}
+
+TEST(Fetch, UnknownEncodingNameDecodesAsUtf8) {
+    HttpResponse res{200, "http://h/", {}, "<p>中文\xFF</p>"};
+    EXPECT_EQ(getHtmlContent(res, 1, "GKB"), getHtmlContent(res, 1, "UTF-8"));
+    EXPECT_EQ(getHtmlContent(res, 1, "UTF-8"), "<p>中文\uFFFD</p>");
+}
+
+TEST(Fetch, ParallelCallsFromManyThreads) {
+    test::HttpServer server;
+    server.server().Get("/n/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("page " + req.matches[1].str(), "text/plain");
+    });
+    server.start();
+    constexpr int kThreads = 16;
+    std::vector<std::string> bodies(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            auto res = getHtmlRequests(server.url("/n/" + std::to_string(i)), 10, 1);
+            if (res)
+                bodies[i] = res->body;
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_EQ(bodies[i], "page " + std::to_string(i));
+}
+
+struct BlankCase {
+    const char* html;
+    const char* expected;
+};
+
+class BlankBetweenTags : public testing::TestWithParam<BlankCase> {};
+
+TEST_P(BlankBetweenTags, RemovesOnlyRunsBetweenTags) {
+    EXPECT_EQ(removeBlankBetweenTags(GetParam().html), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlankBetweenTags,
+    testing::Values(BlankCase{"<p>a</p>\n  <p>b</p>", "<p>a</p><p>b</p>"},
+                    BlankCase{"<p> text </p>", "<p> text </p>"},
+                    BlankCase{"<div>\r\n\t\u3000\u00A0\u2003\u0085\u001F<br/>", "<div><br/>"},
+                    BlankCase{"<b> </b>x", "<b></b>x"}, BlankCase{"a > b < c", "a > b < c"},
+                    BlankCase{"<i>\u200B</i>", "<i>\u200B</i>"}, BlankCase{"> > <", "> ><"},
+                    BlankCase{"<p>\xFF <p>", "<p>\xFF <p>"}, BlankCase{"<p>   ", "<p>   "},
+                    BlankCase{"", ""}));
+
+TEST(Fetch, ContentKeepsBlanksWhenAsked) {
+    HttpResponse res{200, "http://h/", {}, "<p>a</p>\n <p>b</p>"};
+    EXPECT_EQ(getHtmlContent(res, 0), "<p>a</p>\n <p>b</p>");
+    EXPECT_EQ(getHtmlContent(res), "<p>a</p><p>b</p>");
+}
+
+}  // namespace
+}  // namespace tomewick
