@@ -1,0 +1,207 @@
+#include "engine/regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <atomic>
+#include <cctype>
+
+#include "engine/log.h"
+
+namespace tomewick {
+
+namespace {
+
+// Enough for any sensible pattern on a long page, small enough that exponential backtracking
+// gives up in well under a second.
+constexpr uint32_t kMatchLimit = 20'000'000;
+constexpr uint32_t kDepthLimit = 100'000;
+
+bool isHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string errorText(int code) {
+    PCRE2_UCHAR buffer[256];
+    int n = pcre2_get_error_message(code, buffer, sizeof buffer);
+    if (n < 0) {
+        return "error " + std::to_string(code);
+    }
+    return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+struct Regex::Impl {
+    std::string pattern;
+    pcre2_code* code = nullptr;
+    pcre2_match_context* context = nullptr;  // only read while matching
+    mutable std::atomic<bool> limitLogged{false};
+
+    ~Impl() {
+        pcre2_match_context_free(context);
+        pcre2_code_free(code);
+    }
+
+    // >= 0: match; PCRE2_ERROR_NOMATCH or a limit: no match.
+    int match(std::string_view subject, std::size_t from, uint32_t options, pcre2_match_data* data) const {
+        auto subj = reinterpret_cast<PCRE2_SPTR>(subject.data());
+        // pcre2_match runs the JIT code itself whenever the options allow it.
+        int rc = pcre2_match(code, subj, subject.size(), from, options, data, context);
+        if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) {
+            if (!limitLogged.exchange(true)) {
+                logLine("regular expression gave up (" + errorText(rc) + "): " + pattern);
+            }
+            return PCRE2_ERROR_NOMATCH;
+        }
+        return rc;
+    }
+};
+
+namespace {
+
+struct MatchData {
+    explicit MatchData(const pcre2_code* code) : data(pcre2_match_data_create_from_pattern(code, nullptr)) {}
+    ~MatchData() { pcre2_match_data_free(data); }
+    MatchData(const MatchData&) = delete;
+    MatchData& operator=(const MatchData&) = delete;
+    pcre2_match_data* data;
+};
+
+std::size_t nextCharOffset(std::string_view s, std::size_t at) {
+    ++at;
+    while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) {
+        ++at;
+    }
+    return at;
+}
+
+}  // namespace
+
+std::string translatePythonPattern(std::string_view pattern) {
+    std::string out;
+    out.reserve(pattern.size() + 8);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c != '\\' || i + 1 >= pattern.size()) {
+            out += c;
+            continue;
+        }
+        char e = pattern[i + 1];
+        std::size_t digits = e == 'u' ? 4 : e == 'U' ? 8 : 0;
+        if (digits && i + 2 + digits <= pattern.size()) {
+            bool hex = true;
+            for (std::size_t k = 0; k < digits; ++k) {
+                hex = hex && isHex(pattern[i + 2 + k]);
+            }
+            if (hex) {
+                out += "\\x{";
+                out.append(pattern.substr(i + 2, digits));
+                out += '}';
+                i += 1 + digits;
+                continue;
+            }
+        }
+        out += '\\';
+        out += e == 'Z' ? 'z' : e;
+        ++i;
+    }
+    return out;
+}
+
+Result<Regex> Regex::compile(std::string_view pattern, unsigned flags) {
+    auto impl = std::make_shared<Impl>();
+    impl->pattern = std::string(pattern);
+    std::string translated = translatePythonPattern(pattern);
+
+    // ALT_CIRCUMFLEX: "^" in multi-line mode also matches after a final line end, as in Python.
+    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_CIRCUMFLEX;
+    if (flags & IgnoreCase) {
+        options |= PCRE2_CASELESS;
+    }
+    if (flags & MultiLine) {
+        options |= PCRE2_MULTILINE;
+    }
+    if (flags & DotAll) {
+        options |= PCRE2_DOTALL;
+    }
+    pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(cctx, PCRE2_NEWLINE_LF);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    impl->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(), options,
+                               &error, &offset, cctx);
+    pcre2_compile_context_free(cctx);
+    if (!impl->code) {
+        return Result<Regex>::failure(errorText(error) + " (offset " + std::to_string(offset) + ")");
+    }
+    pcre2_jit_compile(impl->code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter serves
+    impl->context = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(impl->context, kMatchLimit);
+    pcre2_set_depth_limit(impl->context, kDepthLimit);
+    return Regex(std::move(impl));
+}
+
+const std::string& Regex::pattern() const {
+    return m_impl->pattern;
+}
+
+bool Regex::search(std::string_view subject) const {
+    MatchData md(m_impl->code);
+    return m_impl->match(subject, 0, 0, md.data) >= 0;
+}
+
+std::optional<Regex::Match> Regex::find(std::string_view subject, std::size_t from) const {
+    if (from > subject.size()) {
+        return std::nullopt;
+    }
+    MatchData md(m_impl->code);
+    if (m_impl->match(subject, from, 0, md.data) < 0) {
+        return std::nullopt;
+    }
+    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);
+    return Match{ov[0], ov[1]};
+}
+
+std::string Regex::replaceAll(std::string_view subject, std::string_view replacement) const {
+    MatchData md(m_impl->code);
+    std::string out;
+    std::size_t copied = 0;  // subject[0, copied) is already in out
+    std::size_t at = 0;
+    bool lastEmpty = false;
+    bool any = false;
+    while (at <= subject.size()) {
+        // After an empty match, the next one may not be empty at the same place (as Python's re.sub).
+        uint32_t opts = lastEmpty ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
+        int rc = m_impl->match(subject, at, opts, md.data);
+        if (rc < 0) {
+            if (!lastEmpty || at >= subject.size()) {
+                break;
+            }
+            at = nextCharOffset(subject, at);
+            lastEmpty = false;
+            continue;
+        }
+        PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);
+        std::size_t begin = ov[0], end = ov[1];
+        if (!any) {
+            out.reserve(subject.size());
+            any = true;
+        }
+        out.append(subject.substr(copied, begin - copied));
+        out.append(replacement);
+        copied = end;
+        lastEmpty = begin == end;
+        at = end;
+        if (begin > end) {  // \K tricks can do this; never loop on it
+            break;
+        }
+    }
+    if (!any) {
+        return std::string(subject);
+    }
+    out.append(subject.substr(copied));
+    return out;
+}
+
+}  // namespace tomewick
