@@ -28,7 +28,8 @@ public:
     static std::string bookIdentifier(const std::string& key);
 
     // One chapter document from the template.
-    Result<std::string> convertHtmlTemplate(const std::filesystem::path& file, const std::string& index) const;
+    Result<std::string> convertHtmlTemplate(const std::filesystem::path& file,
+                                            const std::string& index) const;
 
     std::string create_container() const;
     std::string create_content() const;  // package document

@@ -30,9 +30,13 @@ bool saveModelDeletesChapters(int model);
 std::filesystem::path outputFilePath(const std::filesystem::path& folder, const std::string& name,
                                      const std::string& extension);
 
+// The file form `model` writes for the task (empty for form 0).
+std::filesystem::path expectedOutputPath(const std::filesystem::path& save, const std::string& name,
+                                         int model);
+
 struct OutputResult {
-    std::string message;          // the form's message, empty for form 0
-    std::filesystem::path path;   // the output file; for form 0 the save folder (with a trailing separator)
+    std::string message;         // the form's message, empty for form 0
+    std::filesystem::path path;  // the output file; for form 0 the save folder (with a trailing separator)
 };
 
 struct OutputOptions {
@@ -48,8 +52,8 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<std::filesyste
                                      const OutputOptions& options = {});
 
 // The merged text file, written anew: for each file a line break and its text, CR LF line ends.
-Status mergeTextFromPath(const std::vector<std::filesystem::path>& files, const std::filesystem::path& filename,
-                         const std::string& code, bool deleteFiles);
+Status mergeTextFromPath(const std::vector<std::filesystem::path>& files,
+                         const std::filesystem::path& filename, const std::string& code, bool deleteFiles);
 
 // A ZIP of `files` (deflate); each member named "<folder name>/<file name>".
 Status compressInZip(const std::vector<std::filesystem::path>& files, const std::filesystem::path& filename,
@@ -60,7 +64,7 @@ Status compressInZip(const std::vector<std::filesystem::path>& files, const std:
 int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir);
 
 // The output step of a task as stored: chapter files from its rows, its form, encoding and book name;
-// records the output path in the task row. `closeFolder` style trailing separator for form 0.
+// records the output path in the task row.
 Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t task_id);
 
 }  // namespace tomewick

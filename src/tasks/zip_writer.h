@@ -11,10 +11,10 @@
 namespace tomewick {
 
 struct ZipMember {
-    std::string name;             // name inside the archive, "/" separated
-    std::string data;             // content when `file` is empty
-    std::filesystem::path file;   // content read from this file when set
-    bool store = false;           // stored without compression instead of deflated
+    std::string name;            // name inside the archive, "/" separated
+    std::string data;            // content when `file` is empty
+    std::filesystem::path file;  // content read from this file when set
+    bool store = false;          // stored without compression instead of deflated
 };
 
 // Writes the archive anew with the members in order.

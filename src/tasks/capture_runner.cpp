@@ -1,0 +1,683 @@
+#include "tasks/capture_runner.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include "engine/constants.h"
+#include "engine/log.h"
+#include "storage/db_operations.h"
+#include "storage/rule_set.h"
+
+namespace tomewick {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::size_t kMarkBatch = 32;
+constexpr auto kMarkInterval = std::chrono::milliseconds(200);
+
+std::string percentText(double fraction, const std::string& text) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", fraction * 100.0);
+    return std::string("@1") + buf + "%@1 " + text;
+}
+
+std::string replaceBraces(std::string_view pattern, const std::vector<std::string>& values) {
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "{}") == 0 && next < values.size()) {
+            out += values[next++];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+CaptureRunner::CaptureRunner(RunnerConfig config, RunnerHooks hooks)
+    : m_config(std::move(config)), m_hooks(std::move(hooks)) {
+    m_config.threads = std::clamp(m_config.threads, 1, 64);
+    if (!m_config.capture)
+        m_config.capture = captureChapter;
+}
+
+CaptureRunner::~CaptureRunner() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopWorkers = true;
+        m_jobs.clear();
+    }
+    m_jobReady.notify_all();
+    for (auto& t : m_workers)
+        t.join();
+}
+
+Status CaptureRunner::load() {
+    auto task = loadTask(m_config.folder, m_config.taskId);
+    if (!task)
+        return Status::failure(task.error());
+    m_task = *task;
+    auto chapters = loadChapters(m_config.folder, m_config.taskId);
+    if (!chapters)
+        return Status::failure(chapters.error());
+    auto rules = readCaptureRules(m_config.folder, m_config.taskId);
+    if (!rules)
+        return Status::failure(rules.error());
+    m_rules = *rules;
+    // "同目录页" names no encoding: the chapter pages share the table of contents' encoding.
+    if (m_rules[4] == STR_CODE_SAME_AS_TOC || m_rules[4].empty()) {
+        auto toc =
+            getDatabFromSQL(m_config.folder, "SELECT code FROM CaptureSetup WHERE task_id=? AND type=0",
+                            {SqlValue{m_config.taskId}}, TASK_DB);
+        std::string code = toc && !toc->empty() ? sqlText(toc->front().front()) : "";
+        m_rules[4] = code.empty() || code == STR_CODE_SAME_AS_TOC ? std::string(STR_CODE_DETECT) : code;
+    }
+    const std::int64_t n = static_cast<std::int64_t>(chapters->size());
+    bool anyComplete = false;
+    for (const auto& c : *chapters)
+        anyComplete = anyComplete || c.complete == 1;
+    m_rows.clear();
+    m_rows.reserve(chapters->size());
+    m_index.clear();
+    m_index.reserve(chapters->size());
+    m_pending.clear();
+    m_completeCount = 0;
+    const fs::path save(m_task.save);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const auto& c = (*chapters)[static_cast<std::size_t>(i)];
+        RunnerRow row;
+        row.id = c.id;
+        row.title = c.name;
+        row.url = c.url;
+        row.filename = getChapterFilename(i + 1, n, c.name);
+        row.complete = c.complete == 1;
+        if (anyComplete) {
+            std::error_code ec;
+            auto size = fs::file_size(save / row.filename, ec);
+            if (!ec)
+                row.size = std::to_string(size);
+        }
+        if (row.complete)
+            ++m_completeCount;
+        else
+            m_pending.push_back(c.id);
+        m_index.emplace(c.id, m_rows.size());
+        m_rows.push_back(std::move(row));
+    }
+    m_passSize = m_rows.size();
+    m_tailSave = m_task.save;
+    m_tailCode = m_task.code;
+    return success();
+}
+
+std::vector<std::int64_t> CaptureRunner::pendingIds() const {
+    return {m_pending.begin(), m_pending.end()};
+}
+
+std::size_t CaptureRunner::rowOf(std::int64_t id) const {
+    auto it = m_index.find(id);
+    return it == m_index.end() ? m_rows.size() : it->second;
+}
+
+bool CaptureRunner::fileExists(const RunnerRow& row) const {
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(m_tailSave) / row.filename, ec);
+}
+
+double CaptureRunner::progressFraction() const {
+    if (m_passSize == 0)
+        return 1.0;
+    const double p = static_cast<double>(m_completeCount + m_counter) / static_cast<double>(m_passSize);
+    return std::clamp(p, 0.0, 1.0);
+}
+
+void CaptureRunner::showProgress(const std::string& text) {
+    const double p = progressFraction();
+    if (m_hooks.progress)
+        m_hooks.progress(p, text);
+    if (m_hooks.status)
+        m_hooks.status(percentText(p, text));
+    if (m_hooks.pump)
+        m_hooks.pump();
+}
+
+// ---- workers -------------------------------------------------------------------------------
+
+void CaptureRunner::ensureWorkers() {
+    while (static_cast<int>(m_workers.size()) < m_config.threads)
+        m_workers.emplace_back([this] { workerLoop(); });
+}
+
+void CaptureRunner::workerLoop() {
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_jobReady.wait(lock, [&] { return m_stopWorkers || !m_jobs.empty(); });
+            if (m_stopWorkers)
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        bool ok = false;
+        try {
+            ok = m_config.capture(job.url, job.request, m_config.timeout, m_config.tries).ok();
+        } catch (const std::exception& e) {
+            logLine(std::string("capture: ") + e.what());
+        } catch (...) {
+            logLine("capture: unknown error");
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_reports.push_back({job.id, ok});
+        }
+        m_reportReady.notify_one();
+    }
+}
+
+void CaptureRunner::submit(std::size_t row) {
+    ensureWorkers();
+    const RunnerRow& r = m_rows[row];
+    Job job;
+    job.id = r.id;
+    job.url = r.url;
+    for (std::size_t i = 0; i < m_rules.size(); ++i)
+        job.request[i] = m_rules[i];
+    job.request[14] = m_tailSave;
+    job.request[15] = m_tailCode;
+    job.request[16] = r.filename;
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    ++m_inFlight;
+    m_maxInFlight = std::max(m_maxInFlight, m_inFlight);
+    m_jobReady.notify_one();
+}
+
+void CaptureRunner::drainReports() {
+    std::deque<Report> reports;
+    {
+        std::lock_guard lock(m_mutex);
+        reports.swap(m_reports);
+    }
+    for (const auto& r : reports) {
+        --m_inFlight;
+        if (r.ok)
+            m_successes.push_back(r.id);
+        else
+            m_failures.push_back(r.id);
+    }
+}
+
+bool CaptureRunner::waitReports() {
+    {
+        std::unique_lock lock(m_mutex);
+        m_reportReady.wait_for(lock, std::chrono::milliseconds(m_config.pumpIntervalMs),
+                               [&] { return !m_reports.empty(); });
+    }
+    const int before = m_inFlight;
+    drainReports();
+    applyWaitingSuccesses();
+    flushMarks(false);
+    if (m_hooks.pump)
+        m_hooks.pump();
+    return m_inFlight != before;
+}
+
+void CaptureRunner::waitAllWorkers() {
+    while (m_inFlight > 0)
+        waitReports();
+    drainReports();
+}
+
+void CaptureRunner::sleepPumping(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (m_go && Clock::now() < until) {
+        std::unique_lock lock(m_mutex);
+        m_reportReady.wait_for(lock, std::chrono::milliseconds(m_config.pumpIntervalMs));
+        lock.unlock();
+        if (m_hooks.pump)
+            m_hooks.pump();
+    }
+}
+
+// ---- successes ---------------------------------------------------------------------------
+
+void CaptureRunner::applySuccess(std::int64_t id, const std::string& text, bool scroll) {
+    if (!m_closing)
+        showProgress(text);
+    const std::size_t row = rowOf(id);
+    if (row >= m_rows.size())
+        return;
+    RunnerRow& r = m_rows[row];
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(m_tailSave) / r.filename, ec);
+    // Complete only when the capture said so and its file is there.
+    if (ec)
+        return;
+    r.size = std::to_string(size);
+    r.complete = true;
+    m_toMark.push_back(id);
+    if (m_hooks.rowChanged)
+        m_hooks.rowChanged(row, scroll && !m_closing);
+}
+
+void CaptureRunner::applyWaitingSuccesses() {
+    while (!m_successes.empty()) {
+        const std::int64_t id = m_successes.front();
+        m_successes.pop_front();
+        const std::size_t row = rowOf(id);
+        applySuccess(id, row < m_rows.size() ? m_rows[row].title : std::string(), true);
+    }
+}
+
+void CaptureRunner::flushMarks(bool force) {
+    if (m_toMark.empty())
+        return;
+    const auto now = Clock::now();
+    if (!force && m_toMark.size() < kMarkBatch && now - m_lastFlush < kMarkInterval)
+        return;
+    if (auto s = markChaptersComplete(m_config.folder, m_toMark, 1); !s)
+        logLine("markChaptersComplete: " + s.error());
+    m_toMark.clear();
+    m_lastFlush = now;
+}
+
+// ---- passes --------------------------------------------------------------------------------
+
+bool CaptureRunner::startPass() {
+    m_finished = false;
+    OutputChoice choice =
+        m_config.choice ? m_config.choice() : OutputChoice{m_task.save, m_task.saveModel, m_task.code};
+    const fs::path save(choice.save);
+    std::error_code ec;
+    if (choice.save.empty() || !fs::is_directory(save, ec)) {
+        const fs::path parent = save.parent_path();
+        bool made = false;
+        if (!choice.save.empty() && fs::is_directory(parent, ec))
+            made = fs::create_directory(save, ec) && !ec;
+        if (!made) {
+            if (m_hooks.status)
+                m_hooks.status(replaceBraces("@2保存路径@2不正确，请重新设定！@1{}@1", {parent.string()}));
+            return false;
+        }
+    }
+    const bool fresh = !m_paused || !m_hadFresh || m_resetSinceFresh;
+    if (fresh) {
+        m_counter = 0;
+        m_task.save = choice.save;
+        m_task.saveModel = choice.saveModel;
+        m_task.code = choice.code;
+        if (auto s = updateTaskOutput(m_config.folder, m_config.taskId, choice.save, choice.saveModel,
+                                      choice.code);
+            !s)
+            logLine("updateTaskOutput: " + s.error());
+        m_outputLocked = true;
+        m_tailSave = choice.save;
+        m_tailCode = choice.code;
+        m_hadFresh = true;
+        m_resetSinceFresh = false;
+    }
+    m_paused = false;
+    m_running = true;
+    m_go = true;
+    if (m_hooks.stateChanged)
+        m_hooks.stateChanged();
+    return true;
+}
+
+bool CaptureRunner::checkpointDue() const {
+    if (m_checkpoint || m_config.mode == CAPTURE_MULTI)
+        return false;
+    return (m_pending.size() <= 50 && m_counter > 15) || m_counter > 30;
+}
+
+void CaptureRunner::multiLoop(int part) {
+    while (!m_pending.empty() && m_go) {
+        while (m_inFlight < m_config.threads && !m_pending.empty() && m_go) {
+            const std::int64_t id = m_pending.front();
+            const std::size_t row = rowOf(id);
+            ++m_counter;
+            drainReports();
+            if (!m_successes.empty()) {
+                const std::int64_t done = m_successes.front();
+                m_successes.pop_front();
+                applySuccess(done, row < m_rows.size() ? m_rows[row].title : std::string(), true);
+                if (!m_go) {
+                    // Paused or closed while the progress let the user act: this chapter stays pending.
+                    --m_counter;
+                    break;
+                }
+            }
+            m_pending.pop_front();
+            if (row >= m_rows.size() || (m_rows[row].complete && part == 0))
+                continue;
+            submit(row);
+        }
+        if (m_go && checkpointDue()) {
+            m_checkpoint = true;
+            drainReports();
+            if (m_failures.size() >= 8) {
+                bool doSwitch = true;
+                if (m_config.mode == CAPTURE_MANUAL)
+                    doSwitch = m_hooks.askSwitchToSingle ? m_hooks.askSwitchToSingle() : false;
+                if (doSwitch) {
+                    waitAllWorkers();
+                    applyWaitingSuccesses();
+                    if (m_config.mode != CAPTURE_MANUAL)
+                        sleepPumping(m_config.switchDelayMs);
+                    if (!m_go)
+                        return;
+                    if (m_hooks.passKind)
+                        m_hooks.passKind(PassKind::Single);
+                    singleLoop(part);
+                    return;
+                }
+            }
+        }
+        if (m_inFlight >= m_config.threads) {
+            while (m_inFlight >= m_config.threads)
+                waitReports();
+        }
+    }
+    waitAllWorkers();
+}
+
+bool CaptureRunner::singleLoop(int part) {
+    while (!m_pending.empty() && m_go) {
+        const std::int64_t id = m_pending.front();
+        const std::size_t row = rowOf(id);
+        ++m_counter;
+        m_pending.pop_front();
+        if (row >= m_rows.size() || (m_rows[row].complete && part == 0))
+            continue;
+        submit(row);
+        while (m_inFlight > 0)
+            waitReports();
+        drainReports();
+        applyWaitingSuccesses();
+    }
+    return true;
+}
+
+void CaptureRunner::runPass(PassKind kind, int part) {
+    if (!startPass())
+        return;
+    m_inPass = true;
+    ++m_passesRun;
+    if (m_hooks.passKind)
+        m_hooks.passKind(kind);
+    if (kind == PassKind::Multi)
+        multiLoop(part);
+    else
+        singleLoop(part);
+    endOfPass(part);
+    m_inPass = false;
+    if (m_hooks.passKind)
+        m_hooks.passKind(PassKind::None);
+    if (m_resetPending) {
+        m_resetPending = false;
+        doReset(m_resetDelete);
+    }
+    if (m_hooks.stateChanged)
+        m_hooks.stateChanged();
+}
+
+void CaptureRunner::endOfPass(int part) {
+    waitAllWorkers();
+    while (!m_successes.empty()) {
+        const std::int64_t id = m_successes.front();
+        m_successes.pop_front();
+        const bool closing = m_closing;
+        m_closing = true;  // no progress text, no scrolling: only the rows
+        applySuccess(id, {}, false);
+        m_closing = closing;
+    }
+    flushMarks(true);
+    const std::int64_t capture = static_cast<std::int64_t>(m_passSize) -
+                                 static_cast<std::int64_t>(m_pending.size()) -
+                                 static_cast<std::int64_t>(m_failures.size());
+    if (auto s = updateTaskCapture(m_config.folder, m_config.taskId, std::max<std::int64_t>(capture, 0)); !s)
+        logLine("updateTaskCapture: " + s.error());
+    m_running = false;
+    if (m_closing || !m_go)
+        return;  // closed or paused: no retry, no output
+
+    // Complete rows whose file went missing are captured again rather than reported as done.
+    if (m_failures.empty() && m_pending.empty() && part == 0) {
+        std::vector<std::int64_t> missing;
+        for (auto& r : m_rows) {
+            if (r.complete && !fileExists(r))
+                missing.push_back(r.id);
+        }
+        std::error_code ec;
+        const fs::path produced = expectedOutputPath(m_tailSave, m_task.name, m_task.saveModel);
+        const bool alreadyProduced = saveModelDeletesChapters(m_task.saveModel) && !produced.empty() &&
+                                     fs::is_regular_file(produced, ec);
+        if (!missing.empty() && !alreadyProduced) {
+            markChaptersComplete(m_config.folder, missing, 0);
+            for (auto id : missing) {
+                RunnerRow& r = m_rows[rowOf(id)];
+                r.complete = false;
+                r.size.clear();
+                --m_completeCount;
+                m_failures.push_back(id);
+                if (m_hooks.rowChanged)
+                    m_hooks.rowChanged(rowOf(id), false);
+            }
+        }
+    }
+
+    if (!m_failures.empty()) {
+        std::vector<std::size_t> rows;
+        for (auto id : m_failures)
+            rows.push_back(rowOf(id));
+        if (m_hooks.failuresShown)
+            m_hooks.failuresShown(rows);
+        if (m_hooks.status)
+            m_hooks.status(replaceBraces(
+                "共尝试下载@1{}@1个章节，其中有@1{}@1章节未下载成功，尝试无效可换【@2普通下载@2】。",
+                {std::to_string(m_passSize), std::to_string(m_failures.size())}));
+        m_pending.assign(m_failures.begin(), m_failures.end());
+        m_passSize = m_pending.size();
+        m_failures.clear();
+        m_retryLabels = true;
+        m_retryDue = true;
+        return;
+    }
+    if (part > 0) {
+        if (m_hooks.status)
+            m_hooks.status(replaceBraces("已成功下载@1{}@1个章节。", {std::to_string(part)}));
+        return;
+    }
+    if (m_hooks.status)
+        m_hooks.status(replaceBraces("已成功下载@1{}@1个章节！", {std::to_string(m_passSize)}));
+    if (m_hooks.outputStarted)
+        m_hooks.outputStarted();
+    auto out = m_hooks.output ? m_hooks.output() : outputTaskFile(m_config.folder, m_config.taskId);
+    if (!out) {
+        // The task is not finished while its output is missing; the chapters stay complete.
+        m_outputError = out.error();
+        logLine("output: " + out.error());
+        m_finished = false;
+        return;
+    }
+    m_outputError.clear();
+    m_task.filename = out->path.string();
+    m_finished = true;
+    if (m_config.mode != CAPTURE_MANUAL && m_hooks.finish)
+        m_hooks.finish();
+}
+
+void CaptureRunner::autoStep() {
+    if (m_passCounter < m_config.autoTry) {
+        ++m_passCounter;
+        if (m_config.mode == CAPTURE_SMART || m_config.mode == CAPTURE_MULTI)
+            runPass(PassKind::Multi, 0);
+        else if (m_config.mode == CAPTURE_SINGLE)
+            runPass(PassKind::Single, 0);
+    } else {
+        m_finished = false;
+        if (m_hooks.finish)
+            m_hooks.finish();
+    }
+}
+
+void CaptureRunner::drainRetries() {
+    while (m_retryDue && !m_closing) {
+        m_retryDue = false;
+        autoStep();
+    }
+    m_retryDue = false;
+}
+
+void CaptureRunner::autoCaptureAction() {
+    if (m_inPass || m_closing)
+        return;
+    autoStep();
+    drainRetries();
+}
+
+void CaptureRunner::multithreadingStart(int part) {
+    if (m_inPass || m_closing)
+        return;
+    runPass(PassKind::Multi, part);
+    drainRetries();
+}
+
+void CaptureRunner::generalCaptureStart(int part) {
+    if (m_inPass || m_closing)
+        return;
+    runPass(PassKind::Single, part);
+    drainRetries();
+}
+
+void CaptureRunner::stop() {
+    m_go = false;
+    m_running = false;
+    m_paused = true;
+    if (m_hooks.passKind)
+        m_hooks.passKind(PassKind::None);
+    if (m_hooks.status)
+        m_hooks.status("任务已暂停，可以重新进行@2多线程@2或@2单线程@2继续下载！");
+    if (m_hooks.stateChanged)
+        m_hooks.stateChanged();
+}
+
+void CaptureRunner::close() {
+    m_closing = true;
+    m_go = false;
+    m_running = false;
+}
+
+void CaptureRunner::recaptureBook(bool deleteFiles) {
+    m_resetFlag = true;
+    stop();
+    if (m_inPass) {
+        m_resetPending = true;
+        m_resetDelete = deleteFiles;
+        return;
+    }
+    doReset(deleteFiles);
+}
+
+void CaptureRunner::doReset(bool deleteFiles) {
+    if (deleteFiles)
+        deleteChapterFile(m_config.folder, m_config.taskId, 0);
+    if (auto s = resetTaskChapters(m_config.folder, m_config.taskId); !s)
+        logLine("resetTaskChapters: " + s.error());
+    m_toMark.clear();
+    m_successes.clear();
+    m_failures.clear();
+    m_completeCount = 0;
+    m_pending.clear();
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        m_rows[i].complete = false;
+        m_rows[i].size.clear();
+        m_pending.push_back(m_rows[i].id);
+        if (m_hooks.rowChanged)
+            m_hooks.rowChanged(i, false);
+    }
+    m_passSize = m_rows.size();
+    m_resetSinceFresh = true;
+    m_outputLocked = false;
+    m_finished = false;
+    m_retryLabels = false;
+    m_counter = 0;
+    const std::string text = "已将任务重置，请选择合适的方式下载！";
+    if (m_hooks.progress)
+        m_hooks.progress(0.0, text);
+    if (m_hooks.status)
+        m_hooks.status(percentText(0.0, text));
+    if (m_hooks.stateChanged)
+        m_hooks.stateChanged();
+}
+
+void CaptureRunner::onCaptureSelectionChapters(const std::vector<std::size_t>& selected, int model,
+                                               bool recapture) {
+    if (selected.empty() || m_inPass || m_closing)
+        return;
+    const std::size_t pendingBefore = m_pending.size();
+    std::vector<std::size_t> rows(selected);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::deque<std::int64_t> list;
+    for (std::size_t row : rows) {
+        if (row >= m_rows.size())
+            continue;
+        RunnerRow& r = m_rows[row];
+        if (!r.complete || recapture) {
+            list.push_back(r.id);
+        } else if (!fileExists(r)) {
+            list.push_back(r.id);
+            --m_completeCount;
+        }
+    }
+    if (list.empty()) {
+        if (m_hooks.status)
+            m_hooks.status("选择的章节均已下载！！！");
+        return;
+    }
+    m_pending = std::move(list);
+    const int part = static_cast<int>(m_pending.size());
+    m_passSize = static_cast<std::size_t>(part);
+    runPass(model == 0 ? PassKind::Multi : PassKind::Single, part);
+    drainRetries();
+    if (pendingBefore > 0 && !m_closing) {
+        m_pending.clear();
+        for (auto& r : m_rows) {
+            if (!r.complete) {
+                m_pending.push_back(r.id);
+            } else if (!fileExists(r)) {
+                m_pending.push_back(r.id);
+                --m_completeCount;
+            }
+        }
+        m_go = false;
+        m_running = false;
+        m_paused = true;
+        if (m_hooks.stateChanged)
+            m_hooks.stateChanged();
+    }
+}
+
+void CaptureRunner::overTask(bool view) {
+    if (view)
+        return;
+    auto counts = loadTaskCount(m_config.folder, m_config.taskId);
+    if (counts && counts->complete > 0) {
+        if (auto s = updateLogCapture(m_config.folder, m_config.taskId, counts->complete); !s)
+            logLine("updateLogCapture: " + s.error());
+    }
+}
+
+}  // namespace tomewick

@@ -1,0 +1,299 @@
+#include "tasks/epub_writer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <system_error>
+
+#include "engine/constants.h"
+#include "engine/file_utils.h"
+#include "engine/numerals.h"
+#include "tasks/zip_writer.h"
+
+namespace tomewick {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Used when the chapter template is missing, so the book still holds its chapters.
+constexpr std::string_view kBuiltinTemplate =
+    "<?xml version=\"1.0\" encoding=\"[!code]\"?>\n"
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+    "<head>\n<title>[!chapter]</title>\n"
+    "<link rel=\"stylesheet\" type=\"text/css\" href=\"../styles/stylesheet.css\" />\n</head>\n"
+    "<body>\n<h2>[!chapter]</h2>\n[!content]\n</body>\n</html>\n";
+
+constexpr std::string_view kBookCode = "UTF-8";
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty())
+        return;
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}
+
+// Takes out <link ...stylesheet.css...> so a book without a stylesheet refers to nothing missing.
+void dropStylesheetLinks(std::string& html) {
+    std::size_t pos = 0;
+    while ((pos = html.find("<link", pos)) != std::string::npos) {
+        const std::size_t end = html.find('>', pos);
+        if (end == std::string::npos)
+            break;
+        if (html.substr(pos, end - pos).find("stylesheet.css") != std::string::npos) {
+            std::size_t stop = end + 1;
+            if (stop < html.size() && html[stop] == '\n')
+                ++stop;
+            html.erase(pos, stop - pos);
+        } else {
+            pos = end + 1;
+        }
+    }
+}
+
+std::uint64_t fnv1a(std::string_view text, std::uint64_t seed) {
+    std::uint64_t h = seed;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+// Decodes one UTF-8 sequence at i; returns the code point (or U+FFFD) and advances i.
+char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len; ++k) {
+        const unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d >> 6) != 2) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    i += len;
+    return cp;
+}
+
+bool xmlAllowed(char32_t cp) {
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+}  // namespace
+
+std::string xmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const char32_t cp = nextCodePoint(text, i);
+        if (!xmlAllowed(cp))
+            continue;
+        switch (cp) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out.append(text.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+ePublication::ePublication(std::string name, fs::path filename, std::string model, std::string code,
+                           std::vector<fs::path> files, fs::path templateDir, std::string bookKey)
+    : m_name(std::move(name)),
+      m_filename(std::move(filename)),
+      m_model(std::move(model)),
+      m_code(std::move(code)),
+      m_files(std::move(files)),
+      m_templateDir(std::move(templateDir)) {
+    m_identifier = bookIdentifier(bookKey.empty() ? m_filename.string() : bookKey);
+    const fs::path chapter = m_templateDir / fs::path(std::string(STR_HTML_TEMPLATE_PATH)).filename();
+    const fs::path css = m_templateDir / fs::path(std::string(STR_CSS_TEMPLATE_PATH)).filename();
+    std::error_code ec;
+    if (fs::is_regular_file(chapter, ec)) {
+        if (auto text = getTextfileContent(chapter))
+            m_template = *text;
+    }
+    if (m_template.empty())
+        m_template = std::string(kBuiltinTemplate);
+    if (fs::is_regular_file(css, ec)) {
+        if (auto text = getTextfileContent(css)) {
+            m_stylesheet = *text;
+            m_hasStylesheet = true;
+        }
+    }
+    if (!m_hasStylesheet)
+        dropStylesheetLinks(m_template);
+}
+
+std::string ePublication::bookIdentifier(const std::string& key) {
+    const std::uint64_t hi = fnv1a(key, 14695981039346656037ULL);
+    const std::uint64_t lo = fnv1a(key, hi ^ 0x9E3779B97F4A7C15ULL);
+    unsigned char b[16];
+    for (int i = 0; i < 8; ++i) {
+        b[i] = static_cast<unsigned char>(hi >> (56 - 8 * i));
+        b[8 + i] = static_cast<unsigned char>(lo >> (56 - 8 * i));
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x80);  // version 8: name-derived, not random
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+    char out[37];
+    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                  b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
+                  b[14], b[15]);
+    return std::string("urn:uuid:") + out;
+}
+
+std::string ePublication::getTitle(const fs::path& filename) {
+    std::string base = filename.filename().string();
+    const std::size_t blank = base.find(' ');
+    std::string title = blank == std::string::npos ? base : base.substr(blank + 1);
+    if (title.size() >= 4 && title.compare(title.size() - 4, 4, ".txt") == 0)
+        title.resize(title.size() - 4);
+    return title;
+}
+
+std::string ePublication::chapterId(std::size_t position) const {
+    return getTextIndex(static_cast<std::int64_t>(position), static_cast<std::int64_t>(m_files.size()));
+}
+
+std::string ePublication::create_container() const {
+    return std::string("<?xml version=\"1.0\" encoding=\"") + std::string(kBookCode) +
+           "\" standalone=\"no\"?>\n"
+           "<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" version=\"1.0\">\n"
+           "  <rootfiles>\n"
+           "    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>\n"
+           "  </rootfiles>\n"
+           "</container>\n";
+}
+
+// XML ids must not begin with a digit, so manifest and navigation ids carry a letter before the number.
+std::string ePublication::create_content() const {
+    std::string opf;
+    opf.reserve(256 + m_files.size() * 160);
+    opf += "<?xml version=\"1.0\" encoding=\"" + std::string(kBookCode) + "\" standalone=\"no\"?>\n";
+    opf +=
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:opf=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n";
+    opf += "  <metadata>\n";
+    opf += "    <dc:title>" + xmlEscape(m_name) + "</dc:title>\n";
+    opf += "    <dc:creator>Tomewick</dc:creator>\n";
+    opf += "    <dc:language>zh-CN</dc:language>\n";
+    opf += "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">" + m_identifier + "</dc:identifier>\n";
+    opf += "  </metadata>\n  <manifest>\n";
+    opf += "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n";
+    if (m_hasStylesheet)
+        opf += "    <item id=\"css\" href=\"styles/stylesheet.css\" media-type=\"text/css\"/>\n";
+    for (std::size_t i = 1; i <= m_files.size(); ++i) {
+        const std::string id = chapterId(i);
+        opf += "    <item id=\"c" + id + "\" href=\"text/" + id +
+               ".html\" media-type=\"application/xhtml+xml\"/>\n";
+    }
+    opf += "  </manifest>\n  <spine toc=\"ncx\">\n";
+    for (std::size_t i = 1; i <= m_files.size(); ++i)
+        opf += "    <itemref idref=\"c" + chapterId(i) + "\"/>\n";
+    opf += "  </spine>\n</package>\n";
+    return opf;
+}
+
+std::string ePublication::create_toc() const {
+    std::string ncx;
+    ncx.reserve(512 + m_files.size() * 200);
+    ncx += "<?xml version=\"1.0\" encoding=\"" + std::string(kBookCode) + "\"?>\n";
+    ncx +=
+        "<!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
+        "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">\n";
+    ncx += "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n  <head>\n";
+    ncx += "    <meta name=\"dtb:uid\" content=\"" + m_identifier + "\"/>\n";
+    ncx += "    <meta name=\"dtb:depth\" content=\"1\"/>\n";
+    ncx += "    <meta name=\"dtb:totalPageCount\" content=\"0\"/>\n";
+    ncx += "    <meta name=\"dtb:maxPageNumber\" content=\"0\"/>\n  </head>\n";
+    ncx += "  <docTitle>\n    <text>" + xmlEscape(m_name) + "</text>\n  </docTitle>\n  <navMap>\n";
+    for (std::size_t i = 1; i <= m_files.size(); ++i) {
+        const std::string id = chapterId(i);
+        ncx += "    <navPoint id=\"c" + id + "\" playOrder=\"" + std::to_string(i) + "\">\n";
+        ncx += "      <navLabel>\n        <text>" + xmlEscape(getTitle(m_files[i - 1])) +
+               "</text>\n      </navLabel>\n";
+        ncx += "      <content src=\"text/" + id + ".html\"/>\n    </navPoint>\n";
+    }
+    ncx += "  </navMap>\n</ncx>\n";
+    return ncx;
+}
+
+Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, const std::string& index) const {
+    (void)index;
+    auto text = getTextfileContent(file);
+    if (!text)
+        return Result<std::string>::failure(text.error());
+    std::string content;
+    content.reserve(text->size() + text->size() / 4);
+    std::string_view rest = *text;
+    // Every line boundary splits; a final line end does not open another paragraph.
+    while (true) {
+        const std::size_t nl = rest.find_first_of("\r\n");
+        std::string_view line = rest.substr(0, nl);
+        if (!content.empty())
+            content += '\n';
+        content += "<p>" + xmlEscape(line) + "</p>";
+        if (nl == std::string_view::npos)
+            break;
+        std::size_t skip = (rest[nl] == '\r' && nl + 1 < rest.size() && rest[nl + 1] == '\n') ? 2 : 1;
+        rest.remove_prefix(nl + skip);
+        if (rest.empty())
+            break;
+    }
+    std::string html = m_template;
+    replaceAll(html, STRS_SIGN_REPLACE_TEXT[0], kBookCode);
+    replaceAll(html, STRS_SIGN_REPLACE_TEXT[1], xmlEscape(getTitle(file)));
+    replaceAll(html, STRS_SIGN_REPLACE_TEXT[2], content);
+    return html;
+}
+
+Status ePublication::cradte_ePubBook(const std::vector<fs::path>& files, bool deleteFiles) {
+    if (!files.empty())
+        m_files = files;
+    std::vector<ZipMember> members;
+    members.reserve(m_files.size() + 5);
+    members.push_back({"mimetype", "application/epub+zip", {}, true});
+    members.push_back({"META-INF/container.xml", create_container(), {}, true});
+    members.push_back({"OEBPS/content.opf", create_content(), {}, true});
+    members.push_back({"OEBPS/toc.ncx", create_toc(), {}, true});
+    if (m_hasStylesheet)
+        members.push_back({"OEBPS/styles/stylesheet.css", m_stylesheet, {}, true});
+    for (std::size_t i = 1; i <= m_files.size(); ++i) {
+        const std::string id = chapterId(i);
+        auto html = convertHtmlTemplate(m_files[i - 1], id);
+        if (!html)
+            return Status::failure("cannot read " + m_files[i - 1].string() + ": " + html.error());
+        members.push_back({"OEBPS/text/" + id + ".html", std::move(*html), {}, true});
+    }
+    if (auto written = writeZipArchive(m_filename, members); !written)
+        return written;
+    if (deleteFiles) {
+        for (const auto& f : m_files) {
+            std::error_code ec;
+            fs::remove(f, ec);
+        }
+    }
+    return success();
+}
+
+}  // namespace tomewick

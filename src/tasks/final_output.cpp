@@ -1,0 +1,223 @@
+#include "tasks/final_output.h"
+
+#include <system_error>
+
+#include "engine/constants.h"
+#include "engine/encoding.h"
+#include "engine/file_utils.h"
+#include "engine/log.h"
+#include "storage/task_store.h"
+#include "tasks/epub_writer.h"
+#include "tasks/zip_writer.h"
+
+namespace tomewick {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void removeFiles(const std::vector<fs::path>& files) {
+    for (const auto& f : files) {
+        std::error_code ec;
+        fs::remove(f, ec);
+    }
+}
+
+}  // namespace
+
+bool saveModelDeletesChapters(int model) {
+    return model == SAVE_MERGE_DELETE || model == SAVE_ZIP_DELETE || model == SAVE_MERGE_ZIP ||
+           model == SAVE_EPUB_DELETE;
+}
+
+fs::path outputFilePath(const fs::path& folder, const std::string& name, const std::string& extension) {
+    const std::string suffix = "." + extension;
+    return folder / (shortenFileName(legalFileName(name), INT_MAX_FILE_NAME_BYTES - suffix.size()) + suffix);
+}
+
+fs::path expectedOutputPath(const fs::path& save, const std::string& name, int model) {
+    static const char* const ext[] = {"", "txt", "txt", "zip", "zip", "zip", "epub", "epub"};
+    if (model <= 0 || model > 7)
+        return {};
+    return outputFilePath(save, name, ext[model]);
+}
+
+Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& filename,
+                         const std::string& code, bool deleteFiles) {
+    std::string text;
+    for (const auto& f : files) {
+        auto content = getTextfileContent(f, code);
+        if (!content)
+            return Status::failure("cannot read " + f.string() + ": " + content.error());
+        text += '\n';
+        text += *content;
+    }
+    // CR LF everywhere; the fallback reading may have kept CR LF or lone CR from the file.
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            crlf += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            crlf += "\r\n";
+        } else {
+            crlf += c;
+        }
+    }
+    std::string bytes;
+    if (upperAscii(code) == "UTF-16") {
+        auto encoded = encodeText(crlf, "UTF-16LE");
+        if (!encoded)
+            return Status::failure(encoded.error());
+        bytes = "\xFF\xFE" + *encoded;
+    } else {
+        auto encoded = encodeText(crlf, code);
+        if (!encoded)
+            return Status::failure(encoded.error());
+        bytes = std::move(*encoded);
+    }
+    if (auto written = writeFileAtomically(filename, bytes); !written)
+        return written;
+    if (deleteFiles)
+        removeFiles(files);
+    return success();
+}
+
+Status compressInZip(const std::vector<fs::path>& files, const fs::path& filename, bool deleteFiles) {
+    std::vector<ZipMember> members;
+    members.reserve(files.size());
+    for (const auto& f : files) {
+        const std::string folderName = f.parent_path().filename().string();
+        ZipMember m;
+        m.name = folderName.empty() ? f.filename().string() : folderName + "/" + f.filename().string();
+        m.file = f;
+        members.push_back(std::move(m));
+    }
+    if (auto written = writeZipArchive(filename, members); !written)
+        return written;
+    if (deleteFiles)
+        removeFiles(files);
+    return success();
+}
+
+Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& files, const std::string& name,
+                                     const std::string& code, const OutputOptions& options) {
+    using R = Result<OutputResult>;
+    if (model < 0 || model >= static_cast<int>(STRS_SAVE_MODEL.size()))
+        return R::failure("unknown output form");
+    if (files.empty())
+        return R::failure("no chapter files");
+    const fs::path folder = files.front().parent_path();
+    OutputResult out;
+    out.message = std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(model)]);
+    const bool del = saveModelDeletesChapters(model);
+    switch (model) {
+        case SAVE_CHAPTER_FILES:
+            out.path = folder / "";
+            return out;
+        case SAVE_MERGE_DELETE:
+        case SAVE_MERGE_KEEP: {
+            out.path = outputFilePath(folder, name, "txt");
+            if (auto s = mergeTextFromPath(files, out.path, code, del); !s)
+                return R::failure(s.error());
+            return out;
+        }
+        case SAVE_ZIP_KEEP:
+        case SAVE_ZIP_DELETE: {
+            out.path = outputFilePath(folder, name, "zip");
+            if (auto s = compressInZip(files, out.path, del); !s)
+                return R::failure(s.error());
+            return out;
+        }
+        case SAVE_MERGE_ZIP: {
+            const fs::path text = outputFilePath(folder, name, "txt");
+            out.path = outputFilePath(folder, name, "zip");
+            if (auto s = mergeTextFromPath(files, text, code, false); !s)
+                return R::failure(s.error());
+            auto s = compressInZip({text}, out.path, false);
+            std::error_code ec;
+            fs::remove(text, ec);
+            if (!s)
+                return R::failure(s.error());
+            removeFiles(files);
+            return out;
+        }
+        default: {
+            out.path = outputFilePath(folder, name, "epub");
+            ePublication book(name, out.path, "w", code, files, options.templateDir, options.bookKey);
+            if (auto s = book.cradte_ePubBook({}, del); !s)
+                return R::failure(s.error());
+            return out;
+        }
+    }
+}
+
+int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir) {
+    auto task = loadTask(folder, task_id);
+    if (!task)
+        return 0;
+    auto chapters = loadChapters(folder, task_id);
+    const fs::path save = fs::path(task->save);
+    int count = 0;
+    std::error_code ec;
+    if (chapters && !task->save.empty()) {
+        for (const auto& c : *chapters) {
+            if (c.filename.empty())
+                continue;
+            const fs::path file = save / c.filename;
+            if (fs::is_regular_file(file, ec) && fs::remove(file, ec))
+                ++count;
+        }
+    }
+    if (!task->filename.empty()) {
+        const fs::path output(task->filename);
+        if (fs::is_regular_file(output, ec) && fs::remove(output, ec))
+            ++count;
+    }
+    if (dir == 1 && !task->save.empty() && isEmptyDir(save))
+        fs::remove(save, ec);
+    return count;
+}
+
+Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t task_id) {
+    using R = Result<OutputResult>;
+    auto task = loadTask(folder, task_id);
+    if (!task)
+        return R::failure(task.error());
+    auto chapters = loadChapters(folder, task_id);
+    if (!chapters)
+        return R::failure(chapters.error());
+    std::vector<fs::path> files;
+    files.reserve(chapters->size());
+    for (const auto& c : *chapters)
+        files.push_back(fs::path(task->save) / c.filename);
+    // Killed after a deleting form removed some chapter files: the output already holds them.
+    std::error_code ec;
+    bool missing = false;
+    for (const auto& f : files)
+        missing = missing || !fs::is_regular_file(f, ec);
+    if (missing && saveModelDeletesChapters(task->saveModel)) {
+        const fs::path done = expectedOutputPath(task->save, task->name, task->saveModel);
+        if (!done.empty() && fs::is_regular_file(done, ec)) {
+            removeFiles(files);
+            if (auto s = updateTaskFilename(folder, task_id, done.string()); !s)
+                return R::failure(s.error());
+            return OutputResult{
+                std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(task->saveModel)]), done};
+        }
+    }
+    OutputOptions options;
+    options.templateDir = folder.templateDir();
+    options.bookKey = folder.data.string() + "#" + std::to_string(task_id);
+    auto out = OutputFinalFile(task->saveModel, files, task->name, task->code, options);
+    if (!out)
+        return out;
+    if (auto s = updateTaskFilename(folder, task_id, out->path.string()); !s)
+        return R::failure(s.error());
+    return out;
+}
+
+}  // namespace tomewick
