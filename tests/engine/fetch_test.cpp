@@ -84,20 +84,20 @@ TEST(Fetch, SlowButSteadyPageIsNotCutOff) {
         // Not a text type, so the server does not compress and hold the bytes back.
         res.set_chunked_content_provider("application/octet-stream",
                                          [](size_t offset, httplib::DataSink& sink) {
-                                             if (offset >= 8) {
+                                             if (offset >= 12) {
                                                  sink.done();
                                                  return true;
                                              }
-                                             std::this_thread::sleep_for(300ms);
+                                             std::this_thread::sleep_for(250ms);
                                              sink.write("x", 1);
                                              return true;
                                          });
     });
     server.start();
-    // Eight bytes over more than two seconds with a one-second time-out.
-    auto res = getHtmlRequests(server.url("/slow"), 1, 0);
+    // Twelve bytes over three seconds with a two-second time-out.
+    auto res = getHtmlRequests(server.url("/slow"), 2, 0);
     ASSERT_TRUE(res.has_value());
-    EXPECT_EQ(res->body, "xxxxxxxx");
+    EXPECT_EQ(res->body, std::string(12, 'x'));
 }
 
 TEST(Fetch, ErrorStatusIsAResponseAndNotRetried) {
