@@ -1,9 +1,8 @@
+#include "app/application.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QLabel label("Tomewick");
-    label.show();
-    return app.exec();
+    return tomewick::runApplication(app);
 }

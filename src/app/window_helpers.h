@@ -127,6 +127,7 @@ private:
     QString m_text;
     int m_time = 8000;
     QPointer<QWidget> m_tip;
+    QTimer* m_timer = nullptr;
 };
 
 // Attaches a tooltip to a widget; it lives as long as the widget.

@@ -1,0 +1,42 @@
+#include "app/application.h"
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/prompter.h"
+#include "app/task_window_opener.h"
+#include "app/window_helpers.h"
+#include "engine/constants.h"
+
+#include <QApplication>
+#include <QTimer>
+
+static void initTomewickResources() {
+    Q_INIT_RESOURCE(tomewick);
+}
+
+namespace tomewick {
+
+void initEmbeddedResources() {
+    initTomewickResources();
+}
+
+int runApplication(QApplication& app) {
+    initEmbeddedResources();
+    installFontFallbacks();
+    app.setApplicationName(QString::fromUtf8(STR_APP_NAME.data(), STR_APP_NAME.size()));
+    app.setApplicationVersion(QString::fromUtf8(STR_APP_VERSION.data(), STR_APP_VERSION.size()));
+    app.setWindowIcon(QIcon(QStringLiteral(":/tomewick/tomewick.ico")));
+
+    BoxPrompter prompter;
+    AppContext ctx{locateProgramFolder(currentExecutableDir()), Settings{}, &prompter, nullptr};
+    main window(ctx);
+    ctx.mainWindow = &window;
+    window.setTaskWindowOpener([&ctx, &window](std::int64_t id, bool view, int mode) {
+        return openTaskStart(ctx, id, view, mode, &window);
+    });
+    window.show();
+    QTimer::singleShot(0, &window, [&window] { window.showStartupNote(); });
+    return app.exec();
+}
+
+}  // namespace tomewick

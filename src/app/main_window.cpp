@@ -1,0 +1,565 @@
+#include "app/main_window.h"
+
+#include "app/task_files.h"
+#include "app/window_helpers.h"
+#include "dialogs/about_window.h"
+#include "dialogs/help_window.h"
+#include "dialogs/settings_dialog.h"
+#include "engine/constants.h"
+#include "storage/db_operations.h"
+#include "storage/task_store.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tomewick {
+
+namespace {
+
+struct ToolDef {
+    const char* name;
+    const char* image;
+    const char* tip;  // empty: no tooltip
+};
+
+// nullptr name = separator
+const ToolDef TOOLS[] = {
+    {"新建", "new.ico", "@1新建下载任务@1，可根据导航窗口设定规则"},
+    {"任务", "task.ico", "打开当前@1任务面板@1，可查看任务信息，提供下载操作\n与@2双击任务@2命令相同"},
+    {nullptr, nullptr, nullptr},
+    {"开始1", "start.png",
+     "以@1智能模式@1开始下载当前选中的任务\n优先@2多线程@2，出错较多时自动切换回@2单线程@2"},
+    {"开始2", "start2.png",
+     "以@1多线程@1模式开始下载当前@2选中@"
+     "2的任务\n注意：不是每个网站都支持多线程下载\n若出错次数达到设定值后将跳过该任务"},
+    {"开始3", "start3.png",
+     "以@1单线程@1模式开始下载当前@2选中@2的任务\n单线程速度慢但@2稳定@"
+     "2，时间充裕建议使用\n若出错次数达到设定值后将跳过该任务"},
+    {"全开1", "all_start.png",
+     "以@1智能模式@1开始下载所有未完成任务\n优先@2多线程@2，出错较多时自动切换回@2单线程@2"},
+    {"全开2", "all_start2.png",
+     "以@1多线程@"
+     "1模式开始下载所有未完成任务\n注意：不是每个网站都支持多线程下载\n若出错次数达到设定值后将跳过该任务"},
+    {"全开3", "all_start3.png",
+     "以@1单线程@1模式开始下载所有未完成任务\n单线程速度慢但@2稳定@"
+     "2，时间充裕建议使用\n若出错次数达到设定值后将跳过该任务"},
+    {nullptr, nullptr, nullptr},
+    {"重下", "redown.png", "@1重置任务@1，@2重新下载@2所有章节\n允许在任务面板中修改输出设置"},
+    {"删除", "delete.png", "@1删除@1选中的任务，可选择是否删除已下载的数据"},
+    {"刷新", "refresh.png", "@1刷新@1列表中所有任务信息\n右键菜单中的@2刷新@2仅针对选中任务"},
+    {"目录", "path.png", "打开任务的@1保存目录@1"},
+    {nullptr, nullptr, nullptr},
+    {"网站", "web.ico", "打开@1预设网站@1管理窗口\n支持导入上版本的数据"},
+    {"记录", "log.ico", "打开@1下载记录@1管理窗口\n可查看历史下载记录"},
+    {"设置", "setup.ico", "打开@1系统设置@1管理窗口\n可改变线程数量、重试次数等"},
+    {"帮助", "help.png", ""},
+    {"关于", "about.png", "打开软件@1关于窗口@1支持作者"},
+};
+
+constexpr int BAR_LENGTH = 23;
+
+QString repeat(const QString& s, int n) {
+    return n > 0 ? s.repeated(n) : QString();
+}
+
+}  // namespace
+
+main::main(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+    // The program installs the real task window (application.cpp); until then the command says so.
+    m_openTask = [this](std::int64_t, bool, int) {
+        setStatus(QStringLiteral("@1任务窗口@1尚未提供。"));
+        return false;
+    };
+    initUI();
+    init_datas();
+}
+
+QIcon main::icon(const QString& name) const {
+    return loadIcon(m_ctx.folder.imagesDir(), name);
+}
+
+void main::initUI() {
+    setWindowTitle(QString::fromUtf8(STR_APP_NAME.data(), STR_APP_NAME.size()) + QStringLiteral("    ——") +
+                   QString::fromUtf8(STR_APP_VERSION.data(), STR_APP_VERSION.size()));
+    setFixedSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->geometry();
+        move((r.width() - INT_WINDOW_WIDTH) / 2, (r.height() - INT_WINDOW_HEIGHT) / 2);
+    }
+    setWindowIcon(QIcon(QStringLiteral(":/tomewick/tomewick.ico")));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
+
+    auto* toolbar = new QFrame(this);
+    auto* tools = new QHBoxLayout(toolbar);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(1);
+    const auto tipTime = [this] { return m_ctx.settings.TipTime; };
+    for (const auto& t : TOOLS) {
+        if (!t.name) {
+            auto* sep = new QFrame(toolbar);
+            sep->setFrameShape(QFrame::VLine);
+            sep->setFrameShadow(QFrame::Sunken);
+            tools->addWidget(sep);
+            continue;
+        }
+        auto* b = new QToolButton(toolbar);
+        b->setObjectName(QString::fromUtf8(t.name));
+        b->setAccessibleName(QString::fromUtf8(t.name));
+        b->setIcon(icon(QString::fromUtf8(t.image)));
+        b->setIconSize(QSize(24, 24));
+        b->setFixedSize(36, 34);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::TabFocus);
+        if (*t.tip) {
+            createToolTip(b, QString::fromUtf8(t.tip), tipTime);
+        }
+        tools->addWidget(b);
+        ctrl_buttons << b;
+    }
+    tools->addStretch(1);
+    layout->addWidget(toolbar);
+
+    auto connectTool = [this](const char* name, auto fn) {
+        if (QToolButton* b = toolButton(QString::fromUtf8(name))) {
+            connect(b, &QToolButton::clicked, this, fn);
+        }
+    };
+    connectTool("新建", [this] { onNewTask(); });
+    connectTool("任务", [this] { onOpenTask(); });
+    connectTool("开始1", [this] { onStartTasks(false, 1); });
+    connectTool("开始2", [this] { onStartTasks(false, 2); });
+    connectTool("开始3", [this] { onStartTasks(false, 3); });
+    connectTool("全开1", [this] { onStartTasks(true, 1); });
+    connectTool("全开2", [this] { onStartTasks(true, 2); });
+    connectTool("全开3", [this] { onStartTasks(true, 3); });
+    connectTool("重下", [this] { onRestartTasks(); });
+    connectTool("删除", [this] { onDeleteTask(); });
+    connectTool("刷新", [this] { onRefresh(); });
+    connectTool("目录", [this] { onOpenFolder(); });
+    connectTool("网站", [this] { onWebSites(); });
+    connectTool("记录", [this] { onCaptureLog(); });
+    connectTool("设置", [this] { onSetup(); });
+    connectTool("帮助", [this] { onHelp(); });
+    connectTool("关于", [this] { onAbout(); });
+
+    auto* group = new QGroupBox(QStringLiteral("下载任务列表"), this);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->setContentsMargins(3, 3, 3, 3);
+    ctrl_treeTasks = new QTreeWidget(group);
+    ctrl_treeTasks->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ctrl_treeTasks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ctrl_treeTasks->setContextMenuPolicy(Qt::CustomContextMenu);
+    ctrl_treeTasks->installEventFilter(this);
+    groupLayout->addWidget(ctrl_treeTasks);
+    layout->addWidget(group, 1);
+
+    ctrl_status = makeStatusLine(this, 2, 9);
+    ctrl_status->setFocusPolicy(Qt::ClickFocus);
+    layout->addWidget(ctrl_status);
+
+    connect(ctrl_treeTasks, &QTreeWidget::itemDoubleClicked, this, [this] { onOpenTask(); });
+    connect(ctrl_treeTasks, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        preparedPopupMenu()->popup(ctrl_treeTasks->viewport()->mapToGlobal(pos));
+    });
+    setTabOrder(ctrl_treeTasks, ctrl_buttons.first());
+    ctrl_treeTasks->setFocus();
+}
+
+void main::initMenu() {
+    ctrl_menu = new QMenu(this);
+    auto add = [this](QMenu* menu, const char* label, const char* image, auto fn) {
+        QAction* a = menu->addAction(icon(QString::fromUtf8(image)), QString::fromUtf8(label));
+        connect(a, &QAction::triggered, this, fn);
+        return a;
+    };
+    m_menuActions << add(ctrl_menu, " 新建任务", "new.ico", [this] { onNewTask(); });
+    m_menuActions << add(ctrl_menu, " 查看任务", "task.ico", [this] { onOpenTask(); });
+    m_menuActions << add(ctrl_menu, " 重新下载", "redown.png", [this] { onRestartTasks(); });
+    m_menuActions << add(ctrl_menu, " 删除任务", "delete.png", [this] { onDeleteTask(); });
+    m_menuActions << add(ctrl_menu, " 刷新任务", "refresh.png", [this] { onRefreshSelected(); });
+    m_menuActions << add(ctrl_menu, " 打开目录", "path.png", [this] { onOpenFolder(); });
+    ctrl_menu->addSeparator();
+    auto* start = new QMenu(QStringLiteral(" 开始任务"), ctrl_menu);
+    start->setIcon(icon(QStringLiteral("start3.png")));
+    add(start, " 智能下载", "start.png", [this] { onStartTasks(false, 1); });
+    add(start, " 多线程下载", "start2.png", [this] { onStartTasks(false, 2); });
+    add(start, " 单线程下载", "start3.png", [this] { onStartTasks(false, 3); });
+    m_menuActions << ctrl_menu->addMenu(start);
+    auto* all = new QMenu(QStringLiteral(" 全部开始"), ctrl_menu);
+    all->setIcon(icon(QStringLiteral("all_start3.png")));
+    add(all, " 智能下载", "all_start.png", [this] { onStartTasks(true, 1); });
+    add(all, " 多线程下载", "all_start2.png", [this] { onStartTasks(true, 2); });
+    add(all, " 单线程下载", "all_start3.png", [this] { onStartTasks(true, 3); });
+    m_menuActions << ctrl_menu->addMenu(all);
+}
+
+QMenu* main::preparedPopupMenu() {
+    const bool selected = !selectedRows(ctrl_treeTasks).isEmpty();
+    for (int i = 1; i <= 6; ++i) {
+        m_menuActions[i]->setEnabled(selected);
+    }
+    m_menuActions[7]->setEnabled(ctrl_treeTasks->topLevelItemCount() > 0);
+    return ctrl_menu;
+}
+
+QToolButton* main::toolButton(const QString& name) const {
+    for (auto* b : ctrl_buttons) {
+        if (b->objectName() == name) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void main::init_datas() {
+    createSetupTable(m_ctx.folder);
+    createTaskTables(m_ctx.folder);
+    m_ctx.settings = loadSettings(m_ctx.folder);
+    setColumns(ctrl_treeTasks,
+               {QStringLiteral("序号"), QStringLiteral("任务名"), QStringLiteral("章节数"),
+                QStringLiteral("已下载"), QStringLiteral("进度")},
+               {30 + 16, 250, 40, 40, 320}, 20, 0, {Qt::AlignRight});
+    refreshTasks();
+    initMenu();
+    const auto images = m_ctx.folder.imagesDir();
+    ctrl_status->clear();
+    setStatusContent(ctrl_status, QStringLiteral("\t"), loadImage(images, QStringLiteral("empty.png")),
+                     QStringLiteral("：表示未开始下载任务\t"));
+    setStatusContent(ctrl_status, QString(), loadImage(images, QStringLiteral("part.png")),
+                     QStringLiteral("：表示下载中任务\t"), nullptr, false);
+    setStatusContent(ctrl_status, QString(), loadImage(images, QStringLiteral("complete.png")),
+                     QStringLiteral("：表示下载完成任务"), nullptr, false);
+}
+
+void main::showStartupNote() {
+    if (std::filesystem::exists(m_ctx.folder.helpDir() / "readme.txt")) {
+        readme note(m_ctx, 0, this);
+        note.run();
+    }
+}
+
+QString main::progressText(std::int64_t c, std::int64_t n) {
+    static const QString full = QStringLiteral("█"), line = QStringLiteral("━");
+    QString bar;
+    if (n <= 0 || c <= 0) {
+        bar = QStringLiteral("┣") + repeat(line, BAR_LENGTH - 2) + QStringLiteral("┫");
+    } else if (c >= n) {
+        bar = repeat(full, BAR_LENGTH);
+    } else {
+        const int k = std::max<int>(1, static_cast<int>(BAR_LENGTH * c / n));
+        bar = repeat(full, k) + repeat(line, BAR_LENGTH - 1 - k) + QStringLiteral("┫");
+    }
+    const double pct = n > 0 ? static_cast<double>(c) / static_cast<double>(n) * 100.0 : 0.0;
+    return bar + QStringLiteral(" ") + QString::number(pct, 'f', 2) + QStringLiteral("%");
+}
+
+QString main::stateImageName(std::int64_t c, std::int64_t n) {
+    if (c <= 0) {
+        return QStringLiteral("empty.png");
+    }
+    return c >= n ? QStringLiteral("complete.png") : QStringLiteral("part.png");
+}
+
+void main::fillRow(QTreeWidgetItem* item, std::int64_t c, std::int64_t n) {
+    item->setText(2, QString::number(n));
+    item->setText(3, QString::number(c));
+    item->setText(4, progressText(c, n));
+    item->setIcon(0, icon(stateImageName(c, n)));
+}
+
+std::int64_t main::taskIdOf(const QTreeWidgetItem* item) const {
+    return rowId(item).toLongLong();
+}
+
+QString main::refreshTasks(const QList<std::int64_t>& items, int index, int add) {
+    QString lastName;
+    auto counts = loadTaskCounts(m_ctx.folder);
+    const std::map<std::int64_t, TaskCounts> empty;
+    const auto& byTask = counts ? *counts : empty;
+    auto countsOf = [&](std::int64_t id) {
+        auto it = byTask.find(id);
+        return it == byTask.end() ? TaskCounts{} : it->second;
+    };
+    auto makeRow = [&](const TaskRow& t, int number) {
+        auto* item = new QTreeWidgetItem;
+        setRowId(item, QString::number(t.id));
+        item->setText(0, QStringLiteral(" ") + QString::number(number));
+        item->setText(1, QString::fromStdString(t.name));
+        const TaskCounts tc = countsOf(t.id);
+        fillRow(item, tc.complete, tc.total);
+        ctrl_treeTasks->insertTopLevelItem(0, item);
+        lastName = QString::fromStdString(t.name);
+    };
+    if (items.isEmpty()) {
+        ctrl_treeTasks->clear();
+        auto tasks = loadTasks(m_ctx.folder);
+        if (tasks) {
+            int number = 0;
+            for (const auto& t : *tasks) {
+                makeRow(t, ++number);
+            }
+        }
+    } else if (!add) {
+        for (std::int64_t id : items) {
+            QTreeWidgetItem* item = findRow(ctrl_treeTasks, QString::number(id));
+            auto task = loadTask(m_ctx.folder, id);
+            if (!item || !task) {
+                continue;
+            }
+            const TaskCounts tc = countsOf(id);
+            fillRow(item, tc.complete, tc.total);
+            lastName = QString::fromStdString(task->name);
+        }
+    } else {
+        int number = index;
+        for (std::int64_t id : items) {
+            if (auto task = loadTask(m_ctx.folder, id)) {
+                makeRow(*task, ++number);
+            }
+        }
+    }
+    showInterlacedStyle(ctrl_treeTasks);
+    return lastName;
+}
+
+void main::setStatus(const QString& text) {
+    setStatusContent(ctrl_status, text);
+}
+
+void main::addTaskToMainWindow(std::int64_t task_id, int start) {
+    const QString name = refreshTasks({task_id}, ctrl_treeTasks->topLevelItemCount(), 1);
+    setStatus(QStringLiteral("成功添加“@1%1@1”任务！").arg(name));
+    if (start) {
+        openTaskWindow(task_id);
+    }
+}
+
+void main::openTaskWindow(std::int64_t task_id) {
+    QTreeWidgetItem* item = findRow(ctrl_treeTasks, QString::number(task_id));
+    if (!item) {
+        return;
+    }
+    const bool view = item->text(2) == item->text(3);
+    m_openTask(task_id, view, 0);
+    refreshTasks({task_id});
+}
+
+void main::setTaskInfo(std::int64_t task_id, int complete) {
+    if (complete == 0) {
+        if (QTreeWidgetItem* item = findRow(ctrl_treeTasks, QString::number(task_id))) {
+            item->setIcon(0, icon(QStringLiteral("empty.png")));
+        }
+    }
+}
+
+void main::refreshTask(std::int64_t task_id) {
+    refreshTasks({task_id});
+}
+
+void main::receiveDatas(int timeout, int tries, int threads, const QString& code, int tipTime) {
+    m_ctx.settings.Timeout = timeout;
+    m_ctx.settings.TryTime = tries;
+    m_ctx.settings.Thread = threads;
+    m_ctx.settings.Code = code.toStdString();
+    m_ctx.settings.TipTime = tipTime;
+}
+
+void main::onNewTask() {
+    setStatus(QStringLiteral("@1新建任务向导@1尚未提供，请用命令行工具 tomewick-cli add 新建任务。"));
+}
+
+void main::onOpenTask() {
+    QTreeWidgetItem* item = ctrl_treeTasks->currentItem();
+    if (!item) {
+        setStatus(QStringLiteral("请@2选择@2要查看的任务后再使用此命令"));
+        return;
+    }
+    openTaskWindow(taskIdOf(item));
+}
+
+void main::onStartTasks(bool all, int mode) {
+    QList<std::int64_t> ids;
+    for (int i = 0; i < ctrl_treeTasks->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = ctrl_treeTasks->topLevelItem(i);
+        if (all || item->isSelected()) {
+            ids << taskIdOf(item);
+        }
+    }
+    if (ids.isEmpty()) {
+        return;
+    }
+    int success = 0;
+    for (std::int64_t id : ids) {
+        QTreeWidgetItem* item = findRow(ctrl_treeTasks, QString::number(id));
+        if (!item || item->text(2) == item->text(3)) {
+            continue;
+        }
+        const bool ok = m_openTask(id, false, mode);
+        refreshTasks({id});
+        if (!ok) {
+            break;
+        }
+        ++success;
+    }
+    if (success == 0) {
+        setStatus(QStringLiteral("任务均未下载成功！"));
+    } else {
+        setStatus(QStringLiteral("已成功下载 @1%1@1 个任务！").arg(success));
+    }
+}
+
+void main::onRestartTasks() {
+    const auto rows = selectedRows(ctrl_treeTasks);
+    if (rows.isEmpty()) {
+        return;
+    }
+    const Answer a = m_ctx.prompter->question(
+        this, QStringLiteral("任务重新下载"),
+        QStringLiteral(
+            "是否将选中的 %1 个任务重新下载？重新下载将覆盖原已下载的章节内容！\n"
+            "【是】先删除原已下载的章节文件；\n【否】不删除章节文件，只进行覆盖；\n【取消】放弃本次操作。")
+            .arg(rows.size()),
+        true);
+    if (a != Answer::Yes && a != Answer::No) {
+        return;
+    }
+    int files = 0;
+    QList<std::int64_t> ids;
+    for (auto* item : rows) {
+        const std::int64_t id = taskIdOf(item);
+        if (a == Answer::Yes) {
+            files += deleteChapterFile(m_ctx.folder, id, 0);
+        }
+        resetTaskChapters(m_ctx.folder, id);
+        ids << id;
+    }
+    refreshTasks(ids);
+    QString text =
+        QStringLiteral("已将“@1%1@1”个任务@2重置@2，可选择@2智能、多线程、单线程@2三种方式进行下载。")
+            .arg(rows.size());
+    if (files > 0) {
+        text += QStringLiteral("同时已删除已下载章节文件共@1%1@1个！").arg(files);
+    }
+    setStatus(text);
+}
+
+void main::onDeleteTask() {
+    const auto rows = selectedRows(ctrl_treeTasks);
+    if (rows.isEmpty()) {
+        return;
+    }
+    const Answer a = m_ctx.prompter->question(
+        this, QStringLiteral("删除任务"),
+        QStringLiteral("是否确定要删除任务以及已下载的章节文件？\n【是】删除任务，保留章节文件；\n"
+                       "【否】删除任务以及章节文件！！！；【取消】放弃操作。"),
+        true);
+    if (a != Answer::Yes && a != Answer::No) {
+        return;
+    }
+    int files = 0;
+    int deleted = 0;
+    for (auto* item : rows) {
+        const std::int64_t id = taskIdOf(item);
+        if (a == Answer::No) {
+            files += deleteChapterFile(m_ctx.folder, id, 1);
+        }
+        // A row whose database rows could not be deleted stays listed.
+        if (deleteTaskRows(m_ctx.folder, id)) {
+            delete item;
+            ++deleted;
+        }
+    }
+    showInterlacedStyle(ctrl_treeTasks);
+    QString text = QStringLiteral("已成功删除“@1%1@1”个任务！").arg(deleted);
+    if (a == Answer::No) {
+        text += QStringLiteral("同时删除“@1%1@1”个已下载章节以及任务最终输出的文件！").arg(files);
+    }
+    setStatus(text);
+}
+
+void main::onRefreshSelected() {
+    const auto rows = selectedRows(ctrl_treeTasks);
+    if (!rows.isEmpty()) {
+        refreshTasks({taskIdOf(rows.first())});
+    }
+}
+
+void main::onOpenFolder() {
+    QTreeWidgetItem* item = ctrl_treeTasks->currentItem();
+    if (!item) {
+        return;
+    }
+    if (auto task = loadTask(m_ctx.folder, taskIdOf(item))) {
+        openFolder(QString::fromStdString(task->save));
+    }
+}
+
+void main::onWebSites() {
+    setStatus(QStringLiteral("@1预设网站@1管理窗口尚未提供。"));
+}
+
+void main::onCaptureLog() {
+    setStatus(QStringLiteral("@1下载记录@1管理窗口尚未提供。"));
+}
+
+void main::onSetup() {
+    systemSetup dialog(m_ctx, m_ctx.settings.TipTime, this);
+    dialog.receiveSetups(m_ctx.settings.Timeout, m_ctx.settings.TryTime, m_ctx.settings.Thread,
+                         QString::fromStdString(m_ctx.settings.Code));
+    dialog.setReceiver([this](int timeout, int tries, int threads, const QString& code, int tip) {
+        receiveDatas(timeout, tries, threads, code, tip);
+    });
+    dialog.run();
+}
+
+void main::onHelp() {
+    readme help(m_ctx, 1, this);
+    help.run();
+}
+
+void main::onAbout() {
+    about window(m_ctx, this);
+    window.run();
+}
+
+bool main::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ctrl_treeTasks && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+            case Qt::Key_Delete:
+                onDeleteTask();
+                return true;
+            case Qt::Key_Escape:
+                ctrl_treeTasks->clearSelection();
+                return true;
+            case Qt::Key_Home:
+                ctrl_treeTasks->scrollToTop();
+                return true;
+            case Qt::Key_End:
+                ctrl_treeTasks->scrollToBottom();
+                return true;
+            case Qt::Key_F5:
+                refreshTasks();
+                return true;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tomewick

@@ -1,0 +1,101 @@
+#pragma once
+
+// The main window: toolbar, the list of download tasks with text progress bars, the status line,
+// and every command that opens another window or changes a task.
+
+#include "app/app_context.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QMenu;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tomewick {
+
+class StatusView;
+
+class main : public QWidget, public MainWindowLink {
+    Q_OBJECT
+public:
+    static constexpr int INT_WINDOW_WIDTH = 785;
+    static constexpr int INT_WINDOW_HEIGHT = 500;
+
+    // Makes the tables, loads the settings and the tasks; the start-up note is shown by showStartupNote().
+    explicit main(AppContext& ctx, QWidget* parent = nullptr);
+
+    // The read-me note of the help folder, when it is there (modal).
+    void showStartupNote();
+
+    // The bar of 23 characters, a blank and the percentage with two decimals.
+    static QString progressText(std::int64_t complete, std::int64_t chapters);
+    // "empty.png", "part.png" or "complete.png".
+    static QString stateImageName(std::int64_t complete, std::int64_t chapters);
+
+    // MainWindowLink
+    void addTaskToMainWindow(std::int64_t task_id, int start) override;
+    void openTaskWindow(std::int64_t task_id) override;
+    void setTaskInfo(std::int64_t task_id, int complete) override;
+    void refreshTask(std::int64_t task_id) override;
+
+    // No ids: reload everything; ids without `add`: update those rows; ids with `add`: insert them at
+    // the top numbered from index + 1. Returns the name of the last task read.
+    QString refreshTasks(const QList<std::int64_t>& items = {}, int index = 0, int add = 0);
+    // From the settings dialog: time-out, tries, threads, encoding, tooltip time.
+    void receiveDatas(int timeout, int tries, int threads, const QString& code, int tipTime);
+
+    // Commands
+    void onNewTask();
+    void onOpenTask();
+    void onStartTasks(bool all, int mode);
+    void onRestartTasks();
+    void onDeleteTask();
+    void onRefresh() { refreshTasks(); }
+    void onRefreshSelected();
+    void onOpenFolder();
+    void onWebSites();
+    void onCaptureLog();
+    void onSetup();
+    void onHelp();
+    void onAbout();
+
+    // Opens a task window and returns its finished flag (the program installs openTaskStart; tests
+    // install their own to run batches without captures).
+    using TaskWindowOpener = std::function<bool(std::int64_t task_id, bool view, int mode)>;
+    void setTaskWindowOpener(TaskWindowOpener opener) { m_openTask = std::move(opener); }
+
+    AppContext& context() { return m_ctx; }
+    QTreeWidget* taskList() const { return ctrl_treeTasks; }
+    StatusView* statusLine() const { return ctrl_status; }
+    // The pop-up menu with its entries enabled as they would be for the current selection.
+    QMenu* preparedPopupMenu();
+    QToolButton* toolButton(const QString& name) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void initUI();
+    void initMenu();
+    void init_datas();
+    void setStatus(const QString& text);
+    void fillRow(QTreeWidgetItem* item, std::int64_t complete, std::int64_t chapters);
+    std::int64_t taskIdOf(const QTreeWidgetItem* item) const;
+    QIcon icon(const QString& name) const;
+
+    AppContext& m_ctx;
+    TaskWindowOpener m_openTask;
+    QTreeWidget* ctrl_treeTasks = nullptr;
+    StatusView* ctrl_status = nullptr;
+    QMenu* ctrl_menu = nullptr;
+    QList<QToolButton*> ctrl_buttons;
+    QList<QAction*> m_menuActions;
+};
+
+}  // namespace tomewick

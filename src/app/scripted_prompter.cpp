@@ -1,0 +1,86 @@
+#include "app/scripted_prompter.h"
+
+#include <cstdio>
+
+namespace tomewick {
+
+QStringList ScriptedPrompter::titles() const {
+    QStringList out;
+    for (const auto& s : m_shown) {
+        out << s.title;
+    }
+    return out;
+}
+
+QStringList ScriptedPrompter::texts() const {
+    QStringList out;
+    for (const auto& s : m_shown) {
+        out << s.text;
+    }
+    return out;
+}
+
+void ScriptedPrompter::clear() {
+    m_answers.clear();
+    m_paths.clear();
+    m_shown.clear();
+    m_unexpected.clear();
+}
+
+Answer ScriptedPrompter::question(QWidget*, const QString& title, const QString& text, bool withCancel) {
+    Shown s{Kind::Question, title, text};
+    m_shown << s;
+    if (m_answers.empty()) {
+        m_unexpected << title + QStringLiteral(": ") + text;
+        std::fprintf(stderr, "ScriptedPrompter: unexpected question \"%s\"\n", qPrintable(title));
+        if (onUnexpected) {
+            onUnexpected(s);
+        }
+        return withCancel ? Answer::Cancel : Answer::No;
+    }
+    Answer a = m_answers.front();
+    m_answers.pop_front();
+    return a;
+}
+
+void ScriptedPrompter::information(QWidget*, const QString& title, const QString& text) {
+    m_shown << Shown{Kind::Information, title, text};
+}
+
+void ScriptedPrompter::warning(QWidget*, const QString& title, const QString& text) {
+    m_shown << Shown{Kind::Warning, title, text};
+}
+
+void ScriptedPrompter::error(QWidget*, const QString& title, const QString& text) {
+    m_shown << Shown{Kind::Error, title, text};
+}
+
+QString ScriptedPrompter::nextPath(Kind kind, const QString& title) {
+    Shown s{kind, title, QString()};
+    m_shown << s;
+    if (m_paths.empty()) {
+        m_unexpected << title;
+        std::fprintf(stderr, "ScriptedPrompter: unexpected chooser \"%s\"\n", qPrintable(title));
+        if (onUnexpected) {
+            onUnexpected(s);
+        }
+        return QString();
+    }
+    QString p = m_paths.front();
+    m_paths.pop_front();
+    return p;
+}
+
+QString ScriptedPrompter::existingDirectory(QWidget*, const QString& title, const QString&) {
+    return nextPath(Kind::Directory, title);
+}
+
+QString ScriptedPrompter::openFileName(QWidget*, const QString& title, const QString&, const QString&) {
+    return nextPath(Kind::OpenFile, title);
+}
+
+QString ScriptedPrompter::saveFileName(QWidget*, const QString& title, const QString&, const QString&) {
+    return nextPath(Kind::SaveFile, title);
+}
+
+}  // namespace tomewick

@@ -1,0 +1,16 @@
+#pragma once
+
+// Opens the task window modally and returns its finished flag. Kept apart from the main window so the
+// main window can be built and tested without the capture machinery behind the task window.
+
+#include "app/app_context.h"
+
+#include <cstdint>
+
+class QWidget;
+
+namespace tomewick {
+
+bool openTaskStart(AppContext& ctx, std::int64_t task_id, bool view, int mode, QWidget* parent);
+
+}  // namespace tomewick

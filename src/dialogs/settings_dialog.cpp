@@ -1,0 +1,328 @@
+#include "dialogs/settings_dialog.h"
+
+#include "app/window_helpers.h"
+#include "engine/constants.h"
+#include "storage/db_operations.h"
+#include "storage/settings.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tomewick {
+
+RangeSpinBox::RangeSpinBox(int min, int max, QWidget* parent) : QSpinBox(parent), m_min(min), m_max(max) {
+    // Typed values outside the range are accepted here and clamped on confirmation.
+    setRange(-99999, 99999);
+    setSingleStep(1);
+}
+
+void RangeSpinBox::stepBy(int steps) {
+    setValue(std::clamp(value() + steps, m_min, m_max));
+    emit stepped();
+}
+
+int RangeSpinBox::clamped() const {
+    return std::clamp(value(), m_min, m_max);
+}
+
+namespace {
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+systemSetup::systemSetup(AppContext& ctx, int tipTime, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), int_tipTime(tipTime) {
+    initUI();
+}
+
+void systemSetup::createToolTip(QWidget* widget, const QString& text) {
+    tomewick::createToolTip(widget, text, [this] { return int_tipTime; });
+}
+
+void systemSetup::initUI() {
+    setWindowTitle(QStringLiteral("系统设置窗口"));
+    setWindowIcon(loadIcon(m_ctx.folder.imagesDir(), QStringLiteral("setup.ico")));
+    setFixedSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
+    if (QWidget* p = parentWidget()) {
+        const QRect r = p->frameGeometry();
+        move(r.left() + (r.width() - INT_WINDOW_WIDTH) / 2, r.top() + (r.height() - INT_WINDOW_HEIGHT) / 2);
+    } else {
+        move(250, 100);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(4);
+    auto row = [layout] {
+        auto* h = new QHBoxLayout;
+        h->addStretch(1);
+        layout->addLayout(h);
+        return h;
+    };
+    auto spin = [this](int min, int max, int chars) {
+        auto* s = new RangeSpinBox(min, max, this);
+        s->setFixedWidth(24 + chars * 10);
+        connect(s, &RangeSpinBox::stepped, this, [this] { m_isOK = false; });
+        return s;
+    };
+
+    auto* r1 = row();
+    r1->addWidget(new QLabel(QStringLiteral("工具提示显示时间"), this));
+    ctrl_spbTipTime = spin(0, 100, 4);
+    r1->addWidget(ctrl_spbTipTime);
+    r1->addSpacing(8);
+    r1->addWidget(new QLabel(QStringLiteral("目录页编码"), this));
+    ctrl_cmbCode = new QComboBox(this);
+    for (auto code : STRS_OUTPUT_CODE) {
+        ctrl_cmbCode->addItem(qs(code));
+    }
+    ctrl_cmbCode->setFixedWidth(90);
+    connect(ctrl_cmbCode, &QComboBox::activated, this, [this] { m_isOK = false; });
+    r1->addWidget(ctrl_cmbCode);
+    r1->addStretch(1);
+
+    auto* r2 = row();
+    r2->addWidget(new QLabel(QStringLiteral("保存位置"), this));
+    ctrl_txtSavePath = new QLineEdit(this);
+    ctrl_txtSavePath->setMinimumWidth(190);
+    ctrl_txtSavePath->installEventFilter(this);
+    r2->addWidget(ctrl_txtSavePath, 1);
+    ctrl_btnBrowse = new QPushButton(QStringLiteral("浏览"), this);
+    ctrl_btnBrowse->setFont(programFont(QStringLiteral("宋体"), 10));
+    ctrl_btnBrowse->setFixedWidth(48);
+    connect(ctrl_btnBrowse, &QPushButton::clicked, this, &systemSetup::onBrowse);
+    r2->addWidget(ctrl_btnBrowse);
+    r2->addStretch(1);
+
+    auto* r3 = row();
+    r3->addWidget(new QLabel(QStringLiteral("自动下载重试次数"), this));
+    ctrl_spbAutoTry = spin(1, 99, 3);
+    r3->addWidget(ctrl_spbAutoTry);
+    r3->addSpacing(8);
+    r3->addWidget(new QLabel(QStringLiteral("线程数（多线程）"), this));
+    ctrl_spbThread = spin(1, 64, 3);
+    r3->addWidget(ctrl_spbThread);
+    r3->addStretch(1);
+
+    auto* r4 = row();
+    r4->addWidget(new QLabel(QStringLiteral("链接访问超时时间"), this));
+    ctrl_spbTimeout = spin(1, 30, 3);
+    r4->addWidget(ctrl_spbTimeout);
+    r4->addSpacing(8);
+    r4->addWidget(new QLabel(QStringLiteral("访问链接尝试次数"), this));
+    ctrl_spbTryTime = spin(1, 5, 3);
+    r4->addWidget(ctrl_spbTryTime);
+    r4->addStretch(1);
+
+    auto* group = new QGroupBox(QStringLiteral("章节保存方式"), this);
+    auto* g = new QVBoxLayout(group);
+    g->setContentsMargins(8, 2, 8, 2);
+    g->setSpacing(0);
+    ctrl_grpSaveModel = new QButtonGroup(this);
+    for (int i = 0; i < static_cast<int>(STRS_SAVE_MODEL.size()); ++i) {
+        auto* radio = new QRadioButton(qs(STRS_SAVE_MODEL[static_cast<size_t>(i)]), group);
+        ctrl_grpSaveModel->addButton(radio, i);
+        g->addWidget(radio);
+    }
+    connect(ctrl_grpSaveModel, &QButtonGroup::idClicked, this, &systemSetup::onSaveModel);
+    layout->addWidget(group);
+
+    auto* r6 = row();
+    ctrl_btnOk = new QPushButton(QStringLiteral("确定"), this);
+    ctrl_btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    ctrl_btnOk->setFixedWidth(80);
+    ctrl_btnCancel->setFixedWidth(80);
+    ctrl_btnOk->setAutoDefault(false);
+    ctrl_btnCancel->setAutoDefault(false);
+    connect(ctrl_btnOk, &QPushButton::clicked, this, &systemSetup::onConfirm);
+    connect(ctrl_btnCancel, &QPushButton::clicked, this, &systemSetup::reject);
+    r6->addWidget(ctrl_btnOk);
+    r6->addSpacing(20);
+    r6->addWidget(ctrl_btnCancel);
+    r6->addStretch(1);
+
+    createToolTip(ctrl_spbTipTime, QStringLiteral("设定本提示框的显示时间\n @10@1 表示不显示提示信息"));
+    createToolTip(ctrl_cmbCode, QStringLiteral("设置保存小说文件的@1默认编码@1\n生成任务时还可改变编码"));
+    createToolTip(ctrl_txtSavePath, QStringLiteral("设置保存小说的@1默认位置@1\n生成任务时还可修改路径"));
+    createToolTip(
+        ctrl_spbAutoTry,
+        QStringLiteral("任务下载时@1自动重试次数@1\n下载出错时暂跳过到下一章，下载完所有后再重试出错章节\n"
+                       "重试次数达到本设定值后，任务暂停转到下一任务"));
+    createToolTip(
+        ctrl_spbThread,
+        QStringLiteral(
+            "设置多线程下载时的@1线程数量@1\n设置太多可能会被服务器视为爬虫被屏蔽\n建设设置在 10 以内"));
+    createToolTip(ctrl_spbTimeout, QStringLiteral("设定访问链接时的@1超时时间@1\n不建议修改"));
+    createToolTip(ctrl_spbTryTime, QStringLiteral("设定访问链接失败时的@1重试次数@1\n不建议修改"));
+    createToolTip(group, QStringLiteral("设置下载任务的@1默认输出模式@1\n生成任务时还可修改输出结果"));
+
+    setTabOrder(ctrl_spbTipTime, ctrl_cmbCode);
+    setTabOrder(ctrl_cmbCode, ctrl_txtSavePath);
+    setTabOrder(ctrl_txtSavePath, ctrl_btnBrowse);
+    setTabOrder(ctrl_btnBrowse, ctrl_spbAutoTry);
+    setTabOrder(ctrl_spbAutoTry, ctrl_spbThread);
+    setTabOrder(ctrl_spbThread, ctrl_spbTimeout);
+    setTabOrder(ctrl_spbTimeout, ctrl_spbTryTime);
+    setTabOrder(ctrl_spbTryTime, ctrl_grpSaveModel->button(0));
+    setTabOrder(ctrl_grpSaveModel->button(0), ctrl_btnOk);
+    setTabOrder(ctrl_btnOk, ctrl_btnCancel);
+}
+
+void systemSetup::receiveSetups(int timeout, int tries, int threads, const QString& code) {
+    int_timeout = timeout;
+    int_tryTime = tries;
+    int_thread = threads;
+    str_code = code;
+}
+
+void systemSetup::loadValues() {
+    createSetupTable(m_ctx.folder);
+    const std::string defaultPath = m_ctx.folder.downloadDir().string();
+    const std::string savePath = getDatabSetup(m_ctx.folder, "SavePath", nullptr, defaultPath);
+    const Settings stored = loadSettings(m_ctx.folder);
+    ctrl_txtSavePath->setText(QString::fromStdString(savePath.empty() ? defaultPath : savePath));
+    if (QAbstractButton* b = ctrl_grpSaveModel->button(stored.SaveModel)) {
+        b->setChecked(true);
+    } else {
+        ctrl_grpSaveModel->button(0)->setChecked(true);
+    }
+    ctrl_spbAutoTry->setValue(stored.AutoTry);
+    ctrl_spbTimeout->setValue(int_timeout);
+    ctrl_spbTryTime->setValue(int_tryTime);
+    ctrl_spbThread->setValue(int_thread);
+    ctrl_spbTipTime->setValue(int_tipTime);
+    const int index = ctrl_cmbCode->findText(str_code, Qt::MatchFixedString);
+    ctrl_cmbCode->setCurrentIndex(index >= 0 ? index : 0);
+    m_isOK = true;
+}
+
+int systemSetup::run() {
+    loadValues();
+    return exec();
+}
+
+bool systemSetup::checkSavePath() {
+    const QString path = ctrl_txtSavePath->text();
+    std::error_code ec;
+    if (!path.isEmpty() && std::filesystem::is_directory(path.toStdString(), ec)) {
+        return true;
+    }
+    m_checking = true;
+    m_ctx.prompter->error(this, QStringLiteral("保存路径不正确"),
+                          QStringLiteral("输入的路不正确，请重新指定！"));
+    m_checking = false;
+    onBrowse();
+    return false;
+}
+
+void systemSetup::onBrowse() {
+    const QString current = ctrl_txtSavePath->text();
+    std::error_code ec;
+    const QString start = (!current.isEmpty() && std::filesystem::is_directory(current.toStdString(), ec))
+                              ? current
+                              : QString::fromStdString(m_ctx.folder.downloadDir().string());
+    m_checking = true;
+    const QString chosen = m_ctx.prompter->existingDirectory(this, QStringLiteral("指定存放位置"), start);
+    m_checking = false;
+    if (!chosen.trimmed().isEmpty()) {
+        ctrl_txtSavePath->setText(chosen);
+        m_isOK = false;
+    }
+}
+
+void systemSetup::onSaveModel(int model) {
+    m_isOK = false;
+    if (model != 6 && model != 7) {
+        return;
+    }
+    const auto resources = m_ctx.folder.resources;
+    bool fallback = false;
+    if (!std::filesystem::exists(resources / STR_HTML_TEMPLATE_PATH)) {
+        m_ctx.prompter->error(
+            this, QStringLiteral("保存输出模式"),
+            QStringLiteral(
+                "生成电子书的模板文件丢失，无法生成 epub 电子书！\n%1\n建议重新下本软件，关于中有下载地址！")
+                .arg(qs(STR_HTML_TEMPLATE_PATH)));
+        fallback = true;
+    }
+    if (!std::filesystem::exists(resources / STR_CSS_TEMPLATE_PATH)) {
+        m_ctx.prompter->error(this, QStringLiteral("保存输出模式"),
+                              QStringLiteral("生成电子书的风格样式文件丢失，无法生成 epub "
+                                             "电子书！\n%1\n建议重新下本软件，关于中有下载地址！")
+                                  .arg(qs(STR_CSS_TEMPLATE_PATH)));
+        fallback = true;
+    }
+    if (fallback) {
+        ctrl_grpSaveModel->button(0)->setChecked(true);
+    }
+}
+
+void systemSetup::onConfirm() {
+    for (auto* s : {ctrl_spbTipTime, ctrl_spbAutoTry, ctrl_spbThread, ctrl_spbTimeout, ctrl_spbTryTime}) {
+        s->setValue(s->clamped());
+    }
+    if (!checkSavePath()) {
+        return;
+    }
+    m_isOK = true;
+    Settings s = m_ctx.settings;
+    s.Timeout = ctrl_spbTimeout->value();
+    s.TryTime = ctrl_spbTryTime->value();
+    s.Thread = ctrl_spbThread->value();
+    s.Code = ctrl_cmbCode->currentText().toStdString();
+    s.TipTime = ctrl_spbTipTime->value();
+    s.SavePath = ctrl_txtSavePath->text().toStdString();
+    s.SaveModel = std::max(0, ctrl_grpSaveModel->checkedId());
+    s.AutoTry = ctrl_spbAutoTry->value();
+    saveSettings(m_ctx.folder, s);
+    // The stored defaults of new tasks; the five the main window holds come back through the receiver.
+    m_ctx.settings.SavePath = s.SavePath;
+    m_ctx.settings.SaveModel = s.SaveModel;
+    m_ctx.settings.AutoTry = s.AutoTry;
+    if (m_receiver) {
+        m_receiver(s.Timeout, s.TryTime, s.Thread, QString::fromStdString(s.Code), s.TipTime);
+    }
+    accept();
+}
+
+void systemSetup::reject() {
+    // "取消", Escape and the window frame all end here.
+    if (!m_isOK) {
+        const Answer a = m_ctx.prompter->question(this, QStringLiteral("放弃改动"),
+                                                  QStringLiteral("是否确定放弃本次改动关闭窗口？"), true);
+        if (a != Answer::Yes) {
+            return;
+        }
+        m_isOK = true;
+    }
+    QDialog::reject();
+}
+
+bool systemSetup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ctrl_txtSavePath && event->type() == QEvent::FocusOut && !m_checking) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Focus that leaves for another window (a box, the chooser) is not the user leaving the entry.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible()) {
+            m_isOK = false;
+            checkSavePath();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace tomewick
