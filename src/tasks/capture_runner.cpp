@@ -452,8 +452,13 @@ void CaptureRunner::endOfPass(int part) {
     if (m_closing || !m_go)
         return;  // closed or paused: no retry, no output
 
-    // Complete rows whose file went missing are captured again rather than reported as done.
+    // A pass that leaves a row incomplete (a success whose file was not there) or a complete row
+    // whose file vanished is not finished: those chapters are retried instead.
     if (m_failures.empty() && m_pending.empty() && part == 0) {
+        for (const auto& r : m_rows) {
+            if (!r.complete)
+                m_failures.push_back(r.id);
+        }
         std::vector<std::int64_t> missing;
         for (auto& r : m_rows) {
             if (r.complete && !fileExists(r))

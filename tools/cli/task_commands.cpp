@@ -1,17 +1,302 @@
-#include <iostream>
+// tomewick-cli add / run: a download task stored and captured without the windows, over the same
+// program folder the windows use.
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli_options.h"
 #include "commands.h"
+#include "engine/constants.h"
+#include "engine/directory.h"
+#include "engine/encoding.h"
+#include "engine/file_utils.h"
+#include "storage/db_operations.h"
+#include "storage/program_folder.h"
+#include "storage/rule_set.h"
+#include "storage/settings.h"
+#include "storage/task_store.h"
+#include "tasks/capture_runner.h"
 
 namespace tomewick::cli {
 
-int runAddCommand(const CliContext&, const std::vector<std::string>&) {
-    std::cerr << "add: 尚未提供\n";
-    return 2;
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kAddUsage =
+    "用法：tomewick-cli add 目录页网址 [--rule 键=值]... [--code 编码] [--chapter-code 编码]\n"
+    "                       [--name 书名] [--save-model N] [--timeout S] [--try N]\n"
+    "按规则读取整个目录，保存为下载任务（与任务编辑窗口保存的相同），输出任务编号。\n"
+    "  --code          目录页编码，默认“自动检测”\n"
+    "  --chapter-code  章节页编码，默认“同目录页”\n"
+    "  --name          书名，默认取目录页中的书名\n"
+    "  --save-model N  输出方式 0-7，默认取设置\n";
+
+constexpr std::string_view kRunUsage =
+    "用法：tomewick-cli run 任务编号 [--mode smart|multi|single]\n"
+    "按保存的设置下载任务的全部章节并生成输出文件。\n"
+    "退出码：0 全部完成且已输出；1 仍有章节未下载；2 用法错误。\n";
+
+ProgramFolder folderOf(const CliContext& context) {
+    return context.programDir.empty() ? locateProgramFolder(currentExecutableDir())
+                                      : programFolderAt(context.programDir);
 }
 
-int runRunCommand(const CliContext&, const std::vector<std::string>&) {
-    std::cerr << "run: 尚未提供\n";
-    return 2;
+// Takes "--name value" / "--name=value" out of args; nullopt-like empty result when absent.
+Result<std::string> takeOption(std::vector<std::string>& args, const std::string& name, bool& found) {
+    found = false;
+    std::string value;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--")
+            break;
+        if (args[i] == name) {
+            if (i + 1 >= args.size())
+                return Result<std::string>::failure(name + " 缺少值");
+            value = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+            found = true;
+            --i;
+        } else if (args[i].rfind(name + "=", 0) == 0) {
+            value = args[i].substr(name.size() + 1);
+            args.erase(args.begin() + static_cast<long>(i));
+            found = true;
+            --i;
+        }
+    }
+    return value;
+}
+
+std::string trimName(std::string_view text) {
+    constexpr std::string_view ideographic = "\u3000";
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        while (!text.empty() && space(text.front()))
+            text.remove_prefix(1), changed = true;
+        while (!text.empty() && space(text.back()))
+            text.remove_suffix(1), changed = true;
+        if (text.starts_with(ideographic))
+            text.remove_prefix(ideographic.size()), changed = true;
+        if (text.ends_with(ideographic))
+            text.remove_suffix(ideographic.size()), changed = true;
+    }
+    return std::string(text);
+}
+
+bool parseInt(const std::string& text, int& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stoi(text, &used);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool knownChapterCode(const std::string& code) {
+    if (code == STR_CODE_SAME_AS_TOC)
+        return true;
+    for (auto c : STRS_COMBOBOX_CODE)
+        if (c == code)
+            return true;
+    return isKnownEncoding(code);
+}
+
+}  // namespace
+
+int runAddCommand(const CliContext& context, const std::vector<std::string>& input) {
+    std::vector<std::string> args = input;
+    bool hasName = false, hasModel = false, hasChapterCode = false;
+    auto name = takeOption(args, "--name", hasName);
+    auto model = takeOption(args, "--save-model", hasModel);
+    auto chapterCode = takeOption(args, "--chapter-code", hasChapterCode);
+    if (!name || !model || !chapterCode) {
+        std::cerr << (!name    ? name.error()
+                      : !model ? model.error()
+                               : chapterCode.error())
+                  << '\n'
+                  << kAddUsage;
+        return 2;
+    }
+    auto options = parseCliOptions(args);
+    if (!options) {
+        std::cerr << options.error() << '\n' << kAddUsage;
+        return 2;
+    }
+    if (options->help) {
+        std::cout << kAddUsage << ruleKeysHelp();
+        return 0;
+    }
+    if (options->positional.size() != 1) {
+        std::cerr << kAddUsage;
+        return 2;
+    }
+    auto rules = rulesFromOptions(*options);
+    if (!rules) {
+        std::cerr << rules.error() << '\n';
+        return 2;
+    }
+    int saveModel = -1;
+    if (hasModel && (!parseInt(*model, saveModel) || saveModel < 0 || saveModel > 7)) {
+        std::cerr << "--save-model 应为 0 到 7：" << *model << '\n';
+        return 2;
+    }
+    std::string textCode = hasChapterCode ? *chapterCode : std::string(STR_CODE_SAME_AS_TOC);
+    if (!knownChapterCode(textCode)) {
+        std::cerr << "--chapter-code 未知的编码：" << textCode << '\n';
+        return 2;
+    }
+
+    const ProgramFolder folder = folderOf(context);
+    std::error_code ec;
+    fs::create_directories(folder.data, ec);
+    createSetupTable(folder);
+    const Settings settings = loadSettings(folder, INT_TASK_WINDOW_THREAD_DEFAULT);
+    const std::string url = options->positional.front();
+    DirectoryResult directory = getPageChapterHyperlinks(
+        url, options->code, rules->DirPage, rules->DirPageModel, rules->DirPageUrl, rules->DirModel,
+        rules->DirTagName, rules->DirAttrName, rules->DirAttrValue, rules->DirRegular, nullptr,
+        options->timeout, options->tries, rules->BookNameTag, rules->BookNameAttr, rules->BookNameValue);
+
+    NewTask task;
+    for (const PageLinks& page : directory.pages) {
+        for (std::size_t i = 0; i < page.urls.size() && i < page.names.size(); ++i)
+            task.chapters.push_back({trimName(page.names[i]), page.urls[i]});
+    }
+    if (task.chapters.empty()) {
+        std::cerr << (directory.error.empty() ? "未发现有章节链接存在，无法创建任务！" : directory.error)
+                  << '\n';
+        return 1;
+    }
+    task.name = hasName ? *name : trimName(directory.bookName);
+    if (trimName(task.name).empty())
+        task.name = "未命名书籍";
+    task.url = url;
+    task.code = settings.Code;
+    task.saveModel = saveModel >= 0 ? saveModel : settings.SaveModel;
+    task.save = (fs::path(settings.SavePath) / legalFileName(task.name)).string();
+    // The chapter pages' encoding is a name the decoder knows, or detection: "同目录页" is resolved here.
+    const std::string tocCode = directory.code.empty() ? options->code : directory.code;
+    if (textCode == STR_CODE_SAME_AS_TOC)
+        textCode = tocCode;
+    task.rules = makeRuleList(*rules, options->code, textCode);
+    auto id = storeTask(folder, task);
+    if (!id) {
+        std::cerr << "任务保存失败：" << id.error() << '\n';
+        return 1;
+    }
+    std::cout << *id << '\n';
+    return 0;
+}
+
+int runRunCommand(const CliContext& context, const std::vector<std::string>& input) {
+    std::vector<std::string> args = input;
+    bool hasMode = false;
+    auto modeText = takeOption(args, "--mode", hasMode);
+    if (!modeText) {
+        std::cerr << modeText.error() << '\n' << kRunUsage;
+        return 2;
+    }
+    int mode = CAPTURE_SMART;
+    if (hasMode) {
+        if (*modeText == "smart")
+            mode = CAPTURE_SMART;
+        else if (*modeText == "multi")
+            mode = CAPTURE_MULTI;
+        else if (*modeText == "single")
+            mode = CAPTURE_SINGLE;
+        else {
+            std::cerr << "--mode 应为 smart、multi 或 single：" << *modeText << '\n';
+            return 2;
+        }
+    }
+    auto options = parseCliOptions(args);
+    if (!options) {
+        std::cerr << options.error() << '\n' << kRunUsage;
+        return 2;
+    }
+    if (options->help) {
+        std::cout << kRunUsage;
+        return 0;
+    }
+    int taskId = 0;
+    if (options->positional.size() != 1 || !parseInt(options->positional.front(), taskId) || taskId <= 0) {
+        std::cerr << kRunUsage;
+        return 2;
+    }
+    const ProgramFolder folder = folderOf(context);
+    const Settings settings = loadSettings(folder, INT_TASK_WINDOW_THREAD_DEFAULT);
+
+    RunnerConfig config;
+    config.folder = folder;
+    config.taskId = taskId;
+    config.mode = mode;
+    config.threads = settings.Thread;
+    config.autoTry = settings.AutoTry;
+    config.timeout = settings.Timeout;
+    config.tries = settings.TryTime;
+    const bool bar = context.terminal;
+    CaptureRunner* runner = nullptr;
+    std::size_t done = 0;
+    RunnerHooks hooks;
+    hooks.rowChanged = [&](std::size_t row, bool) {
+        const RunnerRow& r = runner->rows()[row];
+        if (!r.complete)
+            return;
+        ++done;
+        if (bar) {
+            const std::size_t total = runner->rows().size();
+            const int width = 30;
+            const int filled = static_cast<int>(done * width / std::max<std::size_t>(total, 1));
+            std::fprintf(stderr, "\r[%s%s] %zu/%zu",
+                         std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                         std::string(static_cast<std::size_t>(width - filled), '-').c_str(), done, total);
+            std::fflush(stderr);
+        } else {
+            std::cout << "完成 " << r.filename << ' ' << r.size << '\n' << std::flush;
+        }
+    };
+    hooks.outputStarted = [&] {
+        if (bar)
+            std::fputc('\n', stderr);
+        std::cerr << "开始生成输出文件...\n";
+    };
+    CaptureRunner capture(config, hooks);
+    runner = &capture;
+    if (auto loaded = capture.load(); !loaded) {
+        std::cerr << "无法读取任务 " << taskId << "：" << loaded.error() << '\n';
+        return 1;
+    }
+    for (const auto& r : capture.rows())
+        done += r.complete;
+    capture.autoCaptureAction();
+    capture.overTask(false);
+
+    std::vector<const RunnerRow*> missing;
+    for (const auto& r : capture.rows())
+        if (!r.complete)
+            missing.push_back(&r);
+    if (bar)
+        std::fputc('\n', stderr);
+    if (!missing.empty()) {
+        std::cerr << "仍有 " << missing.size() << " 个章节未下载：\n";
+        for (const RunnerRow* r : missing)
+            std::cerr << "  " << r->filename << '\t' << r->url << '\n';
+        return 1;
+    }
+    if (!capture.finished()) {
+        std::cerr << "输出文件未能生成：" << capture.lastOutputError() << '\n';
+        return 1;
+    }
+    std::cout << "输出：" << capture.task().filename << '\n';
+    return 0;
 }
 
 }  // namespace tomewick::cli

@@ -1,0 +1,262 @@
+#include "tasks/capture_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "storage/task_store.h"
+#include "task_fixture.h"
+
+namespace tomewick::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string chapterUrl(int i) {
+    return "http://127.0.0.1:1/c/" + std::to_string(i) + ".html";
+}
+
+struct Harness {
+    TempDir dir;
+    ProgramFolder folder = programFolderAt(dir.path());
+    std::int64_t taskId = 0;
+    std::shared_ptr<FakeCapture> fake = std::make_shared<FakeCapture>();
+    RunnerHooks hooks;
+    std::vector<std::string> statuses;
+    std::vector<PassKind> kinds;
+    int finishes = 0;
+    std::unique_ptr<CaptureRunner> runner;
+
+    Harness(int chapters, int mode, int threads, int saveModel = 0) {
+        taskId = storeSampleTask(folder, chapters, saveModel);
+        hooks.status = [this](const std::string& s) { statuses.push_back(s); };
+        hooks.passKind = [this](PassKind k) { kinds.push_back(k); };
+        hooks.finish = [this] { ++finishes; };
+        config.folder = folder;
+        config.taskId = taskId;
+        config.mode = mode;
+        config.threads = threads;
+        config.switchDelayMs = 0;
+        config.pumpIntervalMs = 5;
+        auto fakeRef = fake;
+        config.capture = [fakeRef](const std::string& u, const CaptureRequest& r, int t, int n) {
+            return (*fakeRef)(u, r, t, n);
+        };
+    }
+    RunnerConfig config;
+
+    CaptureRunner& make() {
+        runner = std::make_unique<CaptureRunner>(config, hooks);
+        EXPECT_TRUE(runner->load().ok());
+        return *runner;
+    }
+    std::int64_t completeInDb() {
+        auto counts = loadTaskCount(folder, taskId);
+        return counts ? counts->complete : -1;
+    }
+    bool switchedToSingle() const {
+        for (std::size_t i = 1; i < kinds.size(); ++i)
+            if (kinds[i - 1] == PassKind::Multi && kinds[i] == PassKind::Single)
+                return true;
+        return false;
+    }
+};
+
+TEST(CaptureRunner, MultiThreadedPassCompletesEveryChapterWithinThreadLimit) {
+    for (int threads : {1, 4, 16}) {
+        Harness h(40, CAPTURE_MULTI, threads);
+        h.fake->during = [](const std::string&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        auto& r = h.make();
+        r.autoCaptureAction();
+        EXPECT_TRUE(r.finished()) << threads;
+        EXPECT_EQ(h.completeInDb(), 40);
+        EXPECT_LE(h.fake->maxLive(), threads);
+        EXPECT_LE(r.maxLiveWorkers(), threads);
+        EXPECT_EQ(h.finishes, 1);
+        for (const auto& row : r.rows()) {
+            EXPECT_TRUE(row.complete);
+            EXPECT_TRUE(fs::exists(fs::path(r.saveFolder()) / row.filename));
+            EXPECT_EQ(row.size, std::to_string(fs::file_size(fs::path(r.saveFolder()) / row.filename)));
+        }
+        auto task = loadTask(h.folder, h.taskId);
+        ASSERT_TRUE(task.ok());
+        EXPECT_EQ(task->capture, 40);
+        EXPECT_EQ(fs::path(task->filename), fs::path(task->save) / "");
+    }
+}
+
+TEST(CaptureRunner, FailedChaptersAreRetriedInLaterPasses) {
+    Harness h(30, CAPTURE_SMART, 5);
+    for (int i = 3; i <= 30; i += 3)
+        h.fake->failOnce.insert(chapterUrl(i));
+    auto& r = h.make();
+    r.autoCaptureAction();
+    EXPECT_TRUE(r.finished());
+    EXPECT_EQ(r.passesRun(), 2);
+    EXPECT_EQ(h.completeInDb(), 30);
+    EXPECT_EQ(h.fake->calls().size(), 40u);
+}
+
+TEST(CaptureRunner, AlwaysFailingSiteRunsAutoTryPassesThenFinishesUnfinished) {
+    Harness h(6, CAPTURE_SMART, 3);
+    for (int i = 1; i <= 6; ++i)
+        h.fake->failAlways.insert(chapterUrl(i));
+    h.config.autoTry = 3;
+    auto& r = h.make();
+    r.autoCaptureAction();
+    EXPECT_EQ(r.passesRun(), 3);
+    EXPECT_FALSE(r.finished());
+    EXPECT_EQ(h.finishes, 1);
+    EXPECT_EQ(h.completeInDb(), 0);
+    EXPECT_EQ(r.pendingIds().size(), 6u);
+    ASSERT_FALSE(h.statuses.empty());
+    EXPECT_NE(h.statuses.back().find("其中有@16@1章节未下载成功"), std::string::npos);
+}
+
+// The smart checkpoint: (chapters, mode, chapters failing, expect checkpoint taken, expect switch).
+struct CheckpointCase {
+    int chapters, mode, failing;
+    bool taken, switched;
+};
+
+TEST(CaptureRunner, SmartCheckpointSwitchesOnlyWithEightFailures) {
+    const CheckpointCase cases[] = {
+        {10, CAPTURE_SMART, 10, false, false},  // counter never exceeds 15
+        {100, CAPTURE_SMART, 7, true, false},  {100, CAPTURE_SMART, 8, true, true},
+        {60, CAPTURE_SMART, 8, true, true},    {100, CAPTURE_MULTI, 20, false, false},
+    };
+    for (const auto& c : cases) {
+        Harness h(c.chapters, c.mode, 4);
+        for (int i = 1; i <= c.failing; ++i)
+            h.fake->failAlways.insert(chapterUrl(i));
+        h.config.autoTry = 1;
+        auto& r = h.make();
+        r.autoCaptureAction();
+        EXPECT_EQ(r.checkpointTaken(), c.taken) << c.chapters << "/" << c.failing;
+        EXPECT_EQ(h.switchedToSingle(), c.switched) << c.chapters << "/" << c.failing;
+        EXPECT_EQ(h.completeInDb(), c.chapters - c.failing);
+        if (c.switched) {
+            // After the switch exactly one capture runs at a time.
+            auto conc = h.fake->concurrency();
+            ASSERT_GT(conc.size(), 40u);
+            for (std::size_t i = conc.size() - 20; i < conc.size(); ++i)
+                EXPECT_EQ(conc[i], 1);
+        }
+    }
+}
+
+TEST(CaptureRunner, ManualModeAsksBeforeSwitching) {
+    for (bool yes : {false, true}) {
+        Harness h(100, CAPTURE_MANUAL, 4);
+        for (int i = 1; i <= 9; ++i)
+            h.fake->failAlways.insert(chapterUrl(i));
+        int asked = 0;
+        h.hooks.askSwitchToSingle = [&] {
+            ++asked;
+            return yes;
+        };
+        auto& r = h.make();
+        r.multithreadingStart(0);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(h.switchedToSingle(), yes);
+        EXPECT_EQ(h.completeInDb(), 91);
+    }
+}
+
+TEST(CaptureRunner, PauseKeepsPendingAndResumeRetriesEarlierFailures) {
+    Harness h(40, CAPTURE_MANUAL, 2);
+    h.fake->failOnce.insert(chapterUrl(2));
+    CaptureRunner* runner = nullptr;
+    int progressCalls = 0;
+    h.hooks.progress = [&](double, const std::string&) {
+        if (++progressCalls == 10)
+            runner->stop();
+    };
+    auto& r = h.make();
+    runner = &r;
+    r.multithreadingStart(0);
+    EXPECT_FALSE(r.running());
+    EXPECT_FALSE(r.finished());
+    const auto pending = r.pendingIds().size();
+    EXPECT_GT(pending, 0u);
+    EXPECT_EQ(r.failureCount(), 1u);
+    auto task = loadTask(h.folder, h.taskId);
+    EXPECT_EQ(fs::path(task->filename), fs::path());  // no output while paused
+    std::int64_t completeRows = 0;
+    for (const auto& row : r.rows())
+        completeRows += row.complete;
+    EXPECT_EQ(h.completeInDb(), completeRows);
+    EXPECT_EQ(static_cast<std::size_t>(completeRows) + pending + 1, 40u);
+
+    h.hooks.progress = nullptr;
+    runner = nullptr;
+    r.multithreadingStart(0);  // resume; the failure is retried after it (the retry step in mode 0 runs none)
+    EXPECT_EQ(r.pendingIds().size(), 1u);
+    r.generalCaptureStart(0);
+    EXPECT_TRUE(r.finished());
+    EXPECT_EQ(h.completeInDb(), 40);
+}
+
+TEST(CaptureRunner, SuccessWithoutFileStaysPending) {
+    Harness h(5, CAPTURE_SINGLE, 1);
+    h.fake->writeFile = false;
+    h.config.autoTry = 1;
+    auto& r = h.make();
+    r.autoCaptureAction();
+    EXPECT_EQ(h.completeInDb(), 0);
+    EXPECT_FALSE(r.finished());
+    for (const auto& row : r.rows())
+        EXPECT_FALSE(row.complete);
+}
+
+TEST(CaptureRunner, ResetDeletesFilesAndForcedRecaptureFetchesAgain) {
+    Harness h(8, CAPTURE_MANUAL, 3);
+    auto& r = h.make();
+    r.multithreadingStart(0);
+    ASSERT_TRUE(r.finished());
+    const auto calls = h.fake->calls().size();
+    r.onCaptureSelectionChapters({1, 2}, 1, true);
+    EXPECT_EQ(h.fake->calls().size(), calls + 2);
+
+    r.recaptureBook(true);
+    EXPECT_EQ(h.completeInDb(), 0);
+    EXPECT_EQ(r.pendingIds().size(), 8u);
+    EXPECT_FALSE(r.outputLocked());
+    for (const auto& row : r.rows()) {
+        EXPECT_FALSE(row.complete);
+        EXPECT_FALSE(fs::exists(fs::path(r.saveFolder()) / row.filename));
+    }
+    EXPECT_TRUE(fs::is_directory(r.saveFolder()));
+    r.generalCaptureStart(0);
+    EXPECT_TRUE(r.finished());
+    EXPECT_EQ(h.completeInDb(), 8);
+}
+
+TEST(CaptureRunner, MissingSaveFolderParentRefusesTheStart) {
+    Harness h(3, CAPTURE_MANUAL, 2);
+    h.config.choice = [] { return OutputChoice{"/nonexistent-parent-xyz/book", 0, "UTF-8"}; };
+    auto& r = h.make();
+    r.multithreadingStart(0);
+    EXPECT_TRUE(h.fake->calls().empty());
+    ASSERT_FALSE(h.statuses.empty());
+    EXPECT_EQ(h.statuses.back(), "@2保存路径@2不正确，请重新设定！@1/nonexistent-parent-xyz@1");
+}
+
+TEST(CaptureRunner, CompleteChapterWhoseFileVanishedIsCapturedAgain) {
+    Harness h(4, CAPTURE_SINGLE, 1);
+    auto& first = h.make();
+    first.autoCaptureAction();
+    ASSERT_TRUE(first.finished());
+    fs::remove(fs::path(first.saveFolder()) / first.rows()[2].filename);
+    h.runner.reset();
+    auto& r = h.make();
+    r.autoCaptureAction();
+    EXPECT_TRUE(r.finished());
+    EXPECT_TRUE(fs::exists(fs::path(r.saveFolder()) / r.rows()[2].filename));
+}
+
+}  // namespace
+}  // namespace tomewick::test

@@ -1,0 +1,136 @@
+#include "tasks/epub_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/file_utils.h"
+#include "support/temp_dir.h"
+#include "tasks/zip_writer.h"
+
+namespace tomewick::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct EpubBook {
+    TempDir dir;
+    fs::path save = dir.path() / "folder with blanks";
+    fs::path templates = dir.path() / "template";
+    std::vector<fs::path> files;
+
+    EpubBook(int n, const std::string& code = "UTF-8") {
+        fs::create_directories(save);
+        fs::create_directories(templates);
+        fs::copy_file(sourceDir() / "template" / "chapter.html", templates / "chapter.html");
+        fs::copy_file(sourceDir() / "template" / "stylesheet.css", templates / "stylesheet.css");
+        for (int i = 1; i <= n; ++i) {
+            std::string index = (n >= 10 && i < 10) ? "0" + std::to_string(i) : std::to_string(i);
+            files.push_back(save / (index + " 第" + std::to_string(i) + "章 开始.txt"));
+            EXPECT_TRUE(saveTextFile(files.back(), "\n第一行\n\n第三行", code));
+        }
+    }
+    std::map<std::string, ZipEntry> write(const std::string& name, const std::string& code = "UTF-8",
+                                          std::vector<std::string>* order = nullptr) {
+        ePublication book(name, save / "book.epub", "w", code, files, templates, "task-1");
+        auto s = book.cradte_ePubBook();
+        EXPECT_TRUE(s.ok()) << s.error();
+        auto entries = readZipArchive(save / "book.epub");
+        EXPECT_TRUE(entries.ok());
+        std::map<std::string, ZipEntry> byName;
+        for (auto& e : *entries) {
+            if (order)
+                order->push_back(e.name);
+            byName[e.name] = e;
+        }
+        return byName;
+    }
+};
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+TEST(EpubWriter, TenChaptersHaveEntriesIdsAndPlayOrderInOrder) {
+    EpubBook b(10);
+    std::vector<std::string> order;
+    auto entries = b.write("书", "UTF-8", &order);
+    ASSERT_GE(order.size(), 15u);
+    EXPECT_EQ(order[0], "mimetype");
+    EXPECT_TRUE(entries["mimetype"].stored);
+    EXPECT_EQ(entries["mimetype"].data, "application/epub+zip");
+    EXPECT_EQ(entries["mimetype"].data.size(), 20u);
+    EXPECT_EQ(order[1], "META-INF/container.xml");
+    EXPECT_EQ(order[2], "OEBPS/content.opf");
+    EXPECT_EQ(order[3], "OEBPS/toc.ncx");
+    EXPECT_EQ(order[4], "OEBPS/styles/stylesheet.css");
+    EXPECT_EQ(order[5], "OEBPS/text/01.html");
+    EXPECT_EQ(order[14], "OEBPS/text/10.html");
+    const std::string& opf = entries["OEBPS/content.opf"].data;
+    EXPECT_NE(opf.find("href=\"text/01.html\""), std::string::npos);
+    EXPECT_NE(opf.find("media-type=\"application/x-dtbncx+xml\""), std::string::npos);
+    EXPECT_NE(opf.find("href=\"styles/stylesheet.css\""), std::string::npos);
+    EXPECT_EQ(count(opf, "<itemref "), 10);
+    const std::string& ncx = entries["OEBPS/toc.ncx"].data;
+    EXPECT_NE(ncx.find("playOrder=\"1\""), std::string::npos);
+    EXPECT_NE(ncx.find("playOrder=\"10\""), std::string::npos);
+    EXPECT_NE(ncx.find("<text>第5章 开始</text>"), std::string::npos);
+    EXPECT_NE(entries["META-INF/container.xml"].data.find("full-path=\"OEBPS/content.opf\""),
+              std::string::npos);
+}
+
+TEST(EpubWriter, TitlesAndTextAreEscapedAndForbiddenCharactersDropped) {
+    EpubBook b(1);
+    ASSERT_TRUE(saveTextFile(b.files[0], "\nA & B < C > D\x01!", "UTF-8"));
+    auto entries = b.write("甲&乙<丙>");
+    const std::string& opf = entries["OEBPS/content.opf"].data;
+    EXPECT_NE(opf.find("<dc:title>甲&amp;乙&lt;丙&gt;</dc:title>"), std::string::npos);
+    EXPECT_NE(entries["OEBPS/toc.ncx"].data.find("<text>甲&amp;乙&lt;丙&gt;</text>"), std::string::npos);
+    const std::string& html = entries["OEBPS/text/1.html"].data;
+    EXPECT_NE(html.find("<p>A &amp; B &lt; C &gt; D!</p>"), std::string::npos);
+    EXPECT_EQ(html.find('\x01'), std::string::npos);
+}
+
+TEST(EpubWriter, EmptyLineGivesEmptyParagraphAndBookIsUtf8FromGbkFiles) {
+    EpubBook b(2, "GBK");
+    auto entries = b.write("书", "GBK");
+    const std::string& html = entries["OEBPS/text/1.html"].data;
+    EXPECT_NE(html.find("<p></p>\n<p>第一行</p>\n<p></p>\n<p>第三行</p>"), std::string::npos);
+    EXPECT_NE(html.find("encoding=\"UTF-8\""), std::string::npos);
+    EXPECT_NE(html.find("<title>第1章 开始</title>"), std::string::npos);
+}
+
+TEST(EpubWriter, MissingStylesheetLeavesNoEntryNoManifestItemNoLink) {
+    EpubBook b(2);
+    fs::remove(b.templates / "stylesheet.css");
+    auto entries = b.write("书");
+    EXPECT_EQ(entries.count("OEBPS/styles/stylesheet.css"), 0u);
+    EXPECT_EQ(entries["OEBPS/content.opf"].data.find("stylesheet.css"), std::string::npos);
+    EXPECT_EQ(entries["OEBPS/text/1.html"].data.find("stylesheet.css"), std::string::npos);
+}
+
+TEST(EpubWriter, IdentifierStaysTheSameForTheSameTask) {
+    EXPECT_EQ(ePublication::bookIdentifier("a#1"), ePublication::bookIdentifier("a#1"));
+    EXPECT_NE(ePublication::bookIdentifier("a#1"), ePublication::bookIdentifier("a#2"));
+    EXPECT_EQ(ePublication::bookIdentifier("x").size(), 9u + 36u);
+    EXPECT_EQ(ePublication::getTitle("/a b/c d/005 第5章 开始.txt"), "第5章 开始");
+}
+
+TEST(EpubWriter, EpubcheckAcceptsTheBook) {
+    if (!fs::exists("/usr/bin/epubcheck"))
+        GTEST_SKIP() << "epubcheck not installed";
+    EpubBook b(12);
+    ASSERT_TRUE(saveTextFile(b.files[3], "\n<script>&amp;\n\x1F", "UTF-8"));
+    b.write("书 & <名>");
+    // The program is a jar; run it through java so no binfmt handler is needed.
+    const std::string cmd = "java -jar /usr/bin/epubcheck -q '" + (b.save / "book.epub").string() + "' > '" +
+                            (b.dir.path() / "check.txt").string() + "' 2>&1";
+    const int rc = std::system(cmd.c_str());
+    EXPECT_EQ(rc, 0) << readBytes(b.dir.path() / "check.txt");
+}
+
+}  // namespace
+}  // namespace tomewick::test

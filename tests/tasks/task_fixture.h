@@ -1,0 +1,97 @@
+#pragma once
+
+// A program folder with one stored task, and a capture function that writes chapter files without
+// the network, for the runner and output tests.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/chapter_capture.h"
+#include "engine/file_utils.h"
+#include "storage/program_folder.h"
+#include "storage/rule_set.h"
+#include "storage/task_store.h"
+#include "support/temp_dir.h"
+
+namespace tomewick::test {
+
+inline std::int64_t storeSampleTask(const ProgramFolder& folder, int chapters, int saveModel = 0,
+                                    const std::string& name = "测试书", const std::string& code = "UTF-8",
+                                    const std::string& urlPrefix = "http://127.0.0.1:1/c/") {
+    NewTask task;
+    task.name = name;
+    task.url = urlPrefix + "index.html";
+    task.code = code;
+    task.save = (folder.downloadDir() / legalFileName(name)).string();
+    task.saveModel = saveModel;
+    task.rules = makeRuleList(RuleSet{}, "UTF-8", "UTF-8");
+    for (int i = 1; i <= chapters; ++i)
+        task.chapters.push_back(
+            {"第" + std::to_string(i) + "章 标题", urlPrefix + std::to_string(i) + ".html"});
+    std::filesystem::create_directories(folder.downloadDir());
+    auto id = storeTask(folder, task);
+    return id ? *id : 0;
+}
+
+// Writes "正文 <url>" into the chapter file; chapters named in failOnce fail their first capture,
+// those in failAlways every one. Records how many captures ran at once.
+class FakeCapture {
+public:
+    std::set<std::string> failOnce, failAlways;
+    std::function<void(const std::string& url)> during;  // runs inside each capture
+    bool writeFile = true;
+
+    Status operator()(const std::string& url, const CaptureRequest& r, int, int) {
+        const int now = ++m_live;
+        {
+            std::lock_guard lock(m_mutex);
+            m_maxLive = std::max(m_maxLive, now);
+            m_calls.push_back(url);
+            m_concurrency.push_back(now);
+        }
+        if (during)
+            during(url);
+        bool fail = failAlways.count(url) > 0;
+        {
+            std::lock_guard lock(m_mutex);
+            if (failOnce.count(url) && !m_failed.count(url)) {
+                m_failed.insert(url);
+                fail = true;
+            }
+        }
+        Status result = success();
+        if (fail) {
+            result = Status::failure("fake failure");
+        } else if (writeFile) {
+            if (!saveTextFile(std::filesystem::path(r[14]) / r[16], "\n正文 " + url + "\n第二行", r[15]))
+                result = Status::failure("write");
+        }
+        --m_live;
+        return result;
+    }
+
+    int maxLive() const { return m_maxLive; }
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    std::vector<int> concurrency() const {
+        std::lock_guard lock(m_mutex);
+        return m_concurrency;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::atomic<int> m_live{0};
+    int m_maxLive = 0;
+    std::vector<std::string> m_calls;
+    std::vector<int> m_concurrency;
+    std::set<std::string> m_failed;
+};
+
+}  // namespace tomewick::test
