@@ -263,7 +263,7 @@ TEST(TagInfos, DescribesTheTagAtTheStart) {
     }
 }
 
-TEST(RealPages, TableOfContentsLinks) {
+TEST(TagRealPages, TableOfContentsLinks) {
     auto dir = test::realPagesDir();
     if (dir.empty()) {
         GTEST_SKIP() << "real pages not present";
