@@ -1,31 +1,108 @@
 #include "demo_site.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <httplib.h>
+
+#include "demo_books.h"
+
 namespace tomewick::demo {
+
+namespace {
+// Enough workers for the largest number of capture threads a task may run.
+constexpr std::size_t kServerThreads = 64;
+}  // namespace
 
 struct DemoSite::Impl {
     DemoOptions options;
-    std::vector<DemoBook> books;
+    DemoContent content;
+    httplib::Server server;
+    std::thread thread;
+    int port = -1;
+    std::atomic<int> requests{0};
 };
 
 DemoSite::DemoSite(DemoOptions options) : m_impl(std::make_unique<Impl>()) {
-    m_impl->options = options;
+    Impl& d = *m_impl;
+    d.options = options;
+    d.content = buildDemoContent(options.bigChapters);
+    d.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    d.server.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) {
+        const int n = ++d.requests;
+        if (d.options.latencyMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(d.options.latencyMs));
+        }
+        if (d.options.failEvery > 0 && n % d.options.failEvery == 0) {
+            res.status = 500;
+            res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
+            return;
+        }
+        auto it = d.content.pages.find(req.path);
+        const DemoPage page = it != d.content.pages.end() ? it->second : notFoundPage();
+        res.status = page.status;
+        res.set_content(page.body, page.contentType);
+    });
 }
-DemoSite::~DemoSite() = default;
-int DemoSite::start(int) {
-    return -1;
+
+DemoSite::~DemoSite() {
+    stop();
 }
-void DemoSite::stop() {}
+
+int DemoSite::start(int port) {
+    Impl& d = *m_impl;
+    if (d.thread.joinable()) {
+        return d.port;
+    }
+    if (port > 0) {
+        d.port = d.server.bind_to_port("127.0.0.1", port) ? port : -1;
+    } else {
+        d.port = d.server.bind_to_any_port("127.0.0.1");
+    }
+    if (d.port <= 0) {
+        d.port = -1;
+        return -1;
+    }
+    d.thread = std::thread([&d] { d.server.listen_after_bind(); });
+    // This version of httplib has no wait_until_ready.
+    for (int waited = 0; !d.server.is_running(); ++waited) {
+        if (waited > 10000) {
+            stop();
+            d.port = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return d.port;
+}
+
+void DemoSite::stop() {
+    Impl& d = *m_impl;
+    if (d.thread.joinable()) {
+        d.server.stop();
+        d.thread.join();
+    }
+}
+
 std::string DemoSite::url(const std::string& path) const {
-    return "http://127.0.0.1:0" + path;
+    return "http://127.0.0.1:" + std::to_string(m_impl->port) + path;
 }
+
 int DemoSite::requestCount() const {
-    return 0;
+    return m_impl->requests.load();
 }
+
 const std::vector<DemoBook>& DemoSite::books() const {
-    return m_impl->books;
+    return m_impl->content.books;
 }
-std::string DemoSite::chapterText(const std::string&, int) const {
-    return {};
+
+std::string DemoSite::chapterText(const std::string& bookId, int index) const {
+    auto it = m_impl->content.texts.find(bookId);
+    if (it == m_impl->content.texts.end() || index < 0 || index >= static_cast<int>(it->second.size())) {
+        return {};
+    }
+    return it->second[index];
 }
 
 }  // namespace tomewick::demo

@@ -1,6 +1,7 @@
 #pragma once
 
 // A small novel site on 127.0.0.1 for tests, benchmarks and trying the program by hand.
+// The rules that read each book are listed in the README ("Demo site").
 
 #include <memory>
 #include <string>
@@ -11,15 +12,15 @@ namespace tomewick::demo {
 struct DemoOptions {
     int latencyMs = 0;    // each request sleeps this long
     int failEvery = 0;    // every Nth request answers 500 (0 = never)
-    int bigChapters = 0;  // size of the generated big book (0 = none)
+    int bigChapters = 0;  // size of the generated big book (0 = no big book)
 };
 
 struct DemoBook {
-    std::string id;    // path prefix, e.g. "utf8"
-    std::string name;  // book name as shown on its table of contents
-    std::string code;  // encoding of its pages, e.g. "UTF-8", "GBK"
-    std::vector<std::string> chapterTitles;
-    std::string tocPath;  // first table-of-contents page, e.g. "/utf8/index.html"
+    std::string id;                          // path prefix: "utf8", "gbk", "seq", "big"
+    std::string name;                        // book name as shown on its table of contents
+    std::string code;                        // encoding of its pages: "UTF-8" or "GBK"
+    std::vector<std::string> chapterTitles;  // as a table-of-contents walk reads them
+    std::string tocPath;                     // first table-of-contents page, e.g. "/utf8/index.html"
 };
 
 class DemoSite {
@@ -36,7 +37,9 @@ public:
     int requestCount() const;
 
     const std::vector<DemoBook>& books() const;
-    // The clean text expected after clean-up: lines joined by "\n", no indents, no advertising.
+    // The clean text of chapter `index` (0-based, as chapterTitles) over all its pages: its
+    // paragraphs joined by "\n", without indents, advertising or blank lines. A capture with the
+    // README's rules gives these lines (the saved file may hold extra line ends). Empty when unknown.
     std::string chapterText(const std::string& bookId, int index) const;
 
 private:

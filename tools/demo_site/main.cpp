@@ -1,6 +1,79 @@
-#include <cstdio>
+// tomewick-demo-site: the demo novel site on 127.0.0.1 until Ctrl+C.
 
-int main() {
-    std::puts("demo site: not built yet");
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "demo_site.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void onSignal(int) {
+    g_stop = true;
+}
+
+bool readNumber(const char* text, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 1000000) {
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
+int usage() {
+    std::fputs("usage: tomewick-demo-site [--port N] [--latency MS] [--fail-every N] [--big N]\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tomewick::demo::DemoOptions options;
+    int port = 8808;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            return usage();
+        }
+        int* target = arg == "--port"         ? &port
+                      : arg == "--latency"    ? &options.latencyMs
+                      : arg == "--fail-every" ? &options.failEvery
+                      : arg == "--big"        ? &options.bigChapters
+                                              : nullptr;
+        if (!target || !readNumber(argv[++i], *target)) {
+            return usage();
+        }
+    }
+
+    tomewick::demo::DemoSite site(options);
+    if (site.start(port) < 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("demo site at %s\n", site.url("/").c_str());
+    for (const auto& book : site.books()) {
+        std::printf("%-5s %s (%s, %zu chapters): %s\n", book.id.c_str(), book.name.c_str(), book.code.c_str(),
+                    book.chapterTitles.size(), site.url(book.tocPath).c_str());
+    }
+    std::fflush(stdout);
+    while (!g_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    site.stop();
+    std::printf("stopped after %d requests\n", site.requestCount());
     return 0;
 }

@@ -1,0 +1,256 @@
+#include "demo_books.h"
+
+#include <array>
+#include <string_view>
+
+#include "engine/encoding.h"
+
+namespace tomewick::demo {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::array kPhrases = {
+    "山风吹过林间，树叶沙沙作响。"sv,
+    "他抬头望向远方，心中默默盘算着下一步。"sv,
+    "城门外的集市早已热闹起来，叫卖声此起彼伏。"sv,
+    "她轻轻合上书卷，窗外的月色正好。"sv,
+    "老人笑而不语，只是把茶杯推到他的面前。"sv,
+    "远处传来钟声，一声接着一声，悠长而沉稳。"sv,
+    "少年握紧手中的木剑，眼中闪过一丝坚定。"sv,
+    "夜色渐深，客栈里只剩下一盏昏黄的油灯。"sv,
+};
+
+constexpr std::array kTitleWords = {"出发"sv, "山门"sv, "夜雨"sv, "旧友"sv, "迷雾"sv, "归来"sv, "风起"sv,
+                                    "对弈"sv, "远行"sv, "灯火"sv, "长街"sv, "落雪"sv, "孤舟"sv, "故人"sv};
+
+constexpr std::string_view kSiteLine = "演示小说网 www.demo-novel.test 最快更新，无弹窗！";
+constexpr std::string_view kGbkSiteLine = "请记住本书首发域名：www.demo-novel.test。";
+constexpr std::string_view kGoOn = "本章未完，请点击下一页继续阅读";
+constexpr std::string_view kNbspIndent = "&nbsp;&nbsp;&nbsp;&nbsp;";
+constexpr std::string_view kWideIndent = "\u3000\u3000";
+
+std::string num(int n) {
+    return std::to_string(n);
+}
+
+std::string chineseNumber(int n) {
+    static constexpr std::array digits = {"零"sv, "一"sv, "二"sv, "三"sv, "四"sv,
+                                          "五"sv, "六"sv, "七"sv, "八"sv, "九"sv};
+    if (n < 10)
+        return std::string(digits[n]);
+    std::string out = n >= 20 ? std::string(digits[n / 10]) : std::string();
+    out += "十";
+    if (n % 10)
+        out += digits[n % 10];
+    return out;
+}
+
+std::string titleWord(int i) {
+    return std::string(kTitleWords[(i - 1) % kTitleWords.size()]);
+}
+
+// A paragraph unique to its book, chapter, page and place.
+std::string paragraph(int salt, int chapter, int page, int k) {
+    return std::string(kPhrases[(salt + chapter * 7 + page * 3 + k) % kPhrases.size()]) + "（" +
+           num(chapter) + "-" + num(page) + "-" + num(k) + "）";
+}
+
+std::string head(std::string_view charset, std::string_view title) {
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"" + std::string(charset) + "\">\n<title>" +
+           std::string(title) + "_演示小说网</title>\n</head>\n<body>\n" +
+           "<div class=\"header\"><a href=\"/\">演示小说网</a> <a href=\"/\">书架</a></div>\n";
+}
+
+std::string foot() {
+    return "<div class=\"footer\">本站所有小说均由网友上传，仅供演示。</div>\n</body>\n</html>\n";
+}
+
+void addUtf8Page(DemoContent& c, const std::string& path, std::string html) {
+    c.pages[path] = DemoPage{200, "text/html; charset=utf-8", std::move(html)};
+}
+
+void addGbkPage(DemoContent& c, const std::string& path, const std::string& html) {
+    // Every text of the GBK book is chosen to be encodable.
+    c.pages[path] = DemoPage{200, "text/html", encodeText(html, "GBK").valueOr(html)};
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) {
+        if (!out.empty())
+            out += '\n';
+        out += line;
+    }
+    return out;
+}
+
+// Table of contents as <dl><dd><a>, chapters at <i>.html (+ "_2", "_3" … for later pages) with
+// &nbsp; indents, <br/> breaks, a script and advertising lines inside the text element.
+void addDdBook(DemoContent& c, const std::string& id, const std::string& name, int chapters, int pages,
+               int paragraphs, int salt) {
+    DemoBook book{id, name, "UTF-8", {}, "/" + id + "/index.html"};
+    std::string toc = head("utf-8", name) + "<div id=\"info\">\n<h1>  " + name +
+                      "  </h1>\n<p>作者：林远</p>\n</div>\n<div id=\"list\">\n<dl>\n<dt>《" + name +
+                      "》正文</dt>\n";
+    std::vector<std::string> texts;
+    for (int i = 1; i <= chapters; ++i) {
+        const std::string title = "第" + num(i) + "章 " + titleWord(i);
+        book.chapterTitles.push_back(title);
+        // One title written over two lines, as some sites do; the reader joins it.
+        const std::string written = i == 3 ? "第" + num(i) + "章\n " + titleWord(i) : title;
+        toc += "<dd><a href=\"" + num(i) + ".html\">" + written + "</a></dd>\n";
+
+        std::vector<std::string> lines;
+        for (int p = 1; p <= pages; ++p) {
+            std::string html = head("utf-8", title) + "<div class=\"chapter-title\"><h1>" + title;
+            if (pages > 1)
+                html += "（" + num(p) + "/" + num(pages) + "）";
+            html += "</h1></div>\n<div id=\"content\"><script>ad_show(\"content\");</script>\n";
+            html += std::string(kNbspIndent) + std::string(kSiteLine) + "<br/><br/>\n";
+            for (int k = 1; k <= paragraphs; ++k) {
+                const std::string text = paragraph(salt, i, p, k);
+                lines.push_back(text);
+                html += std::string(kNbspIndent) + text + "<br/><br/>\n";
+            }
+            if (p < pages)
+                html += std::string(kNbspIndent) + std::string(kGoOn) + "<br/>\n";
+            html += "</div>\n<div class=\"page-links\">";
+            if (p < pages)
+                html += "<a href=\"" + num(i) + "_" + num(p + 1) + ".html\">下一页</a>";
+            html += "<a href=\"index.html\">目录</a></div>\n" + foot();
+            const std::string path = "/" + id + "/" + num(i) + (p == 1 ? "" : "_" + num(p)) + ".html";
+            addUtf8Page(c, path, std::move(html));
+        }
+        texts.push_back(joinLines(lines));
+    }
+    toc += "</dl>\n</div>\n" + foot();
+    addUtf8Page(c, book.tocPath, std::move(toc));
+    c.texts[id] = std::move(texts);
+    c.books.push_back(std::move(book));
+}
+
+// GBK bytes declared by <meta charset=gbk>; a table of contents over three pages
+// /gbk/1002.html, /gbk/1002_2.html, /gbk/1002_3.html (later ones answer 404);
+// chapters at /gbk/1002/<i>.html with ideographic-space indents.
+void addGbkBook(DemoContent& c) {
+    const std::string id = "gbk";
+    const std::string name = "剑影江湖";
+    constexpr int kChapters = 13;
+    constexpr int kPerPage = 5;
+    DemoBook book{id, name, "GBK", {}, "/gbk/1002.html"};
+    std::vector<std::string> texts;
+    const int tocPages = (kChapters + kPerPage - 1) / kPerPage;
+    for (int page = 1; page <= tocPages; ++page) {
+        std::string toc = head("gbk", name) + "<div class=\"bookname\">" + name +
+                          "</div>\n<p class=\"author\">作者：白石</p>\n<ul class=\"chapters\">\n";
+        for (int i = (page - 1) * kPerPage + 1; i <= std::min(kChapters, page * kPerPage); ++i) {
+            const std::string title = "第" + chineseNumber(i) + "章 " + titleWord(i + 1);
+            book.chapterTitles.push_back(title);
+            toc += "<li class=\"chapter\"><a href=\"/gbk/1002/" + num(i) + ".html\">" + title + "</a></li>\n";
+
+            std::vector<std::string> lines;
+            std::string html = head("gbk", title) + "<div class=\"content\"><h1>" + title +
+                               "</h1>\n<div id=\"content\" class=\"showtxt box\">";
+            for (int k = 1; k <= 5; ++k) {
+                const std::string text = paragraph(3, i, 1, k);
+                lines.push_back(text);
+                html += std::string(kWideIndent) + text + "<br />\n";
+            }
+            html += "<script>ad_show(\"gbk\");</script>" + std::string(kWideIndent) +
+                    std::string(kGbkSiteLine) + "<br />\n</div></div>\n" + foot();
+            addGbkPage(c, "/gbk/1002/" + num(i) + ".html", html);
+            texts.push_back(joinLines(lines));
+        }
+        toc += "</ul>\n<div class=\"pager\">";
+        for (int q = 1; q <= tocPages; ++q) {
+            toc += "<a href=\"/gbk/1002" + (q == 1 ? std::string() : "_" + num(q)) + ".html\">第" + num(q) +
+                   "页</a>";
+        }
+        toc += "</div>\n" + foot();
+        addGbkPage(c, page == 1 ? book.tocPath : "/gbk/1002_" + num(page) + ".html", toc);
+    }
+    c.texts[id] = std::move(texts);
+    c.books.push_back(std::move(book));
+}
+
+// Pages numbered in sequence: table of contents /seq/list/1.html, /seq/list/2.html, where pages
+// 3 to 5 answer page 1 again (as some sites do past the end); chapters /seq/c/<i>_1.html, <i>_2.html
+// in <p> paragraphs, linked as "../c/<i>_1.html".
+void addSequenceBook(DemoContent& c) {
+    const std::string id = "seq";
+    const std::string name = "雾城旧事";
+    constexpr int kChapters = 6;
+    constexpr int kPerPage = 3;
+    constexpr int kPages = 2;
+    DemoBook book{id, name, "UTF-8", {}, "/seq/list/1.html"};
+    std::vector<std::string> texts;
+    std::string firstToc;
+    for (int page = 1; page <= kChapters / kPerPage; ++page) {
+        std::string toc = head("utf-8", name) + "<h2>  " + name + " </h2>\n<div class=\"catalog\">\n";
+        for (int i = (page - 1) * kPerPage + 1; i <= page * kPerPage; ++i) {
+            const std::string title = "第" + num(i) + "章 " + titleWord(i + 4);
+            book.chapterTitles.push_back(title);
+            toc += "<a href=\"../c/" + num(i) + "_1.html\">" + title + "</a>\n";
+
+            std::vector<std::string> lines;
+            for (int p = 1; p <= kPages; ++p) {
+                std::string html = head("utf-8", title) + "<h1 class=\"title\">" + title +
+                                   "</h1>\n<div id=\"chaptercontent\">\n";
+                for (int k = 1; k <= 4; ++k) {
+                    const std::string text = paragraph(5, i, p, k);
+                    lines.push_back(text);
+                    html += "<p>" + std::string(kWideIndent) + text + "</p>\n";
+                }
+                if (p < kPages)
+                    html += "<p>" + std::string(kGoOn) + "</p>\n";
+                html += "</div>\n" + foot();
+                addUtf8Page(c, "/seq/c/" + num(i) + "_" + num(p) + ".html", std::move(html));
+            }
+            texts.push_back(joinLines(lines));
+        }
+        toc += "</div>\n<div class=\"pager\"><a href=\"1.html\">首页</a><a href=\"2.html\">末页</a></div>\n" +
+               foot();
+        if (page == 1)
+            firstToc = toc;
+        addUtf8Page(c, "/seq/list/" + num(page) + ".html", std::move(toc));
+    }
+    for (int page = kChapters / kPerPage + 1; page <= 5; ++page) {
+        addUtf8Page(c, "/seq/list/" + num(page) + ".html", firstToc);
+    }
+    c.texts[id] = std::move(texts);
+    c.books.push_back(std::move(book));
+}
+
+void addHomePage(DemoContent& c) {
+    std::string html = head("utf-8", "首页") + "<ul class=\"books\">\n";
+    for (const auto& book : c.books) {
+        html += "<li><a href=\"" + book.tocPath + "\">" + book.name + "</a>（" + book.code + "，" +
+                num(static_cast<int>(book.chapterTitles.size())) + "章）</li>\n";
+    }
+    html += "</ul>\n" + foot();
+    addUtf8Page(c, "/", std::move(html));
+}
+
+}  // namespace
+
+DemoContent buildDemoContent(int bigChapters) {
+    DemoContent c;
+    addDdBook(c, "utf8", "星河旅人", 6, 3, 4, 0);
+    addGbkBook(c);
+    addSequenceBook(c);
+    if (bigChapters > 0) {
+        addDdBook(c, "big", "长夜行", bigChapters, 1, 8, 1);
+    }
+    addHomePage(c);
+    return c;
+}
+
+DemoPage notFoundPage() {
+    return DemoPage{404, "text/html",
+                    "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n"
+                    "<body><h1>404 Not Found</h1><p>The page does not exist.</p><a href=\"/\">Home</a></body>"
+                    "</html>\n"};
+}
+
+}  // namespace tomewick::demo
