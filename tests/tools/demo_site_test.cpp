@@ -118,8 +118,9 @@ TEST(DemoSite, PagingEndsAsDocumented) {
         auto res = getHtmlRequests(site.url(c.path), 5, 0);
         ASSERT_TRUE(res.has_value()) << c.path;
         EXPECT_EQ(res->status, c.status) << c.path;
-        if (c.status == 404)
+        if (c.status == 404) {
             EXPECT_EQ(res->body.find("href=\"/gbk/1002/"), std::string::npos);
+        }
     }
     // Past its end the sequence book answers its first page again.
     auto first = getHtmlRequests(site.url("/seq/list/1.html"), 5, 0);
