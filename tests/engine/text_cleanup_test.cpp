@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/tag_select.h"
@@ -164,6 +165,30 @@ TEST(InterceptText, ShortensByCharacters) {
     EXPECT_EQ(interceptText(eleven, 10, 5, 0.5, "|"), "一二|十x");
     EXPECT_EQ(interceptText(eleven, 11), eleven);
     EXPECT_EQ(interceptText(eleven, 10, 0, 3, "."), eleven + ".");  // never past the text
+}
+
+TEST(TextCleanup, SafeFromManyThreadsAtOnce) {
+    const std::string page = "<div id=c><p>第一段&nbsp;</p>广告AD<br/>第二段<script>x()</script></div>";
+    const std::string expected = "第一段\u00A0\n\n第二段\n";
+    std::vector<int> good(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                auto parts = getTagsFromHTML(page, 2, "", "id", "^c$", 1);
+                std::string text = parts.ok() && parts->size() == 1 ? nodeTextWithBreaks((*parts)[0]) : "";
+                std::string cleaned = cleanTextAdvertisement(text, "广告ad");
+                good[t] += cleaned == expected && textTrimTool(cleaned, 1) == "第一段\u00A0\n第二段\n" &&
+                           deleteHtmlTag(page) == text;
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    for (int g : good) {
+        EXPECT_EQ(g, 300);
+    }
 }
 
 TEST(CleanupRealPages, ChapterTextIsPlain) {
