@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/chapter_capture.h"
+#include "engine/directory.h"
 #include "engine/encoding.h"
 #include "engine/fetch.h"
 
@@ -156,6 +158,77 @@ TEST(DemoSite, BigBookHasTheAskedNumberOfChapters) {
     EXPECT_EQ(getHtmlRequests(site.url("/big/41.html"), 5, 0)->status, 404);
     site.stop();
     EXPECT_FALSE(getHtmlRequests(site.url("/big/1.html"), 2, 0).has_value());
+}
+
+// The rules of the README, as a user would enter them, read every book whole.
+struct BookRules {
+    int dirModel;
+    std::string dirTag, dirAttr, dirValue;
+    int dirRegular;
+    std::string bookTag, bookAttr, bookValue;
+    int contentModel;
+    std::string contentTag, contentAttr, contentValue;
+    int contentPage, pageModel;
+    std::string pageUrl;
+    int dirPage, dirPageModel;
+    std::string dirPageUrl, code;
+};
+
+// Non-blank lines without their leading blanks.
+std::string textLines(const std::vector<std::string>& pages) {
+    std::string out;
+    for (const auto& page : pages) {
+        for (auto line : splitLines(page)) {
+            line.erase(0, line.find_first_not_of(" \t\r"));
+            while (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty())
+                continue;
+            if (!out.empty())
+                out += '\n';
+            out += line;
+        }
+    }
+    return out;
+}
+
+TEST(DemoSite, DocumentedRulesReadEveryBook) {
+    DemoSite site(DemoOptions{0, 0, 4});
+    ASSERT_GT(site.start(), 0);
+    const std::string ad1 = "^.*(本章未完|www\\.demo-novel\\.test).*\\n?";
+    const std::string ad2 = "^.*ad_show\\(.*\\n?";
+    const std::map<std::string, BookRules> rules = {
+        {"utf8",
+         {0, "dd", "", "", 0, "h2", "", "", 3, "div", "id", "content", 3, 0, "_2", 1, 0, "_2", "UTF-8"}},
+        {"gbk",
+         {3, "li", "class", "chapter", 0, "div", "class", "bookname", 2, "", "class", "showtxt", 1, 0, "_2",
+          0, 0, "_2", "自动检测"}},
+        {"seq",
+         {4, "", "", "\\d+_1\\.html", 1, "h2", "", "", 3, "div", "id", "chaptercontent", 2, 1, "", 0, 1, "",
+          "UTF-8"}},
+        {"big",
+         {0, "dd", "", "", 0, "h2", "", "", 3, "div", "id", "content", 1, 0, "_2", 1, 0, "_2", "UTF-8"}}};
+    for (const auto& book : site.books()) {
+        SCOPED_TRACE(book.id);
+        const BookRules& r = rules.at(book.id);
+        auto dir = getPageChapterHyperlinks(site.url(book.tocPath), r.code, r.dirPage, r.dirPageModel,
+                                            r.dirPageUrl, r.dirModel, r.dirTag, r.dirAttr, r.dirValue,
+                                            r.dirRegular, nullptr, 5, 0, r.bookTag, r.bookAttr, r.bookValue);
+        EXPECT_EQ(dir.bookName, book.name);
+        std::vector<std::string> names, urls;
+        for (const auto& page : dir.pages) {
+            names.insert(names.end(), page.names.begin(), page.names.end());
+            urls.insert(urls.end(), page.urls.begin(), page.urls.end());
+        }
+        ASSERT_EQ(names, book.chapterTitles);
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            auto texts = getChapterTexts(urls[i], dir.code, r.contentModel, r.contentTag, r.contentAttr,
+                                         r.contentValue, r.contentPage > 1, r.pageModel, r.contentPage,
+                                         r.pageUrl, 3, 0, 0, ad1, ad2, 1, 5, 0);
+            EXPECT_TRUE(texts.failed.empty()) << urls[i];
+            EXPECT_EQ(textLines(texts.texts), site.chapterText(book.id, static_cast<int>(i))) << urls[i];
+        }
+    }
 }
 
 }  // namespace
