@@ -62,6 +62,21 @@ bool setDatabFromSQL(const ProgramFolder& folder, std::string_view statement, co
     return connection && connection->exec(statement, params).ok();
 }
 
+Result<std::int64_t> insertDatabRow(const ProgramFolder& folder, std::string_view statement,
+                                    const SqlParams& params, std::string_view db) {
+    Result<Connection> connection = openDb(folder, db);
+    if (!connection) {
+        return Result<std::int64_t>::failure(connection.error());
+    }
+    if (Status s = connection->exec(statement, params); !s) {
+        return Result<std::int64_t>::failure(s.error());
+    }
+    if (connection->changes() == 0) {
+        return Result<std::int64_t>::failure("no row inserted");
+    }
+    return connection->lastInsertId();
+}
+
 std::int64_t getDataTableLastId(const ProgramFolder& folder, std::string_view table, std::string_view db) {
     if (!isKnownTable(table)) {
         logLine("getDataTableLastId: unknown table " + std::string(table));

@@ -28,6 +28,10 @@ Result<std::vector<SqlRow>> getDatabFromSQL(const ProgramFolder& folder, std::st
 // Runs one statement and commits it; false on any failure.
 bool setDatabFromSQL(const ProgramFolder& folder, std::string_view statement, const SqlParams& params = {},
                      std::string_view db = SYSTEM_DB);
+// Runs one insert and commits it; the new row's id (safe when another connection inserts at the same time,
+// unlike reading the largest id afterwards).
+Result<std::int64_t> insertDatabRow(const ProgramFolder& folder, std::string_view statement,
+                                    const SqlParams& params = {}, std::string_view db = SYSTEM_DB);
 // The largest id of the table, 0 when it is empty, missing, or not one of the known tables.
 std::int64_t getDataTableLastId(const ProgramFolder& folder, std::string_view table,
                                 std::string_view db = SYSTEM_DB);

@@ -175,6 +175,17 @@ TEST_F(DbOperationsTest, LastIdOfTables) {
     EXPECT_EQ(getDataTableLastId(folder, "CaptureTask", TASK_DB), 2);
 }
 
+TEST_F(DbOperationsTest, InsertReturnsTheNewId) {
+    ASSERT_TRUE(createWebSiteTables(folder));
+    auto first = insertDatabRow(folder, "INSERT INTO WebSites (name) VALUES (?)", {std::string("a")});
+    auto second = insertDatabRow(folder, "INSERT INTO WebSites (name) VALUES (?)", {std::string("b")});
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ(*first, 1);
+    EXPECT_EQ(*second, 2);
+    EXPECT_FALSE(insertDatabRow(folder, "INSERT INTO Nowhere (name) VALUES (1)").ok());
+    EXPECT_FALSE(insertDatabRow(folder, "UPDATE WebSites SET name = 'c' WHERE id = 9").ok());
+}
+
 TEST_F(DbOperationsTest, SetupDefaultsAndOneDiagnosticWhenTableIsMissing) {
     {
         LogCapture log;
