@@ -73,6 +73,14 @@ TEST_F(SettingsTest, NullValueRowReadsAsDefault) {
     EXPECT_EQ(s.SavePath, folder.downloadDir().string());
 }
 
+TEST_F(SettingsTest, FileThatIsNoDatabaseReadsAsDefaults) {
+    test::writeBytes(folder.database(SYSTEM_DB), std::string(4096, 'x'));
+    const Settings s = loadSettings(folder);
+    EXPECT_EQ(s.Timeout, 15);
+    EXPECT_EQ(s.Code, "UTF-8");
+    EXPECT_FALSE(saveSettings(folder, s));
+}
+
 TEST_F(SettingsTest, SaveClampsAndRoundTrips) {
     Settings s;
     s.TipTime = 0;
