@@ -1,0 +1,136 @@
+#include "cli_options.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/encoding.h"
+
+namespace tomewick::cli {
+
+namespace {
+
+Result<int> positiveNumber(std::string_view option, std::string_view text, int least) {
+    int number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || number < least) {
+        return Result<int>::failure(std::string(option) + " 需要不小于 " + std::to_string(least) +
+                                    " 的整数：" + std::string(text));
+    }
+    return number;
+}
+
+// "--name=value" or "--name value"; `i` moves past what was used.
+Result<std::string> optionValue(const std::vector<std::string>& args, std::size_t& i, std::string_view name) {
+    const std::string& arg = args[i];
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
+        return arg.substr(name.size() + 1);
+    }
+    if (i + 1 >= args.size())
+        return Result<std::string>::failure(std::string(name) + " 缺少取值");
+    return args[++i];
+}
+
+bool isOption(const std::string& arg, std::string_view name) {
+    return arg == name ||
+           (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=');
+}
+
+}  // namespace
+
+Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
+    using R = Result<CliOptions>;
+    CliOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (isOption(arg, "--rule")) {
+            auto value = optionValue(args, i, "--rule");
+            if (!value)
+                return R::failure(value.error());
+            auto equals = value->find('=');
+            if (equals == std::string::npos || equals == 0) {
+                return R::failure("--rule 需要 KEY=VALUE 形式：" + *value);
+            }
+            options.rules.emplace_back(value->substr(0, equals), value->substr(equals + 1));
+        } else if (isOption(arg, "--code")) {
+            auto value = optionValue(args, i, "--code");
+            if (!value)
+                return R::failure(value.error());
+            if (*value != "自动检测" && !isKnownEncoding(*value))
+                return R::failure("--code 未知的编码：" + *value);
+            options.code = *value == "自动检测" ? *value : upperAscii(*value);
+        } else if (isOption(arg, "--timeout")) {
+            auto value = optionValue(args, i, "--timeout");
+            if (!value)
+                return R::failure(value.error());
+            auto number = positiveNumber("--timeout", *value, 1);
+            if (!number)
+                return R::failure(number.error());
+            options.timeout = *number;
+        } else if (isOption(arg, "--try")) {
+            auto value = optionValue(args, i, "--try");
+            if (!value)
+                return R::failure(value.error());
+            auto number = positiveNumber("--try", *value, 0);
+            if (!number)
+                return R::failure(number.error());
+            options.tries = *number;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+            return R::failure("未知的选项：" + arg);
+        } else if (arg == "--") {
+            options.positional.insert(options.positional.end(),
+                                      args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        } else {
+            options.positional.push_back(arg);
+        }
+    }
+    return options;
+}
+
+Result<RuleSet> rulesFromOptions(const CliOptions& options) {
+    RuleSet rules;
+    for (const auto& [key, value] : options.rules) {
+        if (Status set = rules.set(key, value); !set)
+            return Result<RuleSet>::failure(set.error());
+    }
+    return rules;
+}
+
+Result<std::string> extractProgramDir(std::vector<std::string>& args) {
+    std::string dir;
+    for (std::size_t i = 0; i < args.size();) {
+        if (args[i] == "--")
+            break;
+        if (!isOption(args[i], "--program-dir")) {
+            ++i;
+            continue;
+        }
+        std::size_t last = i;
+        auto value = optionValue(args, last, "--program-dir");
+        if (!value)
+            return value;
+        dir = *value;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    }
+    return dir;
+}
+
+std::string ruleKeysHelp() {
+    std::string text = "规则键（--rule KEY=VALUE，未给出的键取默认值）：\n";
+    for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
+        std::string line = "  " + std::string(info.key);
+        line.resize(std::max<std::size_t>(line.size() + 1, 18), ' ');
+        line += std::string(info.label) + (info.integer ? "（整数）" : "（文本）");
+        line +=
+            "  默认：" + (info.defaultValue.empty() ? std::string("（空）") : std::string(info.defaultValue));
+        text += line + "\n";
+    }
+    return text;
+}
+
+}  // namespace tomewick::cli

@@ -1,0 +1,186 @@
+// The toc and chapter subcommands: one rule applied to one address, the result on standard output.
+
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_options.h"
+#include "commands.h"
+#include "engine/chapter_capture.h"
+#include "engine/directory.h"
+
+namespace tomewick::cli {
+
+namespace {
+
+constexpr std::string_view kTocUsage =
+    "用法：tomewick-cli toc URL [--rule KEY=VALUE]... [--code NAME] [--json] [--timeout S] [--try N]\n"
+    "读取目录页（及其分页），输出书名和章节：纯文本为书名一行，之后每章一行“名称<TAB>网址”。\n";
+constexpr std::string_view kChapterUsage =
+    "用法：tomewick-cli chapter URL [--rule KEY=VALUE]... [--code NAME] [--json] [--timeout S] [--try N]\n"
+    "读取一个章节（及其分页），输出整理后的正文。\n";
+constexpr std::string_view kCommonHelp =
+    "  --code NAME   页面编码，默认“自动检测”；可用 UTF-8、GB18030、GB2312、GBK、BIG5、UTF-16 等\n"
+    "  --json        以 JSON 输出\n"
+    "  --timeout S   每页超时秒数，默认 15；--try N 重试次数，默认 3\n";
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    // Full-width blanks are layout too when a name is shown.
+    constexpr std::string_view ideographic = "\u3000";
+    while (text.starts_with(ideographic))
+        text.remove_prefix(ideographic.size());
+    while (text.ends_with(ideographic))
+        text.remove_suffix(ideographic.size());
+    return std::string(text);
+}
+
+bool blankText(std::string_view text) {
+    for (char c : text) {
+        if (!isSpace(c))
+            return false;
+    }
+    return true;
+}
+
+// Page text may still hold a byte the decoder let through; output stays valid UTF-8 whatever happens.
+std::string dumpJson(const nlohmann::json& json) {
+    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Lines on standard error while the walk runs; the terminal only.
+class TerminalProgress : public ProgressReporter {
+public:
+    void open(std::string_view title, int) override { std::cerr << title << '\n'; }
+    void update(int, std::string_view text) override { std::cerr << "  " << text << '\n'; }
+    bool cancelled() const override { return false; }
+    void close() override {}
+};
+
+// Parses the options of a one-address subcommand; returns an exit code when the command ends here.
+std::optional<int> prepare(const std::vector<std::string>& args, std::string_view usage, CliOptions& options,
+                           RuleSet& rules) {
+    auto parsed = parseCliOptions(args);
+    if (!parsed) {
+        std::cerr << parsed.error() << '\n' << usage;
+        return 2;
+    }
+    options = std::move(*parsed);
+    if (options.help) {
+        std::cout << usage << kCommonHelp << ruleKeysHelp();
+        return 0;
+    }
+    if (options.positional.size() != 1) {
+        std::cerr << (options.positional.empty() ? "缺少网址" : "只能给出一个网址") << '\n' << usage;
+        return 2;
+    }
+    auto built = rulesFromOptions(options);
+    if (!built) {
+        std::cerr << built.error() << '\n';
+        return 2;
+    }
+    rules = std::move(*built);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int runTocCommand(const CliContext& context, const std::vector<std::string>& args) {
+    CliOptions options;
+    RuleSet rules;
+    if (auto done = prepare(args, kTocUsage, options, rules))
+        return *done;
+    const std::string& url = options.positional.front();
+
+    TerminalProgress progress;
+    const bool showProgress = context.terminal && rules.DirPage != 1;
+    DirectoryResult directory =
+        getPageChapterHyperlinks(url, options.code, rules.DirPage, rules.DirPageModel, rules.DirPageUrl,
+                                 rules.DirModel, rules.DirTagName, rules.DirAttrName, rules.DirAttrValue,
+                                 rules.DirRegular, showProgress ? &progress : nullptr, options.timeout,
+                                 options.tries, rules.BookNameTag, rules.BookNameAttr, rules.BookNameValue);
+    if (directory.pages.empty()) {
+        std::cerr << (directory.error.empty() ? "未能捕获到章节链接，请重设规则。" : directory.error) << '\n';
+        return 1;
+    }
+
+    if (options.json) {
+        nlohmann::json pages = nlohmann::json::array();
+        for (std::size_t p = 0; p < directory.pages.size(); ++p) {
+            nlohmann::json chapters = nlohmann::json::array();
+            const PageLinks& links = directory.pages[p];
+            for (std::size_t i = 0; i < links.urls.size(); ++i) {
+                chapters.push_back({{"name", trimmed(links.names[i])}, {"url", links.urls[i]}});
+            }
+            pages.push_back({{"page", directory.pageUrls[p]}, {"chapters", std::move(chapters)}});
+        }
+        nlohmann::json out = {
+            {"book", directory.bookName}, {"code", directory.code}, {"pages", std::move(pages)}};
+        std::cout << dumpJson(out) << '\n';
+    } else {
+        std::cout << directory.bookName << '\n';
+        for (const PageLinks& links : directory.pages) {
+            for (std::size_t i = 0; i < links.urls.size(); ++i) {
+                std::cout << trimmed(links.names[i]) << '\t' << links.urls[i] << '\n';
+            }
+        }
+    }
+    return 0;
+}
+
+int runChapterCommand(const CliContext&, const std::vector<std::string>& args) {
+    CliOptions options;
+    RuleSet rules;
+    if (auto done = prepare(args, kChapterUsage, options, rules))
+        return *done;
+    const std::string& url = options.positional.front();
+
+    const int pages = rules.ContentPage > 1 ? rules.ContentPage : 1;
+    ChapterTexts chapter =
+        getChapterTexts(url, options.code, rules.ContentModel, rules.ContentTagName, rules.ContentAttrName,
+                        rules.ContentAttrValue, pages > 1 ? pages : 0, rules.PageModel, pages, rules.PageUrl,
+                        rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2,
+                        rules.AdRegular, options.timeout, options.tries);
+    if (chapter.texts.empty()) {
+        std::cerr << chapter.error << '\n';
+        return 1;
+    }
+    if (!chapter.failed.empty() && chapter.failed.front() == chapter.urls.front()) {
+        std::cerr << "未能获取章节页：" << url << '\n';
+        return 1;
+    }
+    bool anyText = false;
+    for (const std::string& text : chapter.texts)
+        anyText = anyText || !blankText(text);
+    if (!anyText) {
+        std::cerr << (chapter.error.empty() ? "未能提取到章节内容，请重设规则。" : chapter.error) << '\n';
+        return 1;
+    }
+
+    if (options.json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (std::size_t i = 0; i < chapter.texts.size(); ++i) {
+            list.push_back({{"url", chapter.urls[i]}, {"text", chapter.texts[i]}});
+        }
+        nlohmann::json out = {{"code", chapter.code}, {"pages", std::move(list)}, {"failed", chapter.failed}};
+        std::cout << dumpJson(out) << '\n';
+    } else {
+        // The pages joined as the chapter file would hold them.
+        for (std::size_t i = 0; i < chapter.texts.size(); ++i) {
+            if (i > 0)
+                std::cout << '\n';
+            std::cout << chapter.texts[i];
+        }
+        std::cout << '\n';
+    }
+    return 0;
+}
+
+}  // namespace tomewick::cli
