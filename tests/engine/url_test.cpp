@@ -94,5 +94,42 @@ INSTANTIATE_TEST_SUITE_P(Table, Join,
                                          JoinCase{"http://h.html", "1.html", "http://h.html/1.html"},
                                          JoinCase{"", "1.html", "/1.html"}, JoinCase{"", "", ""}));
 
+// Any text in, some text out: nothing here may fail or read out of bounds.
+TEST(UrlOddText, NeverFails) {
+    const char* odd[] = {"",
+                         "/",
+                         "//",
+                         "///",
+                         "http:",
+                         "https://",
+                         "HTTP:/",
+                         "..",
+                         "./",
+                         ".",
+                         "../..",
+                         "^",
+                         "http://^",
+                         "a.b.c",
+                         "?",
+                         "#",
+                         ".html",
+                         "/.html",
+                         "http://h/.html",
+                         "x/../../..",
+                         "\xFF\xFE",
+                         "http://h?a/b"};
+    for (const char* a : odd) {
+        for (const char* b : odd) {
+            const std::string whole = getWholeURL(a, b);
+            const std::string joined = joinURL(a, b);
+            EXPECT_LE(joined.size(), std::string(a).size() + std::string(b).size() + 8) << a << " + " << b;
+            if (std::string(a).empty())
+                EXPECT_TRUE(whole.empty());
+        }
+        getDomainFromeUrl(a, 0);
+        getDomainFromeUrl(a, 1);
+    }
+}
+
 }  // namespace
 }  // namespace tomewick
