@@ -123,8 +123,9 @@ TEST(UrlOddText, NeverFails) {
             const std::string whole = getWholeURL(a, b);
             const std::string joined = joinURL(a, b);
             EXPECT_LE(joined.size(), std::string(a).size() + std::string(b).size() + 8) << a << " + " << b;
-            if (std::string(a).empty())
+            if (std::string(a).empty()) {
                 EXPECT_TRUE(whole.empty());
+            }
         }
         getDomainFromeUrl(a, 0);
         getDomainFromeUrl(a, 1);
