@@ -187,6 +187,8 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& inp
     if (textCode == STR_CODE_SAME_AS_TOC)
         textCode = tocCode;
     task.rules = makeRuleList(*rules, options->code, textCode);
+    // The save folder's parent is made here: the capture creates only the last level.
+    fs::create_directories(fs::path(task.save).parent_path(), ec);
     auto id = storeTask(folder, task);
     if (!id) {
         std::cerr << "任务保存失败：" << id.error() << '\n';
@@ -262,6 +264,20 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
         } else {
             std::cout << "完成 " << r.filename << ' ' << r.size << '\n' << std::flush;
         }
+    };
+    hooks.status = [&](const std::string& text) {
+        if (text.rfind("@1", 0) == 0 && text.find("%@1") != std::string::npos)
+            return;  // progress lines
+        std::string plain;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '@' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2'))
+                ++i;
+            else
+                plain += text[i];
+        }
+        if (bar)
+            std::fputc('\n', stderr);
+        std::cerr << plain << '\n';
     };
     hooks.outputStarted = [&] {
         if (bar)
