@@ -15,7 +15,20 @@ namespace {
 // Enough for any sensible pattern on a long page, small enough that exponential backtracking
 // gives up in well under a second.
 constexpr uint32_t kMatchLimit = 20'000'000;
-constexpr uint32_t kDepthLimit = 100'000;
+constexpr uint32_t kDepthLimit = 20'000'000;
+constexpr uint32_t kHeapLimitKiB = 256 * 1024;
+// Long runs of a repeated group on a whole page need more than the default 32 KiB of JIT stack.
+constexpr std::size_t kJitStackMax = 32 * 1024 * 1024;
+
+// A JIT stack may only be used by one match at a time, so every thread has its own.
+pcre2_jit_stack* threadJitStack(void*) {
+    struct Holder {
+        pcre2_jit_stack* stack = pcre2_jit_stack_create(64 * 1024, kJitStackMax, nullptr);
+        ~Holder() { pcre2_jit_stack_free(stack); }
+    };
+    thread_local Holder holder;
+    return holder.stack;
+}
 
 bool isHex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -139,6 +152,8 @@ Result<Regex> Regex::compile(std::string_view pattern, unsigned flags) {
     impl->context = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(impl->context, kMatchLimit);
     pcre2_set_depth_limit(impl->context, kDepthLimit);
+    pcre2_set_heap_limit(impl->context, kHeapLimitKiB);
+    pcre2_jit_stack_assign(impl->context, threadJitStack, nullptr);
     return Regex(std::move(impl));
 }
 

@@ -84,6 +84,17 @@ TEST(Regex, CatastrophicPatternGivesUpAsNoMatchAndLogsOnce) {
     EXPECT_TRUE(re->search("aaa"));
 }
 
+TEST(Regex, RepeatedGroupOverALongSubjectStillMatches) {
+    auto re = Regex::compile("^(?:(x)|y)+$");
+    ASSERT_TRUE(re.ok());
+    const std::string subject(200000, 'x');
+    bool inThread = false;
+    std::thread([&] { inThread = re->search(subject); }).join();  // each thread has its own JIT stack
+    EXPECT_TRUE(inThread);
+    EXPECT_TRUE(re->search(subject));
+    EXPECT_EQ(re->replaceAll(subject + "\n"), "\n");
+}
+
 struct ReplaceCase {
     const char* pattern;
     unsigned flags;
