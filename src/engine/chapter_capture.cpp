@@ -54,6 +54,23 @@ int requestInt(std::string_view value) {
     return static_cast<int>(number);
 }
 
+Result<std::string> pageTextFromHtml(const std::string& html, int model, std::string_view name,
+                                     std::string_view attribute, std::string_view value, int op, int ahead,
+                                     int behind, std::string_view expression1, std::string_view expression2,
+                                     int regular) {
+    auto doc = HtmlDocument::parse(html);
+    // The chapter rule has no regular-expression flag: its value is always plain text.
+    auto parts = selectTags(doc, model, name, attribute, value, 0);
+    if (!parts)
+        return Result<std::string>::failure(parts.error());
+    std::string text;
+    for (const HtmlNode& part : *parts) {
+        text += '\n';
+        text += nodeTextWithBreaks(part);
+    }
+    return getHandleText(text, op, ahead, behind, expression1, expression2, regular);
+}
+
 ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int model, std::string_view name,
                              std::string_view attribute, std::string_view value, int page, int pageModel,
                              int count, std::string_view pagePart, int op, int ahead, int behind,
@@ -77,20 +94,11 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
         const std::string pageCode = resolvePageCode(response, code);
         if (result.code.empty())
             result.code = pageCode;
-        auto doc = HtmlDocument::parse(getHtmlContent(*response, 1, pageCode));
-        // The chapter rule has no regular-expression flag: its value is always plain text.
-        auto parts = selectTags(doc, model, name, attribute, value, 0);
-        if (!parts) {
-            result.error = parts.error();
-            result.texts.emplace_back();
-            continue;
-        }
-        std::string text;
-        for (const HtmlNode& part : *parts) {
-            text += '\n';
-            text += nodeTextWithBreaks(part);
-        }
-        result.texts.push_back(getHandleText(text, op, ahead, behind, expression1, expression2, regular));
+        auto text = pageTextFromHtml(getHtmlContent(*response, 1, pageCode), model, name, attribute, value,
+                                     op, ahead, behind, expression1, expression2, regular);
+        if (!text)
+            result.error = text.error();
+        result.texts.push_back(text.valueOr(std::string()));
     }
     return result;
 }

@@ -27,6 +27,13 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
                              std::string_view expression1 = "", std::string_view expression2 = "",
                              int regular = 1, int timeout = 15, int _try = 3);
 
+// Text of one decoded chapter page: a line end before each selected part's text, then the text
+// settings. Failure only for a rule that cannot select.
+Result<std::string> pageTextFromHtml(const std::string& html, int model, std::string_view name,
+                                     std::string_view attribute, std::string_view value, int op, int ahead,
+                                     int behind, std::string_view expression1, std::string_view expression2,
+                                     int regular);
+
 // The 17 values of one capture: 0 ContentModel, 1 ContentTagName, 2 ContentAttrName, 3 ContentAttrValue,
 // 4 page encoding, 5 ContentPage, 6 PageModel, 7 PageUrl, 8 TrimModel, 9 DelAhead, 10 DelBehind,
 // 11 CleanAd1, 12 CleanAd2, 13 AdRegular, 14 save folder, 15 file encoding, 16 file name.

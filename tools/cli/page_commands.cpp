@@ -51,8 +51,8 @@ bool blankText(std::string_view text) {
 }
 
 // Page text may still hold a byte the decoder let through; output stays valid UTF-8 whatever happens.
-std::string dumpJson(const nlohmann::json& json) {
-    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string dumpJson(const nlohmann::ordered_json& json) {
+    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 // Lines on standard error while the walk runs; the terminal only.
@@ -112,16 +112,16 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
     }
 
     if (options.json) {
-        nlohmann::json pages = nlohmann::json::array();
+        nlohmann::ordered_json pages = nlohmann::ordered_json::array();
         for (std::size_t p = 0; p < directory.pages.size(); ++p) {
-            nlohmann::json chapters = nlohmann::json::array();
+            nlohmann::ordered_json chapters = nlohmann::ordered_json::array();
             const PageLinks& links = directory.pages[p];
             for (std::size_t i = 0; i < links.urls.size(); ++i) {
                 chapters.push_back({{"name", trimmed(links.names[i])}, {"url", links.urls[i]}});
             }
             pages.push_back({{"page", directory.pageUrls[p]}, {"chapters", std::move(chapters)}});
         }
-        nlohmann::json out = {
+        nlohmann::ordered_json out = {
             {"book", directory.bookName}, {"code", directory.code}, {"pages", std::move(pages)}};
         std::cout << dumpJson(out) << '\n';
     } else {
@@ -165,11 +165,12 @@ int runChapterCommand(const CliContext&, const std::vector<std::string>& args) {
     }
 
     if (options.json) {
-        nlohmann::json list = nlohmann::json::array();
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (std::size_t i = 0; i < chapter.texts.size(); ++i) {
             list.push_back({{"url", chapter.urls[i]}, {"text", chapter.texts[i]}});
         }
-        nlohmann::json out = {{"code", chapter.code}, {"pages", std::move(list)}, {"failed", chapter.failed}};
+        nlohmann::ordered_json out = {
+            {"code", chapter.code}, {"pages", std::move(list)}, {"failed", chapter.failed}};
         std::cout << dumpJson(out) << '\n';
     } else {
         // The pages joined as the chapter file would hold them.
