@@ -11,6 +11,7 @@
 #include "engine/encoding.h"
 #include "engine/log.h"
 #include "support/http_server.h"
+#include "support/temp_dir.h"
 
 namespace tomewick {
 namespace {
@@ -260,6 +261,52 @@ TEST(Fetch, ParallelCallsFromManyThreads) {
         t.join();
     for (int i = 0; i < kThreads; ++i)
         EXPECT_EQ(bodies[i], "page " + std::to_string(i));
+}
+
+// A self-signed certificate for 127.0.0.1: no trusted authority signed it.
+const char kSelfSignedCert[] =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBkDCCATagAwIBAgIUVt6k6oyXRs79HC/E59jDs6qtShkwCgYIKoZIzj0EAwIw\n"
+    "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIyNDAyNTYzOVoYDzIxMjYxMTMw\n"
+    "MDI1NjM5WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
+    "PQMBBwNCAARRVpC1FuEbs4S9CxpHMAW6NbVgZyvlBhOLbpxb5cTIkucsQ7hX/ypP\n"
+    "KJSgKnI9ekTqXOGfMIT/euTH2zXBC2JWo2QwYjAdBgNVHQ4EFgQUaFwHdLBqAnjy\n"
+    "fwNQGg0SvxD/oPEwHwYDVR0jBBgwFoAUaFwHdLBqAnjyfwNQGg0SvxD/oPEwDwYD\n"
+    "VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC\n"
+    "IQCXM11smPYJ/xW28cxq8oQx1qw4G3OH9lLqpuP8BYYDYgIgO8zKqfONo/zwtVDN\n"
+    "3qISDN4n9OFnVHi/Ip3PjGYt/Yw=\n"
+    "-----END CERTIFICATE-----\n";
+const char kSelfSignedKey[] =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgF16WnRsOQdhi9zxk\n"
+    "tqBmwLcTHZI9s6Yi9DMzn07v99ahRANCAARRVpC1FuEbs4S9CxpHMAW6NbVgZyvl\n"
+    "BhOLbpxb5cTIkucsQ7hX/ypPKJSgKnI9ekTqXOGfMIT/euTH2zXBC2JW\n"
+    "-----END PRIVATE KEY-----\n";
+
+TEST(Fetch, UntrustedCertificateIsAFailedAttempt) {
+    test::TempDir dir;
+    test::writeBytes(dir.path() / "cert.pem", kSelfSignedCert);
+    test::writeBytes(dir.path() / "key.pem", kSelfSignedKey);
+    httplib::SSLServer server((dir.path() / "cert.pem").c_str(), (dir.path() / "key.pem").c_str());
+    ASSERT_TRUE(server.is_valid());
+    std::atomic<int> answered{0};
+    server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+        ++answered;
+        res.set_content("secret", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(1ms);
+    LogCapture log;
+    auto res = getHtmlRequests("https://127.0.0.1:" + std::to_string(port) + "/", 5, 1);
+    server.stop();
+    thread.join();
+    EXPECT_FALSE(res.has_value());
+    EXPECT_EQ(answered.load(), 0);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("certificate"), std::string::npos) << lines[0];
 }
 
 struct BlankCase {
