@@ -94,30 +94,59 @@ std::size_t nextCharOffset(std::string_view s, std::size_t at) {
 std::string translatePythonPattern(std::string_view pattern) {
     std::string out;
     out.reserve(pattern.size() + 8);
+    bool inClass = false;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
-        if (c != '\\' || i + 1 >= pattern.size()) {
+        if (c == '\\' && i + 1 < pattern.size()) {
+            char e = pattern[i + 1];
+            std::size_t digits = e == 'u' ? 4 : e == 'U' ? 8 : 0;
+            if (digits && i + 2 + digits <= pattern.size()) {
+                bool hex = true;
+                for (std::size_t k = 0; k < digits; ++k) {
+                    hex = hex && isHex(pattern[i + 2 + k]);
+                }
+                if (hex) {
+                    out += "\\x{";
+                    out.append(pattern.substr(i + 2, digits));
+                    out += '}';
+                    i += 1 + digits;
+                    continue;
+                }
+            }
+            out += '\\';
+            out += (e == 'Z' && !inClass) ? 'z' : e;
+            ++i;
+            continue;
+        }
+        if (inClass) {
+            inClass = c != ']';
             out += c;
             continue;
         }
-        char e = pattern[i + 1];
-        std::size_t digits = e == 'u' ? 4 : e == 'U' ? 8 : 0;
-        if (digits && i + 2 + digits <= pattern.size()) {
-            bool hex = true;
-            for (std::size_t k = 0; k < digits; ++k) {
-                hex = hex && isHex(pattern[i + 2 + k]);
+        if (c == '[') {
+            // A "]" right after "[" or "[^" is a member, not the end.
+            out += c;
+            if (i + 1 < pattern.size() && pattern[i + 1] == '^') {
+                out += pattern[++i];
             }
-            if (hex) {
-                out += "\\x{";
-                out.append(pattern.substr(i + 2, digits));
-                out += '}';
-                i += 1 + digits;
+            if (i + 1 < pattern.size() && pattern[i + 1] == ']') {
+                out += pattern[++i];
+            }
+            inClass = true;
+            continue;
+        }
+        if (c == '{' && i + 1 < pattern.size() && pattern[i + 1] == ',') {
+            // Python reads "{,n}" as "{0,n}"; this PCRE2 would take it literally.
+            std::size_t k = i + 2;
+            while (k < pattern.size() && pattern[k] >= '0' && pattern[k] <= '9') {
+                ++k;
+            }
+            if (k > i + 2 && k < pattern.size() && pattern[k] == '}') {
+                out += "{0";
                 continue;
             }
         }
-        out += '\\';
-        out += e == 'Z' ? 'z' : e;
-        ++i;
+        out += c;
     }
     return out;
 }

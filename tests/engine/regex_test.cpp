@@ -48,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"\\d+\\.html", Regex::None, "/book/12/345.html?x", true},
         SearchCase{"^\\w+$", Regex::None, "第一章", true},       // Unicode classes
         SearchCase{"^\\s$", Regex::None, "\xE3\x80\x80", true},  // U+3000 is whitespace
-        SearchCase{"(?P<n>ab)(?P=n)", Regex::None, "xabab", true}));
+        SearchCase{"(?P<n>ab)(?P=n)", Regex::None, "xabab", true},
+        SearchCase{"^a{,2}$", Regex::None, "aa", true},  // Python's {,n}
+        SearchCase{"^a{,2}$", Regex::None, "aaa", false},
+        SearchCase{"^[{,2}]+$", Regex::None, "{,2}", true},  // inside a class braces are members
+        SearchCase{"[]x]", Regex::None, "]", true}));
 
 TEST(Regex, ChapterTitlePattern) {
     auto re = Regex::compile(STR_REGULAR_CHAPTER_TITLE);
