@@ -10,15 +10,7 @@
 #include <QApplication>
 #include <QTimer>
 
-static void initTomewickResources() {
-    Q_INIT_RESOURCE(tomewick);
-}
-
 namespace tomewick {
-
-void initEmbeddedResources() {
-    initTomewickResources();
-}
 
 int runApplication(QApplication& app) {
     initEmbeddedResources();

@@ -442,7 +442,7 @@ void main::onRestartTasks() {
     for (auto* item : rows) {
         const std::int64_t id = taskIdOf(item);
         if (a == Answer::Yes) {
-            files += deleteChapterFile(m_ctx.folder, id, 0);
+            files += deleteTaskFiles(m_ctx.folder, id, 0);
         }
         resetTaskChapters(m_ctx.folder, id);
         ids << id;
@@ -475,7 +475,7 @@ void main::onDeleteTask() {
     for (auto* item : rows) {
         const std::int64_t id = taskIdOf(item);
         if (a == Answer::No) {
-            files += deleteChapterFile(m_ctx.folder, id, 1);
+            files += deleteTaskFiles(m_ctx.folder, id, 1);
         }
         // A row whose database rows could not be deleted stays listed.
         if (deleteTaskRows(m_ctx.folder, id)) {

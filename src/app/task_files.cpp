@@ -33,7 +33,7 @@ bool removeRegularFile(const fs::path& file) {
 
 }  // namespace
 
-int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir) {
+int deleteTaskFiles(const ProgramFolder& folder, std::int64_t task_id, int dir) {
     auto task = loadTask(folder, task_id);
     if (!task) {
         return 0;
@@ -62,7 +62,7 @@ int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir
                 ++count;
             }
         } else if (output.has_filename()) {
-            logLine("deleteChapterFile: output outside the save folder left alone: " + task->filename);
+            logLine("deleteTaskFiles: output outside the save folder left alone: " + task->filename);
         }
     }
     if (dir == 1 && isEmptyDir(save)) {

@@ -12,6 +12,6 @@ namespace tomewick {
 // Deletes the task's chapter files and its recorded output file; with `dir` 1 also removes the save
 // folder when it is empty afterwards. Only files inside the save folder are ever touched (a name that
 // would lead out of it is skipped). Returns the number of files deleted.
-int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir);
+int deleteTaskFiles(const ProgramFolder& folder, std::int64_t task_id, int dir);
 
 }  // namespace tomewick

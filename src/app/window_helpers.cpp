@@ -27,7 +27,16 @@
 
 #include <algorithm>
 
+// Resources of a static library must be registered by name from outside any namespace.
+static void initTomewickResources() {
+    Q_INIT_RESOURCE(tomewick);
+}
+
 namespace tomewick {
+
+void initEmbeddedResources() {
+    initTomewickResources();
+}
 
 namespace {
 

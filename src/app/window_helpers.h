@@ -30,6 +30,9 @@ inline const QColor COLOR_EMPHA1 = QColor(Qt::red);
 inline const QColor COLOR_EMPHA2 = QColor(Qt::blue);
 inline const QColor COLOR_STRIPE = QColor(0xEE, 0xEE, 0xEE);  // "#EEEEEE"
 
+// The images held inside the program (program icon, logo, note image); call once at start.
+void initEmbeddedResources();
+
 // ---- fonts ----------------------------------------------------------------------------------------
 
 // Registers fall-backs so "宋体" and "黑体" asked for by name find an installed CJK font (Noto Serif/Sans

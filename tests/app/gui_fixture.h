@@ -1,0 +1,82 @@
+#pragma once
+
+// A fresh program folder for a window test: databases and download folder in a temporary folder,
+// images and templates read from the project, every box answered by a ScriptedPrompter.
+
+#include "app/app_context.h"
+#include "app/scripted_prompter.h"
+#include "app/window_helpers.h"
+#include "engine/chapter_capture.h"
+#include "storage/db_operations.h"
+#include "storage/program_folder.h"
+#include "storage/rule_set.h"
+#include "storage/task_store.h"
+#include "support/temp_dir.h"
+
+#include <QtTest>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tomewick::gui {
+
+inline void startGuiTest() {
+    initEmbeddedResources();
+    installFontFallbacks();
+}
+
+struct GuiFolder {
+    test::TempDir dir{"tomewick-gui"};
+    ScriptedPrompter prompter;
+    AppContext ctx;
+
+    GuiFolder() {
+        ctx.folder = programFolderAt(dir.path());
+        ctx.folder.resources = test::sourceDir();
+        ctx.prompter = &prompter;
+    }
+
+    std::filesystem::path saveDir(const std::string& name) const { return ctx.folder.downloadDir() / name; }
+
+    // A stored task of `chapters` chapters whose first `complete` are marked downloaded; with `files`
+    // their chapter files are written into the save folder.
+    std::int64_t addTask(const std::string& name, int chapters, int complete, bool files = false) {
+        NewTask t;
+        t.name = name;
+        t.url = "http://127.0.0.1:1/" + name + "/";
+        t.code = "UTF-8";
+        t.save = saveDir(name).string();
+        t.rules = makeRuleList(RuleSet{}, "UTF-8", "同目录页");
+        for (int i = 1; i <= chapters; ++i) {
+            t.chapters.push_back({"第" + std::to_string(i) + "章", t.url + std::to_string(i) + ".html"});
+        }
+        auto id = storeTask(ctx.folder, t);
+        if (!id) {
+            qFatal("storeTask failed: %s", id.error().c_str());
+        }
+        auto rows = loadChapters(ctx.folder, *id);
+        std::vector<std::int64_t> done;
+        std::filesystem::create_directories(t.save);
+        for (int i = 0; i < complete && i < static_cast<int>(rows->size()); ++i) {
+            done.push_back((*rows)[i].id);
+            if (files) {
+                test::writeBytes(std::filesystem::path(t.save) / (*rows)[i].filename, "chapter text");
+            }
+        }
+        if (!done.empty()) {
+            markChaptersComplete(ctx.folder, done);
+        }
+        return *id;
+    }
+
+    std::int64_t scalar(const std::string& sql, const SqlParams& params = {}, std::string_view db = TASK_DB) {
+        auto rows = getDatabFromSQL(ctx.folder, sql, params, db);
+        if (!rows || rows->empty() || rows->front().empty()) {
+            return -1;
+        }
+        return sqlInt(rows->front().front(), -1);
+    }
+};
+
+}  // namespace tomewick::gui

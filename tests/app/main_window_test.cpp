@@ -1,0 +1,314 @@
+// The main window over a real program folder: start-up, the task list, restart, delete and batches.
+
+#include "app/main_window.h"
+#include "app/window_helpers.h"
+#include "gui_fixture.h"
+
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace tomewick;
+using tomewick::gui::GuiFolder;
+namespace fs = std::filesystem;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<GuiFolder> f;
+    std::unique_ptr<tomewick::main> w;
+
+    void open() {
+        w = std::make_unique<tomewick::main>(f->ctx);
+        f->ctx.mainWindow = w.get();
+    }
+    QTreeWidget* list() { return w->taskList(); }
+    QString status() { return w->statusLine()->toPlainText(); }
+    void selectIds(const QList<std::int64_t>& ids) {
+        list()->clearSelection();
+        for (auto id : ids) {
+            QTreeWidgetItem* item = findRow(list(), QString::number(id));
+            QVERIFY(item);
+            item->setSelected(true);
+            list()->setCurrentItem(item, 0, QItemSelectionModel::Select);
+        }
+    }
+
+private slots:
+    void initTestCase() { gui::startGuiTest(); }
+    void init() { f = std::make_unique<GuiFolder>(); }
+    void cleanup() {
+        QVERIFY2(f->prompter.unexpected().isEmpty(), qPrintable(f->prompter.unexpected().join("; ")));
+        QCOMPARE(f->prompter.pendingAnswers(), 0);
+        w.reset();
+        f.reset();
+    }
+
+    void startsOnEmptyFolder() {
+        open();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Tomewick    ——V3.1.0"));
+        QCOMPARE(w->size(), QSize(785, 500));
+        QVERIFY(!w->windowIcon().isNull());
+        for (const char* table : {"CaptureTask", "ChaptersList", "CaptureSetup"}) {
+            QCOMPARE(f->scalar("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?",
+                               {std::string(table)}),
+                     1);
+        }
+        QCOMPARE(f->scalar("SELECT count(*) FROM sqlite_master WHERE name='setup'", {}, SYSTEM_DB), 1);
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        QMenu* menu = w->preparedPopupMenu();
+        const auto actions = menu->actions();
+        QVERIFY(actions[0]->isEnabled());
+        for (int i = 1; i < actions.size(); ++i) {
+            if (!actions[i]->isSeparator()) {
+                QVERIFY2(!actions[i]->isEnabled(), qPrintable(actions[i]->text()));
+            }
+        }
+        int opened = 0;
+        w->setTaskWindowOpener([&](std::int64_t, bool, int) { return ++opened, true; });
+        w->onStartTasks(true, 1);
+        w->onStartTasks(false, 2);
+        QCOMPARE(opened, 0);
+        QVERIFY(status().contains(QStringLiteral("表示未开始下载任务")));
+        // every toolbar image was found
+        for (const char* name : {"新建", "开始1", "全开3", "重下", "设置", "关于"}) {
+            QVERIFY2(!w->toolButton(QString::fromUtf8(name))->icon().isNull(), name);
+        }
+    }
+
+    void progressText_data() {
+        QTest::addColumn<int>("c");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << 23
+                              << QStringLiteral("┣") + QStringLiteral("━").repeated(21) + "┫ 0.00%";
+        QTest::newRow("one") << 1 << 23 << QStringLiteral("█") + QStringLiteral("━").repeated(21) + "┫ 4.35%";
+        QTest::newRow("ten") << 10 << 23
+                             << QStringLiteral("█").repeated(10) + QStringLiteral("━").repeated(12) +
+                                    "┫ 43.48%";
+        QTest::newRow("all but one") << 22 << 23 << QStringLiteral("█").repeated(22) + "┫ 95.65%";
+        QTest::newRow("all") << 23 << 23 << QStringLiteral("█").repeated(23) + " 100.00%";
+        QTest::newRow("one of many") << 1 << 1000
+                                     << QStringLiteral("█") + QStringLiteral("━").repeated(21) + "┫ 0.10%";
+    }
+    void progressText() {
+        QFETCH(int, c);
+        QFETCH(int, n);
+        QFETCH(QString, text);
+        QCOMPARE(tomewick::main::progressText(c, n), text);
+        QCOMPARE(tomewick::main::progressText(c, n).section(' ', 0, 0).size(), 23);
+    }
+
+    void listsStoredTasksNewestFirst() {
+        const auto a = f->addTask("甲书", 23, 0);
+        const auto b = f->addTask("乙书", 23, 10);
+        const auto c = f->addTask("丙书", 5, 5);
+        open();
+        QCOMPARE(list()->topLevelItemCount(), 3);
+        QTreeWidgetItem* top = list()->topLevelItem(0);
+        QCOMPARE(rowId(top), QString::number(c));
+        QCOMPARE(top->text(0), QStringLiteral(" 3"));
+        QCOMPARE(top->text(1), QStringLiteral("丙书"));
+        QCOMPARE(top->text(2), QStringLiteral("5"));
+        QCOMPARE(top->text(3), QStringLiteral("5"));
+        QTreeWidgetItem* mid = list()->topLevelItem(1);
+        QCOMPARE(rowId(mid), QString::number(b));
+        QCOMPARE(mid->text(3), QStringLiteral("10"));
+        QVERIFY(mid->text(4).endsWith(QStringLiteral(" 43.48%")));
+        QCOMPARE(rowId(list()->topLevelItem(2)), QString::number(a));
+        QCOMPARE(list()->topLevelItem(2)->text(0), QStringLiteral(" 1"));
+        QCOMPARE(rowTag(list()->topLevelItem(0)), QStringLiteral("odd"));
+        QCOMPARE(rowTag(list()->topLevelItem(1)), QString());
+
+        // a fourth task from the editor goes on top with the next number
+        const auto d = f->addTask("丁书", 2, 0);
+        w->addTaskToMainWindow(d, 0);
+        QCOMPARE(list()->topLevelItem(0)->text(0), QStringLiteral(" 4"));
+        QCOMPARE(status(), QStringLiteral("成功添加“丁书”任务！"));
+
+        // F5 reloads and renumbers
+        delete findRow(list(), QString::number(b));
+        QTest::keyClick(list(), Qt::Key_F5);
+        QCOMPARE(list()->topLevelItemCount(), 4);
+        QCOMPARE(list()->topLevelItem(0)->text(0), QStringLiteral(" 4"));
+    }
+
+    void restartAsksAndResets_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("filesDeleted");
+        QTest::newRow("yes") << int(Answer::Yes) << true << true;
+        QTest::newRow("no") << int(Answer::No) << true << false;
+        QTest::newRow("cancel") << int(Answer::Cancel) << false << false;
+    }
+    void restartAsksAndResets() {
+        QFETCH(int, answer);
+        QFETCH(bool, reset);
+        QFETCH(bool, filesDeleted);
+        const auto id = f->addTask("重下书", 4, 3, true);
+        const auto other = f->addTask("别的书", 2, 2, true);
+        open();
+        selectIds({id});
+        f->prompter.queueAnswer(Answer(answer));
+        w->onRestartTasks();
+        QCOMPARE(f->prompter.titles(), QStringList{QStringLiteral("任务重新下载")});
+        QVERIFY(f->prompter.texts().first().startsWith(QStringLiteral("是否将选中的 1 个任务重新下载？")));
+        const auto completeCount =
+            f->scalar("SELECT count(*) FROM ChaptersList WHERE task_id=? AND complete=1", {id});
+        QCOMPARE(completeCount, reset ? 0 : 3);
+        const fs::path save = f->saveDir("重下书");
+        int files = 0;
+        for (auto& e : fs::directory_iterator(save)) {
+            (void)e;
+            ++files;
+        }
+        QCOMPARE(files, filesDeleted ? 0 : 3);
+        QVERIFY(fs::is_directory(save));  // kept even when empty
+        QCOMPARE(f->scalar("SELECT count(*) FROM ChaptersList WHERE task_id=? AND complete=1", {other}), 2);
+        QTreeWidgetItem* row = findRow(list(), QString::number(id));
+        QCOMPARE(row->text(3), reset ? QStringLiteral("0") : QStringLiteral("3"));
+        if (reset) {
+            QString expected =
+                QStringLiteral("已将“1”个任务重置，可选择智能、多线程、单线程三种方式进行下载。");
+            if (filesDeleted) {
+                expected += QStringLiteral("同时已删除已下载章节文件共3个！");
+            }
+            QCOMPARE(status(), expected);
+        }
+    }
+
+    void deleteAsksAndRemoves_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes keeps files") << int(Answer::Yes);
+        QTest::newRow("no deletes files") << int(Answer::No);
+        QTest::newRow("cancel") << int(Answer::Cancel);
+    }
+    void deleteAsksAndRemoves() {
+        QFETCH(int, answer);
+        const Answer a = Answer(answer);
+        const auto keep = f->addTask("留下", 2, 0);
+        const auto id = f->addTask("删书", 3, 2, true);
+        // a recorded output file in the save folder, as a merged-text output leaves it
+        const fs::path save = f->saveDir("删书");
+        test::writeBytes(save / "删书.txt", "merged");
+        setDatabFromSQL(f->ctx.folder, "UPDATE CaptureTask SET filename=? WHERE id=?",
+                        {(save / "删书.txt").string(), id}, TASK_DB);
+        open();
+        selectIds({id});
+        f->prompter.queueAnswer(a);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QCOMPARE(f->prompter.titles(), QStringList{QStringLiteral("删除任务")});
+        const bool deleted = a != Answer::Cancel;
+        QCOMPARE(f->scalar("SELECT count(*) FROM CaptureTask WHERE id=?", {id}), deleted ? 0 : 1);
+        QCOMPARE(f->scalar("SELECT count(*) FROM ChaptersList WHERE task_id=?", {id}), deleted ? 0 : 3);
+        QCOMPARE(f->scalar("SELECT count(*) FROM CaptureSetup WHERE task_id=?", {id}), deleted ? 0 : 6);
+        QCOMPARE(f->scalar("SELECT count(*) FROM CaptureTask WHERE id=?", {keep}), 1);
+        QCOMPARE(f->scalar("SELECT count(*) FROM log WHERE task_id=?", {id}, SYSTEM_DB), 1);  // history stays
+        QCOMPARE(list()->topLevelItemCount(), deleted ? 1 : 2);
+        QCOMPARE(fs::exists(save), a != Answer::No);
+        if (a == Answer::Yes) {
+            QCOMPARE(status(), QStringLiteral("已成功删除“1”个任务！"));
+            QVERIFY(fs::exists(save / "删书.txt"));
+        } else if (a == Answer::No) {
+            QCOMPARE(status(),
+                     QStringLiteral("已成功删除“1”个任务！同时删除“3”个已下载章节以及任务最终输出的文件！"));
+        }
+    }
+
+    void deleteNeverLeavesTheSaveFolder() {
+        const auto id = f->addTask("安全", 2, 2, true);
+        const fs::path outside = f->dir.path() / "outside.txt";
+        test::writeBytes(outside, "not the task's");
+        setDatabFromSQL(f->ctx.folder, "UPDATE ChaptersList SET filename=? WHERE task_id=? AND serial=1",
+                        {std::string("../../outside.txt"), id}, TASK_DB);
+        setDatabFromSQL(f->ctx.folder, "UPDATE CaptureTask SET filename=? WHERE id=?", {outside.string(), id},
+                        TASK_DB);
+        open();
+        selectIds({id});
+        f->prompter.queueAnswer(Answer::No);
+        w->onDeleteTask();
+        QVERIFY(fs::exists(outside));
+        QVERIFY(status().endsWith(QStringLiteral("同时删除“1”个已下载章节以及任务最终输出的文件！")));
+    }
+
+    void startAllStopsAtFirstUnfinished() {
+        const auto a = f->addTask("一", 3, 0);
+        const auto done = f->addTask("二", 2, 2);
+        const auto b = f->addTask("三", 3, 1);
+        const auto c = f->addTask("四", 3, 0);
+        open();
+        QList<std::int64_t> opened;
+        QList<int> modes;
+        w->setTaskWindowOpener([&](std::int64_t id, bool view, int mode) {
+            opened << id;
+            modes << mode;
+            if (view) {
+                return false;
+            }
+            // the first window finishes its task; the second is abandoned
+            if (opened.size() == 1) {
+                markChaptersComplete(f->ctx.folder, [&] {
+                    std::vector<std::int64_t> ids;
+                    const auto chapters = loadChapters(f->ctx.folder, id);
+                    for (auto& ch : *chapters) {
+                        ids.push_back(ch.id);
+                    }
+                    return ids;
+                }());
+                return true;
+            }
+            return false;
+        });
+        w->onStartTasks(true, 2);
+        // list order is newest first: c, b, (done skipped), a
+        QCOMPARE(opened, (QList<std::int64_t>{c, b}));
+        QCOMPARE(modes, (QList<int>{2, 2}));
+        QCOMPARE(status(), QStringLiteral("已成功下载 1 个任务！"));
+        QCOMPARE(findRow(list(), QString::number(c))->text(3), QStringLiteral("3"));
+        Q_UNUSED(a);
+        Q_UNUSED(done);
+
+        opened.clear();
+        w->setTaskWindowOpener([&](std::int64_t id, bool, int) { return opened << id, false; });
+        selectIds({b});
+        w->onStartTasks(false, 3);
+        QCOMPARE(opened, QList<std::int64_t>{b});
+        QCOMPARE(status(), QStringLiteral("任务均未下载成功！"));
+    }
+
+    void openTaskUsesViewModeForFinishedTasks() {
+        const auto part = f->addTask("半", 3, 1);
+        const auto full = f->addTask("全", 2, 2);
+        open();
+        QList<bool> views;
+        QList<int> modes;
+        w->setTaskWindowOpener([&](std::int64_t, bool view, int mode) {
+            views << view;
+            modes << mode;
+            return false;
+        });
+        list()->setCurrentItem(nullptr);
+        w->onOpenTask();
+        QCOMPARE(status(), QStringLiteral("请选择要查看的任务后再使用此命令"));
+        w->openTaskWindow(full);
+        list()->setCurrentItem(findRow(list(), QString::number(part)));
+        emit list()->itemDoubleClicked(findRow(list(), QString::number(part)), 1);
+        QCOMPARE(views, (QList<bool>{true, false}));
+        QCOMPARE(modes, (QList<int>{0, 0}));
+    }
+
+    void settingsReachEveryWindowOpenedLater() {
+        open();
+        w->receiveDatas(20, 4, 12, QStringLiteral("GBK"), 0);
+        QCOMPARE(f->ctx.settings.Timeout, 20);
+        QCOMPARE(f->ctx.settings.TryTime, 4);
+        QCOMPARE(f->ctx.settings.Thread, 12);
+        QCOMPARE(f->ctx.settings.Code, std::string("GBK"));
+        QCOMPARE(f->ctx.settings.TipTime, 0);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
