@@ -1,0 +1,245 @@
+// tomewick-cli add and run against the demo site, and a capture killed with SIGKILL part way.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "demo_site/demo_site.h"
+#include "engine/file_utils.h"
+#include "storage/db_operations.h"
+#include "storage/task_store.h"
+#include "support/temp_dir.h"
+#include "tasks/zip_writer.h"
+
+extern char** environ;
+
+namespace tomewick::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path cliPath() {
+    const char* bin = std::getenv("TOMEWICK_BIN_DIR");
+    return fs::path(bin ? bin : "") / "tomewick-cli";
+}
+
+std::vector<std::string> bookRules(bool paged) {
+    std::vector<std::string> r = {"--rule", "DirModel=0",
+                                  "--rule", "DirTagName=dd",
+                                  "--rule", "ContentModel=3",
+                                  "--rule", "ContentTagName=div",
+                                  "--rule", "ContentAttrName=id",
+                                  "--rule", "ContentAttrValue=content",
+                                  "--rule", "TrimModel=3",
+                                  "--rule", "CleanAd1=^.*(本章未完|www\\.demo-novel\\.test).*\\n?",
+                                  "--rule", "CleanAd2=^.*ad_show\\(.*\\n?"};
+    if (paged) {
+        for (std::string s : {"--rule", "ContentPage=3", "--rule", "PageModel=0", "--rule", "PageUrl=_2"})
+            r.push_back(s);
+    }
+    return r;
+}
+
+pid_t spawnCli(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+    std::vector<std::string> all = {cliPath().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+struct CliResult {
+    int code = -1;
+    std::string out, err;
+};
+
+CliResult runCli(const TempDir& dir, const std::vector<std::string>& args) {
+    CliResult r;
+    const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+    pid_t pid = spawnCli(args, out, err);
+    if (pid < 0)
+        return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readBytes(out);
+    r.err = readBytes(err);
+    return r;
+}
+
+std::vector<std::string> nonBlankLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+class CliCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(cliPath()))
+            GTEST_SKIP() << "tomewick-cli not built";
+    }
+    TempDir dir{"tomewick-cli-capture"};
+    fs::path program = dir.path() / "program";
+};
+
+TEST_F(CliCapture, AddAndRunSmartWithFailingRequestsCompletesEveryChapter) {
+    demo::DemoSite site(demo::DemoOptions{0, 9, 0});
+    ASSERT_GT(site.start(), 0);
+    const auto& book = site.books().front();
+    std::vector<std::string> add = {"--program-dir",        program.string(), "add",
+                                    site.url(book.tocPath), "--save-model",   "6"};
+    for (auto& r : bookRules(true))
+        add.push_back(r);
+    CliResult added = runCli(dir, add);
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string id = nonBlankLines(added.out).at(0);
+
+    CliResult run = runCli(dir, {"--program-dir", program.string(), "run", id, "--mode", "smart"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(nonBlankLines(run.out).size(),
+              book.chapterTitles.size() + 1);  // a line per chapter, then the output
+
+    ProgramFolder folder = programFolderAt(program);
+    auto task = loadTask(folder, std::stoll(id));
+    ASSERT_TRUE(task.ok());
+    EXPECT_EQ(task->name, book.name);
+    EXPECT_EQ(fs::path(task->save), folder.downloadDir() / book.name);
+    auto chapters = loadChapters(folder, task->id);
+    ASSERT_EQ(chapters->size(), book.chapterTitles.size());
+    for (const auto& c : *chapters) {
+        EXPECT_EQ(c.complete, 1);
+        EXPECT_TRUE(fs::exists(fs::path(task->save) / c.filename));
+    }
+    auto log = getDatabFromSQL(folder, "SELECT chapter, capture, savepath FROM log WHERE task_id=?",
+                               {SqlValue{task->id}});
+    ASSERT_TRUE(log.ok());
+    ASSERT_EQ(log->size(), 1u);
+    EXPECT_EQ(sqlInt((*log)[0][0]), static_cast<std::int64_t>(book.chapterTitles.size()));
+    EXPECT_EQ(sqlInt((*log)[0][1]), static_cast<std::int64_t>(book.chapterTitles.size()));
+    const fs::path epub = fs::path(task->save) / (book.name + ".epub");
+    EXPECT_EQ(fs::path(task->filename), epub);
+    ASSERT_TRUE(readZipArchive(epub).ok());
+    if (fs::exists("/usr/bin/epubcheck")) {
+        const std::string cmd = "java -jar /usr/bin/epubcheck -q '" + epub.string() + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // Produced again: nothing missing, the same book written anew.
+    CliResult again = runCli(dir, {"--program-dir", program.string(), "run", id});
+    EXPECT_EQ(again.code, 0) << again.err;
+}
+
+TEST_F(CliCapture, UsageErrorsExitTwo) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"run"},
+                                          {"run", "abc"},
+                                          {"run", "1", "--mode", "fast"},
+                                          {"add"},
+                                          {"add", "http://127.0.0.1:1/", "--save-model", "9"}}) {
+        std::vector<std::string> all = {"--program-dir", program.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        EXPECT_EQ(runCli(dir, all).code, 2) << args.back();
+    }
+}
+
+TEST_F(CliCapture, UnreachableChaptersExitOneAndAreListed) {
+    demo::DemoSite site(demo::DemoOptions{0, 0, 0});
+    ASSERT_GT(site.start(), 0);
+    const auto& book = site.books().front();
+    std::vector<std::string> add = {"--program-dir", program.string(), "add", site.url(book.tocPath)};
+    for (auto& r : bookRules(true))
+        add.push_back(r);
+    CliResult added = runCli(dir, add);
+    ASSERT_EQ(added.code, 0) << added.err;
+    site.stop();
+    ProgramFolder folder = programFolderAt(program);
+    ASSERT_TRUE(setDatabFromSQL(folder, "INSERT INTO setup (name, value) VALUES ('AutoTry', '1')", {}));
+    CliResult run = runCli(dir, {"--program-dir", program.string(), "run", nonBlankLines(added.out).at(0),
+                                 "--timeout", "1", "--try", "0"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find(book.chapterTitles.front()), std::string::npos) << run.err;
+}
+
+TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
+    demo::DemoSite site(demo::DemoOptions{40, 0, 60});
+    ASSERT_GT(site.start(), 0);
+    const demo::DemoBook* big = nullptr;
+    for (const auto& b : site.books())
+        if (b.id == "big")
+            big = &b;
+    ASSERT_NE(big, nullptr);
+    std::vector<std::string> add = {"--program-dir", program.string(), "add", site.url(big->tocPath)};
+    for (auto& r : bookRules(false))
+        add.push_back(r);
+    CliResult added = runCli(dir, add);
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string id = nonBlankLines(added.out).at(0);
+    ProgramFolder folder = programFolderAt(program);
+    const std::int64_t taskId = std::stoll(id);
+
+    pid_t pid = spawnCli({"--program-dir", program.string(), "run", id, "--mode", "multi"}, dir.path() / "o",
+                         dir.path() / "e");
+    ASSERT_GT(pid, 0);
+    // Kill it once some chapters are marked complete (the deadline only guards a hung run).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto counts = loadTaskCount(folder, taskId);
+        if (counts && counts->complete >= 5)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto task = loadTask(folder, taskId);
+    auto chapters = loadChapters(folder, taskId);
+    ASSERT_TRUE(chapters.ok());
+    int complete = 0;
+    for (std::size_t i = 0; i < chapters->size(); ++i) {
+        const auto& c = (*chapters)[i];
+        if (c.complete != 1)
+            continue;
+        ++complete;
+        auto text = getTextfileContent(fs::path(task->save) / c.filename, "UTF-8");
+        ASSERT_TRUE(text.ok()) << c.filename;
+        EXPECT_EQ(nonBlankLines(*text), nonBlankLines(site.chapterText("big", static_cast<int>(i))))
+            << c.filename;
+    }
+    EXPECT_GE(complete, 5);
+    EXPECT_LT(complete, 60);
+
+    const int before = site.requestCount();
+    CliResult rerun = runCli(dir, {"--program-dir", program.string(), "run", id});
+    ASSERT_EQ(rerun.code, 0) << rerun.err;
+    EXPECT_LE(site.requestCount() - before, 60 - complete + 2);  // only what was missing is fetched
+    EXPECT_EQ(loadTaskCount(folder, taskId)->complete, 60);
+}
+
+}  // namespace
+}  // namespace tomewick::test
