@@ -134,7 +134,12 @@ Status captureChapter(const std::string& url, const CaptureRequest& rules, int t
 }
 
 bool captureChapterText(const std::string& url, const CaptureRequest& rules, int timeout, int _try) {
-    return captureChapter(url, rules, timeout, _try).ok();
+    // Runs on worker threads: nothing may escape it.
+    try {
+        return captureChapter(url, rules, timeout, _try).ok();
+    } catch (...) {
+        return false;
+    }
 }
 
 std::string getChapterFilename(std::int64_t index, std::int64_t count, std::string_view name) {

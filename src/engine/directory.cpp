@@ -62,6 +62,10 @@ std::string linkOf(const HtmlNode& part) {
 
 }  // namespace
 
+std::string trimName(std::string_view text) {
+    return stripUnicode(text);
+}
+
 Result<PageLinks> getChapterHyperlinks(const std::shared_ptr<const HtmlDocument>& doc, const std::string& url,
                                        int model, std::string_view name, std::string_view attribute,
                                        std::string_view value, int regular) {
@@ -158,6 +162,9 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
                 result.error = "未能获取目录页：" + url;
             break;
         }
+        // A later page redirected to one already walked is the same page again.
+        if (response->url != *address && !fetched.insert(response->url).second)
+            break;
         const std::string pageCode = resolvePageCode(response, code);
         auto doc = HtmlDocument::parse(getHtmlContent(*response, 1, pageCode));
         auto links = getChapterHyperlinks(doc, url, model, name, attribute, value, regular);

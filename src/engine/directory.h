@@ -36,6 +36,9 @@ std::string getBookName(const std::string& html, std::string_view name, std::str
 std::string getBookName(const std::shared_ptr<const HtmlDocument>& doc, std::string_view name,
                         std::string_view attr, std::string_view value);
 
+// A name as shown: Unicode whitespace (U+3000 and U+00A0 included) stripped from both ends.
+std::string trimName(std::string_view text);
+
 // Same links as an earlier page: equal length and equal middle five entries (all entries when n <= 5).
 bool isRepeatedLinks(const std::vector<std::string>& a, const std::vector<std::string>& b);
 

@@ -127,23 +127,29 @@ class TocSite {
 public:
     // pages[i] holds the hrefs of page i + 1; a missing page answers 404 without links.
     explicit TocSite(std::vector<std::vector<std::string>> pages) : m_pages(std::move(pages)) {
-        m_server.server().Get(R"(/book/7(_(\d+))?/)",
-                              [this](const httplib::Request& req, httplib::Response& res) {
-                                  const int page = req.matches[2].length() ? std::stoi(req.matches[2]) : 1;
-                                  {
-                                      std::lock_guard lock(m_mutex);
-                                      m_fetched.push_back(page);
-                                  }
-                                  if (page < 1 || page > static_cast<int>(m_pages.size())) {
-                                      res.status = 404;
-                                      res.set_content("<html><body><h1>404</h1></body></html>", "text/html");
-                                      return;
-                                  }
-                                  std::string html = "<html><body><h2>目录书</h2><ul>";
-                                  for (const std::string& href : m_pages[page - 1])
-                                      html += "<li><a href=\"" + href + "\">" + href + "</a></li>";
-                                  res.set_content(html + "</ul></body></html>", "text/html; charset=utf-8");
-                              });
+        m_server.server().Get(
+            R"(/book/7(_(\d+))?/)", [this](const httplib::Request& req, httplib::Response& res) {
+                const int page = req.matches[2].length() ? std::stoi(req.matches[2]) : 1;
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_fetched.push_back(page);
+                }
+                if (page < 1 || page > static_cast<int>(m_pages.size())) {
+                    res.status = 404;
+                    res.set_content("<html><body><h1>404</h1></body></html>", "text/html");
+                    return;
+                }
+                const auto& hrefs = m_pages[page - 1];
+                if (hrefs.size() == 1 && hrefs[0].starts_with("->")) {  // redirect to that page
+                    const int target = std::stoi(hrefs[0].substr(2));
+                    res.set_redirect(target == 1 ? "/book/7/" : "/book/7_" + std::to_string(target) + "/");
+                    return;
+                }
+                std::string html = "<html><body><h2>目录书</h2><ul>";
+                for (const std::string& href : m_pages[page - 1])
+                    html += "<li><a href=\"" + href + "\">" + href + "</a></li>";
+                res.set_content(html + "</ul></body></html>", "text/html; charset=utf-8");
+            });
         m_server.start();
     }
 
@@ -282,6 +288,13 @@ TEST(DirectoryWalk, AnAddressRepeatingAFetchedOneEndsTheWalk) {
     DirectoryResult result = walk(site, 0, nullptr, "");
     EXPECT_EQ(result.pages.size(), 1u);
     EXPECT_EQ(site.fetched(), (std::vector<int>{1}));
+}
+
+TEST(DirectoryWalk, APageRedirectedToOneAlreadyWalkedEndsTheWalk) {
+    TocSite site({pageHrefs(1), pageHrefs(2), pageHrefs(3), {"->2"}, pageHrefs(5)});
+    DirectoryResult result = walk(site, 0);
+    EXPECT_EQ(result.pages.size(), 3u);
+    EXPECT_EQ(site.fetched(), (std::vector<int>{1, 2, 3, 4, 2}));
 }
 
 TEST(DirectoryWalk, FailuresOfTheFirstPageSayWhy) {

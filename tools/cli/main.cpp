@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const std::string command = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kUsage;
+        std::cout << kUsage << cli::ruleKeysHelp();
         return 0;
     }
     if (command == "toc")

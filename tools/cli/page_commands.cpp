@@ -28,20 +28,6 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    // Full-width blanks are layout too when a name is shown.
-    constexpr std::string_view ideographic = "\u3000";
-    while (text.starts_with(ideographic))
-        text.remove_prefix(ideographic.size());
-    while (text.ends_with(ideographic))
-        text.remove_suffix(ideographic.size());
-    return std::string(text);
-}
-
 bool blankText(std::string_view text) {
     for (char c : text) {
         if (!isSpace(c))
@@ -117,7 +103,7 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
             nlohmann::ordered_json chapters = nlohmann::ordered_json::array();
             const PageLinks& links = directory.pages[p];
             for (std::size_t i = 0; i < links.urls.size(); ++i) {
-                chapters.push_back({{"name", trimmed(links.names[i])}, {"url", links.urls[i]}});
+                chapters.push_back({{"name", trimName(links.names[i])}, {"url", links.urls[i]}});
             }
             pages.push_back({{"page", directory.pageUrls[p]}, {"chapters", std::move(chapters)}});
         }
@@ -128,7 +114,7 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
         std::cout << directory.bookName << '\n';
         for (const PageLinks& links : directory.pages) {
             for (std::size_t i = 0; i < links.urls.size(); ++i) {
-                std::cout << trimmed(links.names[i]) << '\t' << links.urls[i] << '\n';
+                std::cout << trimName(links.names[i]) << '\t' << links.urls[i] << '\n';
             }
         }
     }
