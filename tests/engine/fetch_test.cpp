@@ -309,6 +309,44 @@ TEST(Fetch, UntrustedCertificateIsAFailedAttempt) {
     EXPECT_NE(lines[0].find("certificate"), std::string::npos) << lines[0];
 }
 
+// An ASCII blank run between ">" and "<" left in the text.
+bool hasBlankRunBetweenTags(const std::string& html) {
+    for (auto at = html.find('>'); at != std::string::npos; at = html.find('>', at + 1)) {
+        const auto next = html.find_first_not_of(" \t\r\n", at + 1);
+        if (next != std::string::npos && next > at + 1 && html[next] == '<')
+            return true;
+    }
+    return false;
+}
+
+TEST(FetchRealPages, EncodingComesFromTheBytes) {
+    const auto root = test::realPagesDir();
+    if (root.empty())
+        GTEST_SKIP() << "real pages not available";
+    test::HttpServer server;
+    server.server().Get("/(.+)", [&](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(test::readBytes(root / req.matches[1].str()), "text/html");
+    });
+    server.start();
+    struct Case {
+        const char* file;
+        const char* code;
+    };
+    // xbiquge declares gbk but is UTF-8.
+    for (const auto& c : {Case{"biquge-info/toc.html", "UTF-8"}, Case{"biquge-info/chapter.html", "UTF-8"},
+                          Case{"biquge-info/challenge.html", "ASCII"}, Case{"xbiquge/toc.html", "UTF-8"},
+                          Case{"xbiquge/chapter.html", "UTF-8"}, Case{"hjwzw/toc.html", "UTF-8"},
+                          Case{"hjwzw/chapter.html", "UTF-8"}}) {
+        auto res = getHtmlRequests(server.url(std::string("/") + c.file), 5, 0);
+        ASSERT_TRUE(isGoodResponse(res)) << c.file;
+        const std::string code = resolvePageCode(res, STR_CODE_DETECT);
+        EXPECT_EQ(code, c.code) << c.file;
+        const std::string html = getHtmlContent(*res, 1, code);
+        EXPECT_EQ(html.find("\uFFFD"), std::string::npos) << c.file;
+        EXPECT_FALSE(hasBlankRunBetweenTags(html)) << c.file;
+    }
+}
+
 struct BlankCase {
     const char* html;
     const char* expected;
