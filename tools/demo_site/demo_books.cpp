@@ -52,7 +52,7 @@ std::string titleWord(int i) {
 
 // A paragraph unique to its book, chapter, page and place.
 std::string paragraph(int salt, int chapter, int page, int k) {
-    return std::string(kPhrases[(salt + chapter * 7 + page * 3 + k) % kPhrases.size()]) + "（" +
+    return std::string(kPhrases[(salt + chapter * 7 + page * 5 + k) % kPhrases.size()]) + "（" +
            num(chapter) + "-" + num(page) + "-" + num(k) + "）";
 }
 
