@@ -1,0 +1,241 @@
+#include "tasks/window/task_window.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <filesystem>
+
+#include "app/app_context.h"
+#include "app/scripted_prompter.h"
+#include "app/window_helpers.h"
+#include "demo_site/demo_site.h"
+#include "engine/file_utils.h"
+#include "storage/db_operations.h"
+#include "storage/rule_set.h"
+#include "storage/task_store.h"
+#include "support/temp_dir.h"
+#include "tasks/capture_runner.h"
+#include "tasks/zip_writer.h"
+
+namespace fs = std::filesystem;
+using namespace tomewick;
+
+namespace {
+
+struct Folder {
+    test::TempDir dir{"tomewick-task-window"};
+    ScriptedPrompter prompter;
+    AppContext ctx;
+
+    Folder() {
+        ctx.folder = programFolderAt(dir.path());
+        ctx.folder.resources = test::sourceDir();
+        ctx.prompter = &prompter;
+        fs::create_directories(ctx.folder.downloadDir());
+    }
+
+    // The demo site's first book (three pages a chapter), or `chapters` unreachable chapters.
+    std::int64_t addTask(const std::string& name, const std::vector<std::string>& urls, int saveModel) {
+        RuleSet rules;
+        rules.ContentModel = 3;
+        rules.ContentTagName = "div";
+        rules.ContentAttrName = "id";
+        rules.ContentAttrValue = "content";
+        rules.ContentPage = 3;
+        rules.PageModel = 0;
+        rules.PageUrl = "_2";
+        rules.TrimModel = 3;
+        rules.CleanAd1 = "^.*(本章未完|www\\.demo-novel\\.test).*\\n?";
+        rules.CleanAd2 = "^.*ad_show\\(.*\\n?";
+        NewTask t;
+        t.name = name;
+        t.url = "http://127.0.0.1/";
+        t.code = "UTF-8";
+        t.save = (ctx.folder.downloadDir() / name).string();
+        t.saveModel = saveModel;
+        t.rules = makeRuleList(rules, "UTF-8", "UTF-8");
+        for (std::size_t i = 0; i < urls.size(); ++i)
+            t.chapters.push_back({"第" + std::to_string(i + 1) + "章", urls[i]});
+        auto id = storeTask(ctx.folder, t);
+        return id ? *id : 0;
+    }
+
+    std::int64_t completeCount(std::int64_t id) {
+        auto c = loadTaskCount(ctx.folder, id);
+        return c ? c->complete : -1;
+    }
+};
+
+std::vector<std::string> demoUrls(const demo::DemoSite& site) {
+    std::vector<std::string> urls;
+    const auto& book = site.books().front();
+    for (std::size_t i = 1; i <= book.chapterTitles.size(); ++i)
+        urls.push_back(site.url("/" + book.id + "/" + std::to_string(i) + ".html"));
+    return urls;
+}
+
+QString shownText(QTextEdit* view) {
+    return view->toPlainText();
+}
+
+}  // namespace
+
+class TaskWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installFontFallbacks(); }
+
+    void smartModeRunsToTheEndAndWritesTheBook() {
+        demo::DemoSite site(demo::DemoOptions{0, 9, 0});
+        QVERIFY(site.start() > 0);
+        Folder f;
+        const auto urls = demoUrls(site);
+        const auto id = f.addTask("星河", urls, 6);
+        TaskStart window(f.ctx, id, false, CAPTURE_SMART);
+        QCOMPARE(window.windowTitle(), QStringLiteral("任务捕获窗口——《星河》"));
+        QCOMPARE(window.chapterList()->topLevelItemCount(), static_cast<int>(urls.size()));
+        QCOMPARE(window.saveModelBox()->currentIndex(), 6);
+        window.exec();  // the automatic mode finishes the window by itself
+        QVERIFY(window.isOK());
+        QVERIFY(f.prompter.unexpected().isEmpty());
+        QCOMPARE(f.completeCount(id), static_cast<std::int64_t>(urls.size()));
+        for (int i = 0; i < window.chapterList()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = window.chapterList()->topLevelItem(i);
+            QCOMPARE(item->text(5), QStringLiteral("1"));
+            QVERIFY(!item->text(4).isEmpty());
+        }
+        auto task = loadTask(f.ctx.folder, id);
+        QVERIFY(task.ok());
+        QCOMPARE(fs::path(task->filename), fs::path(task->save) / "星河.epub");
+        QVERIFY(readZipArchive(task->filename).ok());
+        QVERIFY(shownText(window.progressLine()).contains(QStringLiteral("已生成 epub 电子文档。")));
+        auto log = getDatabFromSQL(f.ctx.folder, "SELECT capture FROM log WHERE task_id=?", {SqlValue{id}});
+        QVERIFY(log.ok() && !log->empty());
+        QCOMPARE(sqlInt(log->front().front()), static_cast<std::int64_t>(urls.size()));
+    }
+
+    void finishedTaskOpensInViewModeAndClosesWithoutAsking() {
+        demo::DemoSite site;
+        QVERIFY(site.start() > 0);
+        Folder f;
+        const auto urls = demoUrls(site);
+        const auto id = f.addTask("书", urls, 0);
+        {
+            TaskStart first(f.ctx, id, false, CAPTURE_SINGLE);
+            first.exec();
+            QVERIFY(first.isOK());
+        }
+        TaskStart window(f.ctx, id, true, CAPTURE_MANUAL);
+        window.setQuietCloseMs(0);
+        window.show();
+        QTest::qWait(50);
+        QVERIFY(!window.button(0)->isEnabled());
+        QVERIFY(!window.button(1)->isEnabled());
+        QVERIFY(!window.button(2)->isEnabled());
+        QCOMPARE(window.button(3)->text(), QStringLiteral(" 关  闭"));
+        QVERIFY(!window.savePathEntry()->isEnabled());
+        QVERIFY(!window.saveModelBox()->isEnabled());
+        // Forced single-threaded re-capture from the menu still works in view mode.
+        window.chapterList()->topLevelItem(0)->setSelected(true);
+        const int before = site.requestCount();
+        window.onCaptureSelectionChapters(1, true);
+        QCOMPARE(site.requestCount() - before, 3);
+        window.button(3)->click();
+        QVERIFY(f.prompter.shown().isEmpty());
+        QVERIFY(!window.isVisible());
+    }
+
+    void closingAsksAndNoKeepsTheWindowOpen() {
+        Folder f;
+        const auto id = f.addTask("未完", {"http://127.0.0.1:1/a.html", "http://127.0.0.1:1/b.html"}, 0);
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+        window.setQuietCloseMs(0);
+        window.show();
+        QTest::qWait(150);
+        f.prompter.queueAnswer(Answer::No);
+        window.button(3)->click();
+        QVERIFY(window.isVisible());
+        QCOMPARE(f.prompter.titles(), QStringList{QStringLiteral("放弃下载")});
+        f.prompter.queueAnswer(Answer::Yes);
+        window.button(3)->click();
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(!window.isOK());
+    }
+
+    void resetWithYesDeletesFilesAndUnlocksSettings() {
+        demo::DemoSite site;
+        QVERIFY(site.start() > 0);
+        Folder f;
+        const auto id = f.addTask("重置", demoUrls(site), 2);
+        {
+            TaskStart first(f.ctx, id, false, CAPTURE_MULTI);
+            first.exec();
+            QVERIFY(first.isOK());
+        }
+        const fs::path save = f.ctx.folder.downloadDir() / "重置";
+        QVERIFY(fs::exists(save / "重置.txt"));
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+        window.setQuietCloseMs(0);
+        window.show();
+        QTest::qWait(150);
+        QVERIFY(!window.saveModelBox()->isEnabled());
+        f.prompter.queueAnswer(Answer::Yes);
+        window.button(4)->click();
+        QCOMPARE(f.completeCount(id), 0);
+        QVERIFY(window.saveModelBox()->isEnabled());
+        QVERIFY(fs::is_directory(save));
+        QVERIFY(fs::is_empty(save));
+        QVERIFY(shownText(window.progressLine())
+                    .contains(QStringLiteral("已将任务重置，请选择合适的方式下载！")));
+        // The merged text written again holds the book once.
+        window.saveModelBox()->setCurrentIndex(2);
+        window.button(0)->click();
+        QVERIFY(window.isOK());
+        const std::string merged = test::readBytes(save / "重置.txt");
+        QVERIFY(!merged.empty());
+        const std::string firstLine = "（1-1-1）";  // each line of the demo text carries its own mark
+        QVERIFY(site.chapterText(site.books().front().id, 0).find(firstLine) != std::string::npos);
+        QCOMPARE(static_cast<int>(merged.find(firstLine) != std::string::npos), 1);
+        QCOMPARE(merged.find(firstLine), merged.rfind(firstLine));
+    }
+
+    void epubFormWithoutStylesheetFallsBackToForm0() {
+        Folder f;
+        const fs::path resources = f.dir.path() / "res";
+        fs::create_directories(resources / "template");
+        fs::copy_file(test::sourceDir() / "template" / "chapter.html",
+                      resources / "template" / "chapter.html");
+        f.ctx.folder.resources = resources;
+        const auto id = f.addTask("电子书", {"http://127.0.0.1:1/a.html"}, 0);
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+        QCOMPARE(window.saveModelBox()->currentIndex(), 0);
+        window.saveModelBox()->setCurrentIndex(5);
+        emit window.saveModelBox()->activated(5);
+        QVERIFY(f.prompter.shown().isEmpty());
+        window.saveModelBox()->setCurrentIndex(6);
+        emit window.saveModelBox()->activated(6);
+        QCOMPARE(f.prompter.shown().size(), 1);
+        QCOMPARE(f.prompter.shown().front().title, QStringLiteral("保存输出模式"));
+        QCOMPARE(window.saveModelBox()->currentIndex(), 0);
+    }
+
+    void rowActionsReportInTheProgressLine() {
+        Folder f;
+        const auto id = f.addTask("行", {"http://127.0.0.1:1/a.html"}, 0);
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+        window.rowAction(0, 1);
+        QVERIFY(shownText(window.progressLine())
+                    .contains(QStringLiteral("已将链接复制到剪切板中！http://127.0.0.1:1/a.html")));
+        window.rowAction(0, 3);
+        QVERIFY(shownText(window.progressLine()).contains(QStringLiteral("未能打开文件：")));
+    }
+};
+
+QTEST_MAIN(TaskWindowTest)
+#include "task_window_test.moc"
