@@ -163,6 +163,9 @@ struct TaskStart::Impl {
         auto* bottomLayout = new QVBoxLayout(bottom);
         ctrl_textProgress = makeStatusLine(bottom, 1, 11);
         ctrl_textProgress->setFrameShadow(QFrame::Sunken);
+        ctrl_textProgress->setLineWrapMode(QTextEdit::NoWrap);
+        ctrl_textProgress->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ctrl_textProgress->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         bottomLayout->addWidget(ctrl_textProgress);
         ctrl_progress = new QProgressBar;
         ctrl_progress->setRange(0, 400);
