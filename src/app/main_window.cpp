@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -233,6 +234,8 @@ void main::init_datas() {
                {QStringLiteral("序号"), QStringLiteral("任务名"), QStringLiteral("章节数"),
                 QStringLiteral("已下载"), QStringLiteral("进度")},
                {30 + 16, 250, 40, 40, 320}, 20, 0, {Qt::AlignRight});
+    // The bar characters draw double width in the CJK fonts: the progress column takes the rest.
+    ctrl_treeTasks->header()->setStretchLastSection(true);
     refreshTasks();
     initMenu();
     const auto images = m_ctx.folder.imagesDir();
