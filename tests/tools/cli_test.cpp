@@ -103,8 +103,9 @@ TEST_F(CliSite, TocJsonHoldsBookPagesAndAbsoluteLinks) {
 }
 
 TEST_F(CliSite, TocPlainTextIsBookThenNameTabUrl) {
+    // --program-dir is global: before or after the subcommand.
     CliRun run = runCli({"--program-dir", "/nonexistent", "toc", m_server.url("/book/12/"), "--rule",
-                         "DirModel=0", "--rule", "DirTagName=li"});
+                         "DirModel=0", "--program-dir=/elsewhere", "--rule", "DirTagName=li"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, "测试之书\n第一章 开端\t" + m_server.url("/book/12/1.html") + "\n第二章 风起\t" +
                            m_server.url("/book/12/2.html") + "\n");
