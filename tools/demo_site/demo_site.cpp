@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include <httplib.h>
 
 #include "demo_books.h"
@@ -13,6 +15,8 @@ namespace tomewick::demo {
 namespace {
 // Enough workers for the largest number of capture threads a task may run.
 constexpr std::size_t kServerThreads = 64;
+// httplib listens with a backlog of 5; a burst of 64 connections would wait for SYN retries.
+constexpr int kListenBacklog = 256;
 }  // namespace
 
 struct DemoSite::Impl {
@@ -21,6 +25,7 @@ struct DemoSite::Impl {
     httplib::Server server;
     std::thread thread;
     int port = -1;
+    int listenSocket = -1;
     std::atomic<int> requests{0};
 };
 
@@ -29,6 +34,10 @@ DemoSite::DemoSite(DemoOptions options) : m_impl(std::make_unique<Impl>()) {
     d.options = options;
     d.content = buildDemoContent(options.bigChapters);
     d.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    d.server.set_socket_options([&d](socket_t sock) {
+        httplib::default_socket_options(sock);
+        d.listenSocket = sock;
+    });
     d.server.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) {
         const int n = ++d.requests;
         if (d.options.latencyMs > 0) {
@@ -63,6 +72,9 @@ int DemoSite::start(int port) {
     if (d.port <= 0) {
         d.port = -1;
         return -1;
+    }
+    if (d.listenSocket >= 0) {
+        ::listen(d.listenSocket, kListenBacklog);  // raises the backlog of the listening socket
     }
     d.thread = std::thread([&d] { d.server.listen_after_bind(); });
     // This version of httplib has no wait_until_ready.
