@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include "engine/constants.h"
+#include "engine/encoding.h"
 #include "engine/fetch.h"
 #include "engine/html_tree.h"
 #include "engine/log.h"
@@ -58,6 +59,26 @@ std::string linkOf(const HtmlNode& part) {
             link = getUpSubtagContent(*parent);
     }
     return link;
+}
+
+// A page that only sends the browser elsewhere (a script setting the location, or a refresh), as sites
+// answer robots: worth saying, since no rule can find chapters on it.
+bool isRedirectPage(const std::shared_ptr<const HtmlDocument>& doc) {
+    if (auto scripts = selectTags(doc, 0, "script")) {
+        for (const HtmlNode& script : *scripts) {
+            for (const HtmlNode& child : script.children()) {
+                if (child.isText() && child.text().find("location") != std::string::npos)
+                    return true;
+            }
+        }
+    }
+    if (auto metas = selectTags(doc, 1, "", "http-equiv")) {
+        for (const HtmlNode& meta : *metas) {
+            if (upperAscii(meta.attribute("http-equiv").value_or("")) == "REFRESH")
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -177,8 +198,11 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
             result.bookName = getBookName(doc, bookTag, bookAttr, bookValue);
         }
         if (links->names.empty()) {
-            if (page == 1)
-                result.error = "未能捕获到章节链接，请重设规则。";
+            if (page == 1) {
+                result.error = isRedirectPage(doc)
+                                   ? "目录页是一个跳转页（多为网站的反爬虫验证），其中没有章节链接。"
+                                   : "未能捕获到章节链接，请重设规则。";
+            }
             break;
         }
         if (page >= 2 && isRepeatedLinks(links->urls, result.pages.back().urls))

@@ -112,7 +112,7 @@ TEST_F(RealPages, AntiRobotPageHasNoChapters) {
         getPageChapterHyperlinks(m_server->url("/biquge-info/challenge.html"), "自动检测", 1, 0, "_2", 0,
                                  "dd", "", "", 0, nullptr, 5, 0, "h2", "", "");
     EXPECT_TRUE(result.pages.empty());
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_NE(result.error.find("跳转页"), std::string::npos) << result.error;
 }
 
 struct ChapterCase {

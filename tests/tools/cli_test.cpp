@@ -277,7 +277,8 @@ TEST_F(CliRealPages, AntiRobotPageExitsOneWithAReason) {
                          "DirTagName=dd"});
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.out.empty());
-    EXPECT_NE(run.err.find("未能捕获到章节链接"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("反爬虫"), std::string::npos) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1);
 }
 
 }  // namespace
