@@ -124,7 +124,7 @@ std::string ruleKeysHelp() {
     std::string text = "规则键（--rule KEY=VALUE，未给出的键取默认值）：\n";
     for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
         std::string line = "  " + std::string(info.key);
-        line.resize(std::max<std::size_t>(line.size() + 1, 18), ' ');
+        line.resize(std::max<std::size_t>(line.size() + 1, 20), ' ');
         line += std::string(info.label) + (info.integer ? "（整数）" : "（文本）");
         line +=
             "  默认：" + (info.defaultValue.empty() ? std::string("（空）") : std::string(info.defaultValue));
