@@ -54,7 +54,7 @@ std::vector<HelpRun> parseHelpText(const std::string& utf8) {
             const std::string size = node.attribute("size").value_or("12");
             bool ok = false;
             const int n = QString::fromStdString(size).trimmed().toInt(&ok);
-            run.size = std::clamp(n, 4, 50);
+            run.size = ok ? std::clamp(n, 4, 50) : 12;
             run.color = QString::fromStdString(node.attribute("color").value_or("black"));
             run.bold = !node.attribute("bold").value_or("").empty();
             run.valid = ok && QColor::isValidColorName(run.color);

@@ -117,12 +117,13 @@ void progressWindow::close() {
     m_closing = false;
 }
 
+bool progressWindow::askCancel() {
+    return m_prompter->question(this, QStringLiteral("操作中止"), QStringLiteral("是否中止当前操作?")) ==
+           Answer::Yes;
+}
+
 void progressWindow::onCancel() {
-    if (!m_go) {
-        return;
-    }
-    if (m_prompter->question(this, QStringLiteral("操作中止"), QStringLiteral("是否中止当前操作?")) !=
-        Answer::Yes) {
+    if (!m_go || !askCancel()) {
         return;
     }
     m_go = false;
@@ -134,8 +135,14 @@ void progressWindow::closeEvent(QCloseEvent* event) {
         QDialog::closeEvent(event);
         return;
     }
-    event->ignore();
-    onCancel();
+    // The window frame: the same question as the Cancel button.
+    if (!askCancel()) {
+        event->ignore();
+        return;
+    }
+    m_go = false;
+    m_shown = false;
+    QDialog::closeEvent(event);
 }
 
 void progressWindow::keyPressEvent(QKeyEvent* event) {

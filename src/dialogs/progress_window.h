@@ -53,6 +53,7 @@ protected:
 
 private:
     void initUI(int bars);
+    bool askCancel();
     void updateBar(QProgressBar* bar, QLabel* label, int index, const QString& text);
 
     Prompter* m_prompter;

@@ -1,0 +1,183 @@
+// The settings dialog over a real settings store: loading, clamping, the save-folder check, the EPUB
+// template check and the close rule.
+
+#include "app/gui_fixture.h"
+#include "dialogs/settings_dialog.h"
+#include "storage/settings.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+
+using namespace tomewick;
+using tomewick::gui::GuiFolder;
+namespace fs = std::filesystem;
+
+class SettingsDialogTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<GuiFolder> f;
+
+    std::unique_ptr<systemSetup> openDialog() {
+        auto d = std::make_unique<systemSetup>(f->ctx, 8);
+        d->receiveSetups(15, 3, 10, QStringLiteral("GBK"));
+        d->loadValues();
+        d->show();
+        return d;
+    }
+
+private slots:
+    void initTestCase() { gui::startGuiTest(); }
+    void init() {
+        f = std::make_unique<GuiFolder>();
+        fs::create_directories(f->ctx.folder.downloadDir());
+    }
+    void cleanup() {
+        QVERIFY2(f->prompter.unexpected().isEmpty(), qPrintable(f->prompter.unexpected().join("; ")));
+        QCOMPARE(f->prompter.pendingAnswers(), 0);
+        f.reset();
+    }
+
+    void showsDefaultsOfAFreshFolder() {
+        auto d = openDialog();
+        QCOMPARE(d->windowTitle(), QStringLiteral("系统设置窗口"));
+        QCOMPARE(d->size(), QSize(340, 390));
+        QCOMPARE(d->ctrl_txtSavePath->text(), QString::fromStdString(f->ctx.folder.downloadDir().string()));
+        QCOMPARE(d->ctrl_grpSaveModel->checkedId(), 0);
+        QCOMPARE(d->ctrl_spbAutoTry->value(), 3);
+        QCOMPARE(d->ctrl_spbThread->value(), 10);
+        QCOMPARE(d->ctrl_cmbCode->currentText(), QStringLiteral("GBK"));
+        QCOMPARE(d->ctrl_cmbCode->count(), 6);  // never automatic detection
+        // untouched: closes without a question
+        d->ctrl_btnCancel->click();
+        QVERIFY(!d->isVisible());
+        QVERIFY(f->prompter.shown().isEmpty());
+    }
+
+    void confirmationClampsAndStores() {
+        auto d = openDialog();
+        QList<int> received;
+        QString code;
+        d->setReceiver([&](int timeout, int tries, int threads, const QString& c, int tip) {
+            received = {timeout, tries, threads, tip};
+            code = c;
+        });
+        d->ctrl_spbThread->setValue(100);
+        d->ctrl_spbTimeout->setValue(0);
+        d->ctrl_spbTipTime->setValue(0);
+        d->ctrl_spbTryTime->setValue(9);
+        d->ctrl_spbAutoTry->setValue(-4);
+        d->ctrl_cmbCode->setCurrentText(QStringLiteral("BIG5"));
+        const fs::path other = f->dir.path() / "书库";
+        fs::create_directories(other);
+        d->ctrl_txtSavePath->setText(QString::fromStdString(other.string()));
+        d->ctrl_grpSaveModel->button(3)->click();
+        d->ctrl_btnOk->click();
+        QVERIFY(!d->isVisible());
+        QCOMPARE(received, (QList<int>{1, 5, 64, 0}));
+        QCOMPARE(code, QStringLiteral("BIG5"));
+        const Settings s = loadSettings(f->ctx.folder);
+        QCOMPARE(s.Thread, 64);
+        QCOMPARE(s.Timeout, 1);
+        QCOMPARE(s.TipTime, 0);
+        QCOMPARE(s.TryTime, 5);
+        QCOMPARE(s.AutoTry, 1);
+        QCOMPARE(s.Code, std::string("BIG5"));
+        QCOMPARE(s.SavePath, other.string());
+        QCOMPARE(s.SaveModel, 3);
+        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 8);
+    }
+
+    void missingSaveFolderBlocksConfirmation() {
+        auto d = openDialog();
+        bool called = false;
+        d->setReceiver([&](int, int, int, const QString&, int) { called = true; });
+        d->ctrl_txtSavePath->setText(QString::fromStdString((f->dir.path() / "nowhere").string()));
+        f->prompter.queuePath(QString());  // the folder picker is cancelled
+        d->onConfirm();
+        QCOMPARE(f->prompter.titles(),
+                 (QStringList{QStringLiteral("保存路径不正确"), QStringLiteral("指定存放位置")}));
+        QVERIFY(!called);
+        QVERIFY(d->isVisible());
+        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 0);
+        // a folder picked afterwards is taken and counts as a change
+        f->prompter.queuePath(QString::fromStdString(f->dir.path().string()));
+        d->onBrowse();
+        QCOMPARE(d->ctrl_txtSavePath->text(), QString::fromStdString(f->dir.path().string()));
+        QVERIFY(!d->isConfirmed());
+        f->prompter.queueAnswer(Answer::Yes);
+        d->close();
+        QVERIFY(!d->isVisible());
+    }
+
+    void leavingTheFolderEntryCountsAsAChange_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("yes") << int(Answer::Yes) << true;
+        QTest::newRow("no") << int(Answer::No) << false;
+        QTest::newRow("cancel") << int(Answer::Cancel) << false;
+    }
+    void leavingTheFolderEntryCountsAsAChange() {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        auto d = openDialog();
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(d->ctrl_txtSavePath, &out);
+        QVERIFY(!d->isConfirmed());
+        f->prompter.queueAnswer(Answer(answer));
+        d->ctrl_btnCancel->click();
+        QCOMPARE(f->prompter.titles(), QStringList{QStringLiteral("放弃改动")});
+        QCOMPARE(d->isVisible(), !closes);
+        if (!closes) {
+            f->prompter.queueAnswer(Answer::Yes);
+            d->close();
+            QVERIFY(!d->isVisible());
+        }
+    }
+
+    void epubFormsNeedTheTemplates_data() {
+        QTest::addColumn<bool>("html");
+        QTest::addColumn<bool>("css");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("both missing") << false << false << 6 << 2 << 0;
+        QTest::newRow("css missing") << true << false << 7 << 1 << 0;
+        QTest::newRow("both there") << true << true << 6 << 0 << 6;
+        QTest::newRow("not epub") << false << false << 5 << 0 << 5;
+    }
+    void epubFormsNeedTheTemplates() {
+        QFETCH(bool, html);
+        QFETCH(bool, css);
+        QFETCH(int, model);
+        QFETCH(int, errors);
+        QFETCH(int, chosen);
+        f->ctx.folder.resources = f->dir.path();
+        fs::create_directories(f->dir.path() / "template");
+        if (html) {
+            test::writeBytes(f->dir.path() / "template" / "chapter.html", "<html/>");
+        }
+        if (css) {
+            test::writeBytes(f->dir.path() / "template" / "stylesheet.css", "p{}");
+        }
+        auto d = openDialog();
+        d->ctrl_grpSaveModel->button(model)->click();
+        QCOMPARE(f->prompter.shown().size(), errors);
+        for (const auto& s : f->prompter.shown()) {
+            QCOMPARE(s.title, QStringLiteral("保存输出模式"));
+        }
+        if (errors == 2) {
+            QVERIFY(f->prompter.texts()[0].contains(QStringLiteral("模板文件丢失")));
+            QVERIFY(f->prompter.texts()[1].contains(QStringLiteral("风格样式文件丢失")));
+        }
+        QCOMPARE(d->ctrl_grpSaveModel->checkedId(), chosen);
+        f->prompter.queueAnswer(Answer::Yes);
+        d->close();
+    }
+};
+
+QTEST_MAIN(SettingsDialogTest)
+#include "settings_dialog_test.moc"
