@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,35 @@ TEST(CaptureChapter, DetectsTheEncodingOfEachPage) {
     EXPECT_EQ(texts.texts[0], "\n第一页是国标码的正文，内容足够让检测器认出编码。");
     EXPECT_EQ(texts.texts[1], "\n第二页是统一码的正文，内容也足够长。");
     EXPECT_EQ(texts.code, "GB18030");
+}
+
+TEST(CaptureChapter, ManyWorkersAtOnceEachWriteTheirOwnChapter) {
+    ChapterSite site;
+    constexpr int kChapters = 24;
+    for (int i = 1; i <= kChapters; ++i) {
+        site.page(std::to_string(i),
+                  "<div id=\"content\"><p>第" + std::to_string(i) + "章的正文内容</p><p>广告</p></div>");
+    }
+    test::TempDir dir;
+    std::vector<std::thread> workers;
+    std::vector<char> done(kChapters, 0);
+    for (int i = 1; i <= kChapters; ++i) {
+        workers.emplace_back([&, i] {
+            CaptureRequest rules = request(dir);
+            rules[8] = "3";
+            rules[11] = "^广告$";
+            rules[16] = getChapterFilename(i, kChapters, "第" + std::to_string(i) + "章");
+            done[i - 1] = captureChapterText(site.url(std::to_string(i)), rules) ? 1 : 0;
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    for (int i = 1; i <= kChapters; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(done[i - 1]);
+        const auto file = dir.path() / getChapterFilename(i, kChapters, "第" + std::to_string(i) + "章");
+        EXPECT_EQ(test::readBytes(file), "第" + std::to_string(i) + "章的正文内容\r\n");
+    }
 }
 
 TEST(CaptureChapter, UnformablePageAddressesFailTheChapter) {
