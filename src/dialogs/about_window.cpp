@@ -93,6 +93,8 @@ void about::initUI() {
     c.insertText(QStringLiteral(" 密码:") + QString::fromLatin1(STR_DOWNLOAD_CODE) + QStringLiteral("\n"),
                  plain);
 
+    ctrl_txtNote->moveCursor(QTextCursor::Start);
+
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     close->setFont(programFont(QStringLiteral("宋体"), 9));
     close->setGeometry(230, 305, 77, 30);

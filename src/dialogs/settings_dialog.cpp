@@ -65,8 +65,9 @@ void systemSetup::initUI() {
         move(250, 100);
     }
 
+    setFont(programFont(QStringLiteral("宋体"), 9));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setContentsMargins(4, 6, 4, 6);
     layout->setSpacing(4);
     auto row = [layout] {
         auto* h = new QHBoxLayout;
@@ -76,7 +77,7 @@ void systemSetup::initUI() {
     };
     auto spin = [this](int min, int max, int chars) {
         auto* s = new RangeSpinBox(min, max, this);
-        s->setFixedWidth(24 + chars * 10);
+        s->setFixedWidth(26 + chars * 8);
         connect(s, &RangeSpinBox::stepped, this, [this] { m_isOK = false; });
         return s;
     };
@@ -85,13 +86,13 @@ void systemSetup::initUI() {
     r1->addWidget(new QLabel(QStringLiteral("工具提示显示时间"), this));
     ctrl_spbTipTime = spin(0, 100, 4);
     r1->addWidget(ctrl_spbTipTime);
-    r1->addSpacing(8);
+    r1->addSpacing(4);
     r1->addWidget(new QLabel(QStringLiteral("目录页编码"), this));
     ctrl_cmbCode = new QComboBox(this);
     for (auto code : STRS_OUTPUT_CODE) {
         ctrl_cmbCode->addItem(qs(code));
     }
-    ctrl_cmbCode->setFixedWidth(90);
+    ctrl_cmbCode->setFixedWidth(84);
     connect(ctrl_cmbCode, &QComboBox::activated, this, [this] { m_isOK = false; });
     r1->addWidget(ctrl_cmbCode);
     r1->addStretch(1);
