@@ -1,6 +1,8 @@
 #include "tasks/window/task_window.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -83,6 +85,36 @@ QString shownText(QTextEdit* view) {
     return view->toPlainText();
 }
 
+// The task as `tomewick-cli add` stores it (form 6); stored here instead when the tool is not built.
+// Returns the book name.
+QString addByCli(Folder& f, const demo::DemoSite& site) {
+    const auto& book = site.books().front();
+    const char* bin = std::getenv("TOMEWICK_BIN_DIR");
+    const QString cli = QString::fromUtf8(bin ? bin : "") + "/tomewick-cli";
+    if (!bin || !QFileInfo::exists(cli)) {
+        f.addTask(book.name, demoUrls(site), 6);
+        return QString::fromStdString(book.name);
+    }
+    QProcess add;
+    add.start(cli, {"--program-dir", QString::fromStdString(f.dir.path().string()),
+                    "add",           QString::fromStdString(site.url(book.tocPath)),
+                    "--save-model",  "6",
+                    "--rule",        "DirModel=0",
+                    "--rule",        "DirTagName=dd",
+                    "--rule",        "ContentModel=3",
+                    "--rule",        "ContentTagName=div",
+                    "--rule",        "ContentAttrName=id",
+                    "--rule",        "ContentAttrValue=content",
+                    "--rule",        "ContentPage=3",
+                    "--rule",        "PageUrl=_2",
+                    "--rule",        "TrimModel=3",
+                    "--rule",        QStringLiteral("CleanAd1=^.*(本章未完|www\\.demo-novel\\.test).*\\n?"),
+                    "--rule",        QStringLiteral("CleanAd2=^.*ad_show\\(.*\\n?")});
+    if (!add.waitForFinished(60000) || add.exitCode() != 0)
+        return {};
+    return QString::fromStdString(book.name);
+}
+
 }  // namespace
 
 class TaskWindowTest : public QObject {
@@ -96,9 +128,11 @@ private slots:
         QVERIFY(site.start() > 0);
         Folder f;
         const auto urls = demoUrls(site);
-        const auto id = f.addTask("星河", urls, 6);
+        const QString name = addByCli(f, site);
+        QVERIFY(!name.isEmpty());
+        const std::int64_t id = 1;
         TaskStart window(f.ctx, id, false, CAPTURE_SMART);
-        QCOMPARE(window.windowTitle(), QStringLiteral("任务捕获窗口——《星河》"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("任务捕获窗口——《%1》").arg(name));
         QCOMPARE(window.chapterList()->topLevelItemCount(), static_cast<int>(urls.size()));
         QCOMPARE(window.saveModelBox()->currentIndex(), 6);
         window.exec();  // the automatic mode finishes the window by itself
@@ -112,8 +146,14 @@ private slots:
         }
         auto task = loadTask(f.ctx.folder, id);
         QVERIFY(task.ok());
-        QCOMPARE(fs::path(task->filename), fs::path(task->save) / "星河.epub");
+        QCOMPARE(fs::path(task->filename), fs::path(task->save) / (name.toStdString() + ".epub"));
         QVERIFY(readZipArchive(task->filename).ok());
+        if (fs::exists("/usr/bin/epubcheck")) {
+            QProcess check;
+            check.start("java", {"-jar", "/usr/bin/epubcheck", "-q", QString::fromStdString(task->filename)});
+            QVERIFY(check.waitForFinished(120000));
+            QCOMPARE(check.exitCode(), 0);
+        }
         QVERIFY(shownText(window.progressLine()).contains(QStringLiteral("已生成 epub 电子文档。")));
         auto log = getDatabFromSQL(f.ctx.folder, "SELECT capture FROM log WHERE task_id=?", {SqlValue{id}});
         QVERIFY(log.ok() && !log->empty());
