@@ -299,6 +299,26 @@ private slots:
         QCOMPARE(modes, (QList<int>{0, 0}));
     }
 
+    void listKeysAndSelectedRefresh() {
+        const auto a = f->addTask("甲", 4, 0);
+        const auto b = f->addTask("乙", 4, 0);
+        open();
+        QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(selectedRows(list()).size(), 2);
+        // both rows change in the database; the menu's refresh re-reads only the first selected
+        markChaptersComplete(f->ctx.folder, {loadChapters(f->ctx.folder, a)->front().id,
+                                             loadChapters(f->ctx.folder, b)->front().id});
+        w->onRefreshSelected();
+        QCOMPARE(findRow(list(), QString::number(b))->text(3), QStringLiteral("1"));
+        QCOMPARE(findRow(list(), QString::number(a))->text(3), QStringLiteral("0"));
+        QTest::keyClick(list(), Qt::Key_Escape);
+        QVERIFY(selectedRows(list()).isEmpty());
+        // nothing selected: restart and delete ask nothing
+        w->onRestartTasks();
+        w->onDeleteTask();
+        QVERIFY(f->prompter.shown().isEmpty());
+    }
+
     void settingsReachEveryWindowOpenedLater() {
         open();
         w->receiveDatas(20, 4, 12, QStringLiteral("GBK"), 0);
