@@ -514,6 +514,9 @@ void CaptureRunner::endOfPass(int part) {
         m_outputError = out.error();
         logLine("output: " + out.error());
         m_finished = false;
+        // An unattended window still closes, unfinished, so a batch does not wait on it.
+        if (m_config.mode != CAPTURE_MANUAL && m_hooks.finish)
+            m_hooks.finish();
         return;
     }
     m_outputError.clear();

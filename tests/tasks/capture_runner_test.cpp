@@ -258,5 +258,17 @@ TEST(CaptureRunner, CompleteChapterWhoseFileVanishedIsCapturedAgain) {
     EXPECT_TRUE(fs::exists(fs::path(r.saveFolder()) / r.rows()[2].filename));
 }
 
+TEST(CaptureRunner, FailedOutputLeavesTheTaskUnfinished) {
+    Harness h(4, CAPTURE_SMART, 2);
+    h.hooks.output = [] { return Result<OutputResult>::failure("disk full"); };
+    auto& r = h.make();
+    r.autoCaptureAction();
+    EXPECT_FALSE(r.finished());
+    EXPECT_EQ(h.finishes, 1);  // an unattended window still closes
+    EXPECT_EQ(r.lastOutputError(), "disk full");
+    EXPECT_EQ(h.completeInDb(), 4);
+    EXPECT_TRUE(loadTask(h.folder, h.taskId)->filename.empty());
+}
+
 }  // namespace
 }  // namespace tomewick::test
