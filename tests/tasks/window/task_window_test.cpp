@@ -194,10 +194,25 @@ private slots:
     void closingAsksAndNoKeepsTheWindowOpen() {
         Folder f;
         const auto id = f.addTask("未完", {"http://127.0.0.1:1/a.html", "http://127.0.0.1:1/b.html"}, 0);
+        {
+            // Within the first seconds of a manual window closing does not ask.
+            TaskStart quiet(f.ctx, id, false, CAPTURE_MANUAL);
+            quiet.show();
+            quiet.button(3)->click();
+            QVERIFY(!quiet.isVisible());
+            QVERIFY(f.prompter.shown().isEmpty());
+        }
         TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
         window.setQuietCloseMs(0);
         window.show();
         QTest::qWait(150);
+        window.button(0)->click();  // nothing answers on port 1: both chapters fail
+        QCOMPARE(window.button(0)->text(), QStringLiteral("多线程重试"));
+        QCOMPARE(window.button(1)->text(), QStringLiteral("单线程重试"));
+        QVERIFY(window.button(0)->isEnabled());
+        QVERIFY(shownText(window.progressLine())
+                    .contains(QStringLiteral("共尝试下载2个章节，其中有2章节未下载成功")));
+        QVERIFY(!window.saveModelBox()->isEnabled());  // a fresh start locks the output settings
         f.prompter.queueAnswer(Answer::No);
         window.button(3)->click();
         QVERIFY(window.isVisible());
