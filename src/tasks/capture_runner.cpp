@@ -227,15 +227,16 @@ bool CaptureRunner::waitReports() {
     const int before = m_inFlight;
     drainReports();
     applyWaitingSuccesses();
-    flushMarks(false);
     if (m_hooks.pump)
         m_hooks.pump();
     return m_inFlight != before;
 }
 
 void CaptureRunner::waitAllWorkers() {
-    while (m_inFlight > 0)
+    while (m_inFlight > 0) {
+        flushMarks(false);
         waitReports();
+    }
     drainReports();
 }
 
@@ -385,6 +386,8 @@ void CaptureRunner::multiLoop(int part) {
             }
         }
         if (m_inFlight >= m_config.threads) {
+            // The database is written while every worker is busy, never while a slot waits for work.
+            flushMarks(false);
             while (m_inFlight >= m_config.threads)
                 waitReports();
         }
@@ -401,6 +404,7 @@ bool CaptureRunner::singleLoop(int part) {
         if (row >= m_rows.size() || (m_rows[row].complete && part == 0))
             continue;
         submit(row);
+        flushMarks(false);
         while (m_inFlight > 0)
             waitReports();
         drainReports();
