@@ -165,16 +165,20 @@ int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir
     std::error_code ec;
     if (chapters && !task->save.empty()) {
         for (const auto& c : *chapters) {
-            if (c.filename.empty())
+            // Stored names are single file names; anything else would reach outside the folder.
+            const fs::path name(c.filename);
+            if (c.filename.empty() || name != name.filename() || name == "." || name == "..")
                 continue;
-            const fs::path file = save / c.filename;
+            const fs::path file = save / name;
             if (fs::is_regular_file(file, ec) && fs::remove(file, ec))
                 ++count;
         }
     }
     if (!task->filename.empty()) {
         const fs::path output(task->filename);
-        if (fs::is_regular_file(output, ec) && fs::remove(output, ec))
+        const bool inSave = output.parent_path().lexically_normal() == save.lexically_normal() ||
+                            output.parent_path().lexically_normal() == (save / "").lexically_normal();
+        if (inSave && fs::is_regular_file(output, ec) && fs::remove(output, ec))
             ++count;
     }
     if (dir == 1 && !task->save.empty() && isEmptyDir(save))

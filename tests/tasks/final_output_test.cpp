@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/file_utils.h"
+#include "storage/db_operations.h"
 #include "storage/task_store.h"
 #include "support/temp_dir.h"
 #include "task_fixture.h"
@@ -180,6 +181,21 @@ TEST(FinalOutput, OutputTaskFileRecordsThePathAndCanBeProducedAgain) {
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_EQ(again->path, out->path);
     EXPECT_EQ(readZipArchive(out->path)->size(), 2u);
+}
+
+TEST(FinalOutput, DeleteChapterFileTouchesNothingOutsideTheSaveFolder) {
+    TempDir tmp;
+    ProgramFolder folder = programFolderAt(tmp.path());
+    const auto id = storeSampleTask(folder, 1);
+    auto task = loadTask(folder, id);
+    fs::create_directories(task->save);
+    const fs::path outside = tmp.path() / "keep.txt";
+    writeBytes(outside, "x");
+    ASSERT_TRUE(updateTaskFilename(folder, id, outside.string()).ok());
+    ASSERT_TRUE(setDatabFromSQL(folder, "UPDATE ChaptersList SET filename=? WHERE task_id=?",
+                                {SqlValue{std::string("../../keep.txt")}, SqlValue{id}}, TASK_DB));
+    EXPECT_EQ(deleteChapterFile(folder, id, 1), 0);
+    EXPECT_TRUE(fs::exists(outside));
 }
 
 }  // namespace
