@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "engine/chapter_capture.h"
 #include "engine/constants.h"
 #include "engine/encoding.h"
 #include "engine/file_utils.h"
@@ -196,8 +197,10 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
         return R::failure(chapters.error());
     std::vector<fs::path> files;
     files.reserve(chapters->size());
-    for (const auto& c : *chapters)
-        files.push_back(fs::path(task->save) / c.filename);
+    // Names as the task window computes them from each row's position and title.
+    const auto n = static_cast<std::int64_t>(chapters->size());
+    for (std::int64_t i = 0; i < n; ++i)
+        files.push_back(fs::path(task->save) / getChapterFilename(i + 1, n, (*chapters)[i].name));
     // Killed after a deleting form removed some chapter files: the output already holds them.
     std::error_code ec;
     bool missing = false;
