@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/constants.h"
+#include "engine/encoding.h"
 #include "engine/file_utils.h"
 #include "engine/numerals.h"
 #include "tasks/zip_writer.h"
@@ -240,7 +241,8 @@ std::string ePublication::create_toc() const {
 
 Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, const std::string& index) const {
     (void)index;
-    auto text = getTextfileContent(file);
+    // The chapter files were written in the task's encoding; detection guesses poorly on short texts.
+    auto text = getTextfileContent(file, isKnownEncoding(m_code) ? m_code : std::string());
     if (!text)
         return Result<std::string>::failure(text.error());
     std::string content;
