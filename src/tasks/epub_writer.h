@@ -13,7 +13,7 @@ namespace tomewick {
 class ePublication {
 public:
     // `model` "w": a new book replacing any file of that name. The book is always written in UTF-8;
-    // `code` is the encoding the chapter files were written in (read with detection either way).
+    // `code` is the encoding the chapter files were written in (they are read in it).
     ePublication(std::string name, std::filesystem::path filename, std::string model, std::string code,
                  std::vector<std::filesystem::path> files, std::filesystem::path templateDir,
                  std::string bookKey = "");
