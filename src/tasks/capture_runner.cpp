@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::size_t kMarkBatch = 32;
+constexpr std::string_view kPausedText = "任务已暂停，可以重新进行@2多线程@2或@2单线程@2继续下载！";
 constexpr auto kMarkInterval = std::chrono::milliseconds(200);
 
 std::string percentText(double fraction, const std::string& text) {
@@ -453,8 +454,14 @@ void CaptureRunner::endOfPass(int part) {
     if (auto s = updateTaskCapture(m_config.folder, m_config.taskId, std::max<std::int64_t>(capture, 0)); !s)
         logLine("updateTaskCapture: " + s.error());
     m_running = false;
-    if (m_closing || !m_go)
-        return;  // closed or paused: no retry, no output
+    if (m_closing)
+        return;  // closed: no retry, no output
+    if (!m_go) {
+        // Paused: the reports that came in while the workers finished must not hide the message.
+        if (m_hooks.status)
+            m_hooks.status(std::string(kPausedText));
+        return;
+    }
 
     // A pass that leaves a row incomplete (a success whose file was not there) or a complete row
     // whose file vanished is not finished: those chapters are retried instead.
@@ -580,7 +587,7 @@ void CaptureRunner::stop() {
     if (m_hooks.passKind)
         m_hooks.passKind(PassKind::None);
     if (m_hooks.status)
-        m_hooks.status("任务已暂停，可以重新进行@2多线程@2或@2单线程@2继续下载！");
+        m_hooks.status(std::string(kPausedText));
     if (m_hooks.stateChanged)
         m_hooks.stateChanged();
 }

@@ -260,6 +260,33 @@ private slots:
         QCOMPARE(merged.find(firstLine), merged.rfind(firstLine));
     }
 
+    void pauseTakesEffectDuringAPassAndStartResumes() {
+        demo::DemoSite site(demo::DemoOptions{20, 0, 40});
+        QVERIFY(site.start() > 0);
+        Folder f;
+        std::vector<std::string> urls;
+        for (int i = 1; i <= 40; ++i)
+            urls.push_back(site.url("/big/" + std::to_string(i) + ".html"));
+        const auto id = f.addTask("暂停", urls, 0);
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+        window.show();
+        QTimer::singleShot(150, &window, [&] { window.button(2)->click(); });
+        window.button(0)->click();  // returns once the paused pass has wound down
+        QVERIFY(!window.runner().busy());
+        QVERIFY(!window.isOK());
+        const auto pending = window.runner().pendingIds().size();
+        QVERIFY(pending > 0);
+        QVERIFY(shownText(window.progressLine()).contains(QStringLiteral("任务已暂停")));
+        QVERIFY(window.button(0)->isEnabled());
+        QCOMPARE(window.windowTitle(), QStringLiteral("任务捕获窗口——《暂停》"));
+        QCOMPARE(f.completeCount(id) + static_cast<std::int64_t>(pending), 40);
+        window.button(1)->click();  // resume, single-threaded
+        QVERIFY(window.isOK());
+        QCOMPARE(f.completeCount(id), 40);
+        QVERIFY(!window.button(0)->isEnabled());
+        QVERIFY(!window.button(1)->isEnabled());
+    }
+
     void epubFormWithoutStylesheetFallsBackToForm0() {
         Folder f;
         const fs::path resources = f.dir.path() / "res";
