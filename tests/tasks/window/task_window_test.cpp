@@ -270,7 +270,15 @@ private slots:
         const auto id = f.addTask("暂停", urls, 0);
         TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
         window.show();
-        QTimer::singleShot(150, &window, [&] { window.button(2)->click(); });
+        // Pause as soon as the first chapter shows complete, from inside the running pass.
+        bool paused = false;
+        QObject::connect(window.chapterList(), &QTreeWidget::itemChanged, &window,
+                         [&](QTreeWidgetItem* item, int column) {
+                             if (!paused && column == 5 && item->text(5) == QStringLiteral("1")) {
+                                 paused = true;
+                                 window.button(2)->click();
+                             }
+                         });
         window.button(0)->click();  // returns once the paused pass has wound down
         QVERIFY(!window.runner().busy());
         QVERIFY(!window.isOK());
