@@ -270,5 +270,28 @@ TEST(CaptureRunner, FailedOutputLeavesTheTaskUnfinished) {
     EXPECT_TRUE(loadTask(h.folder, h.taskId)->filename.empty());
 }
 
+TEST(CaptureRunner, ResetWithNoKeepsFilesAndNextStartStoresTheShownSettings) {
+    Harness h(3, CAPTURE_MANUAL, 2);
+    OutputChoice shown{(h.folder.downloadDir() / "测试书").string(), 0, "UTF-8"};
+    h.config.choice = [&shown] { return shown; };
+    auto& r = h.make();
+    r.multithreadingStart(0);
+    ASSERT_TRUE(r.finished());
+    r.recaptureBook(false);
+    for (const auto& row : r.rows())
+        EXPECT_TRUE(fs::exists(fs::path(r.saveFolder()) / row.filename));
+    shown.saveModel = SAVE_MERGE_KEEP;
+    shown.code = "GB18030";
+    r.generalCaptureStart(0);
+    EXPECT_TRUE(r.finished());
+    auto task = loadTask(h.folder, h.taskId);
+    EXPECT_EQ(task->saveModel, SAVE_MERGE_KEEP);
+    EXPECT_EQ(task->code, "GB18030");
+    EXPECT_EQ(fs::path(task->filename), fs::path(shown.save) / "测试书.txt");
+    auto text = getTextfileContent(task->filename, "GB18030");
+    ASSERT_TRUE(text.ok());
+    EXPECT_NE(text->find("正文 http://127.0.0.1:1/c/3.html"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tomewick::test
