@@ -37,7 +37,7 @@ constexpr std::string_view kAddUsage =
     "  --save-model N  输出方式 0-7，默认取设置\n";
 
 constexpr std::string_view kRunUsage =
-    "用法：tomewick-cli run 任务编号 [--mode smart|multi|single]\n"
+    "用法：tomewick-cli run 任务编号 [--mode smart|multi|single] [--timeout S] [--try N]\n"
     "按保存的设置下载任务的全部章节并生成输出文件。\n"
     "退出码：0 全部完成且已输出；1 仍有章节未下载；2 用法错误。\n";
 
@@ -244,6 +244,13 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     config.autoTry = settings.AutoTry;
     config.timeout = settings.Timeout;
     config.tries = settings.TryTime;
+    // --timeout / --try given on the command line win over the stored settings.
+    for (const auto& a : args) {
+        if (a == "--timeout" || a.rfind("--timeout=", 0) == 0)
+            config.timeout = options->timeout;
+        if (a == "--try" || a.rfind("--try=", 0) == 0)
+            config.tries = options->tries;
+    }
     const bool bar = context.terminal;
     CaptureRunner* runner = nullptr;
     std::size_t done = 0;
