@@ -80,6 +80,7 @@ struct TaskStart::Impl {
     QProgressBar* ctrl_progress = nullptr;
     QIcon iconSuccess, iconEmpty;
     bool outputLockedAtOpen = false;
+    bool loadFailed = false;
 
     Impl(TaskStart* s, AppContext& c, std::int64_t id, bool v, int m)
         : self(s), ctx(c), taskId(id), view(v), mode(m), quiet(m == CAPTURE_MANUAL) {}
@@ -258,6 +259,7 @@ struct TaskStart::Impl {
             self->setWindowTitle(baseTitle);
             for (auto* b : {ctrl_btnMulti, ctrl_btnSingle, ctrl_btnPause, ctrl_btnRedown})
                 b->setEnabled(false);
+            loadFailed = true;
             return;
         }
         const TaskRow& task = runner->task();
@@ -324,7 +326,7 @@ struct TaskStart::Impl {
     }
 
     void updateButtons() {
-        if (!runner)
+        if (!runner || loadFailed)
             return;
         const bool locked = runner->outputLocked() || (outputLockedAtOpen && !runner->resetDone());
         ctrl_entrySavePath->setEnabled(!locked);
@@ -400,7 +402,7 @@ struct TaskStart::Impl {
     void onClose() {
         if (finishing || closeConfirmed)
             return;
-        const bool ask = !runner->finished() && !(view && !runner->resetDone()) && !quiet;
+        const bool ask = !runner->finished() && !(view && !runner->resetDone()) && !quiet && !loadFailed;
         if (ask) {
             if (!ctx.prompter ||
                 ctx.prompter->question(self, QStringLiteral("放弃下载"),
@@ -621,8 +623,13 @@ void TaskStart::showEvent(QShowEvent* event) {
     if (m_impl->mode == CAPTURE_MANUAL)
         QTimer::singleShot(m_impl->quietMs, this, [this] { m_impl->quiet = false; });
     QTimer::singleShot(100, this, [this] {
-        if (m_impl->runner)
+        if (m_impl->loadFailed) {
+            // Nothing to capture; an unattended window closes unfinished.
+            if (m_impl->mode != CAPTURE_MANUAL)
+                m_impl->overTask();
+        } else if (m_impl->runner) {
             m_impl->runnerCall([this] { m_impl->runner->autoCaptureAction(); });
+        }
     });
 }
 

@@ -315,6 +315,16 @@ private slots:
         QCOMPARE(window.saveModelBox()->currentIndex(), 0);
     }
 
+    void missingTaskClosesAnUnattendedWindow() {
+        Folder f;
+        f.addTask("有", {"http://127.0.0.1:1/a.html"}, 0);
+        TaskStart window(f.ctx, 99, false, CAPTURE_SMART);
+        QVERIFY(!window.button(0)->isEnabled());
+        window.exec();
+        QVERIFY(!window.isOK());
+        QVERIFY(f.prompter.shown().isEmpty());
+    }
+
     void rowActionsReportInTheProgressLine() {
         Folder f;
         const auto id = f.addTask("行", {"http://127.0.0.1:1/a.html"}, 0);
