@@ -1,5 +1,6 @@
 #include "engine/chapter_capture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <filesystem>
@@ -86,7 +87,8 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
     for (std::size_t i = 0; i < result.urls.size(); ++i) {
         const std::string& address = result.urls[i];
         auto response = getHtmlRequests(address, timeout, _try);
-        if (!response) {
+        // A server error is a page that did not arrive; a missing page (404) is one the chapter lacks.
+        if (!response || response->status >= 500) {
             result.failed.push_back(address);
             result.texts.emplace_back();
             continue;
@@ -111,8 +113,10 @@ Status captureChapter(const std::string& url, const CaptureRequest& rules, int t
                         requestInt(rules[10]), rules[11], rules[12], requestInt(rules[13]), timeout, _try);
     if (chapter.texts.empty())
         return Status::failure(chapter.error);
-    if (!chapter.failed.empty() && chapter.failed.front() == url) {
-        return Status::failure("未能获取章节页：" + url);
+    // Saving a chapter with a page missing would mark it complete and lose that page for good;
+    // failing it lets a later pass fetch it whole.
+    if (!chapter.failed.empty()) {
+        return Status::failure("未能获取章节页：" + chapter.failed.front());
     }
     if (countCharacters(chapter.texts.front()) < static_cast<std::size_t>(INT_MIN_COUNT_ERR_TEXT)) {
         if (!chapter.error.empty())
@@ -143,7 +147,11 @@ bool captureChapterText(const std::string& url, const CaptureRequest& rules, int
 }
 
 std::string getChapterFilename(std::int64_t index, std::int64_t count, std::string_view name) {
-    return getTextIndex(index, count) + " " + legalFileName(name) + ".txt";
+    const std::string prefix = getTextIndex(index, count) + " ";
+    constexpr std::string_view suffix = ".txt";
+    const std::size_t room =
+        INT_MAX_FILE_NAME_BYTES - std::min(prefix.size() + suffix.size(), INT_MAX_FILE_NAME_BYTES);
+    return prefix + shortenFileName(legalFileName(name), room) + std::string(suffix);
 }
 
 }  // namespace tomewick

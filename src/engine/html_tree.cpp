@@ -28,32 +28,6 @@ GumboStringPiece unknownTagName(const GumboNode* node) {
     return piece;
 }
 
-bool isVoidElement(GumboTag tag) {
-    switch (tag) {
-        case GUMBO_TAG_AREA:
-        case GUMBO_TAG_BASE:
-        case GUMBO_TAG_BASEFONT:
-        case GUMBO_TAG_BGSOUND:
-        case GUMBO_TAG_BR:
-        case GUMBO_TAG_COL:
-        case GUMBO_TAG_EMBED:
-        case GUMBO_TAG_FRAME:
-        case GUMBO_TAG_HR:
-        case GUMBO_TAG_IMG:
-        case GUMBO_TAG_INPUT:
-        case GUMBO_TAG_KEYGEN:
-        case GUMBO_TAG_LINK:
-        case GUMBO_TAG_META:
-        case GUMBO_TAG_PARAM:
-        case GUMBO_TAG_SOURCE:
-        case GUMBO_TAG_TRACK:
-        case GUMBO_TAG_WBR:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Elements whose text content the parser takes literally, so it is written back unescaped.
 bool isRawTextElement(GumboTag tag) {
     switch (tag) {
@@ -157,7 +131,7 @@ void serialize(std::string& out, const GumboNode* node, bool rawText) {
         appendEscaped(out, attr->value, true);
         out += '"';
     }
-    if (isVoidElement(element.tag) && element.children.length == 0) {
+    if (html::isVoidElement(element.tag) && element.children.length == 0) {
         out += "/>";
         return;
     }
@@ -202,6 +176,32 @@ std::shared_ptr<const HtmlDocument> HtmlDocument::parseFragment(std::string html
 }
 
 namespace html {
+
+bool isVoidElement(GumboTag tag) {
+    switch (tag) {
+        case GUMBO_TAG_AREA:
+        case GUMBO_TAG_BASE:
+        case GUMBO_TAG_BASEFONT:
+        case GUMBO_TAG_BGSOUND:
+        case GUMBO_TAG_BR:
+        case GUMBO_TAG_COL:
+        case GUMBO_TAG_EMBED:
+        case GUMBO_TAG_FRAME:
+        case GUMBO_TAG_HR:
+        case GUMBO_TAG_IMG:
+        case GUMBO_TAG_INPUT:
+        case GUMBO_TAG_KEYGEN:
+        case GUMBO_TAG_LINK:
+        case GUMBO_TAG_META:
+        case GUMBO_TAG_PARAM:
+        case GUMBO_TAG_SOURCE:
+        case GUMBO_TAG_TRACK:
+        case GUMBO_TAG_WBR:
+            return true;
+        default:
+            return false;
+    }
+}
 
 bool isElementNode(const GumboNode* node) {
     return node && (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE);

@@ -65,6 +65,8 @@ namespace html {
 
 bool isElementNode(const GumboNode* node);
 bool isTextNode(const GumboNode* node);
+// Elements written as one self-closing tag, never with an end tag (br, img …).
+bool isVoidElement(GumboTag tag);
 const GumboVector* childrenOf(const GumboNode* node);
 // Name of an element, lower case; `buffer` holds it when Gumbo does not know the tag.
 std::string_view elementName(const GumboNode* node, std::string& buffer);

@@ -61,25 +61,39 @@ TEST(ChapterFilename, PadsToTheDigitsOfTheCountAndMakesTheNameLegal) {
     EXPECT_EQ(getChapterFilename(5, 120, "第5章 开始"), "005 第5章 开始.txt");
     EXPECT_EQ(getChapterFilename(5, 9, "第5章 开始"), "5 第5章 开始.txt");
     EXPECT_EQ(getChapterFilename(12, 1000, "上/下"), "0012 上／下.txt");
+    // A name a page made very long still fits the file system's 255 bytes, cut at a character.
+    std::string longName;
+    for (int i = 0; i < 120; ++i)
+        longName += "长";
+    const std::string file = getChapterFilename(7, 5000, longName);
+    EXPECT_LE(file.size(), 255u);
+    EXPECT_EQ(file.substr(0, 5), "0007 ");
+    EXPECT_EQ(file.substr(file.size() - 4), ".txt");
+    EXPECT_EQ((file.size() - 9) % 3, 0u);
 }
 
-// Chapter pages /c/<id>.html, /c/<id>_2.html ...; "dead" pages redirect to a closed port (no response).
+// Chapter pages /c/<id>.html, /c/<id>_2.html ...; "dead" pages redirect to a closed port (no response),
+// "error" pages answer 500.
 class ChapterSite {
 public:
     ChapterSite() {
-        m_server.server().Get(R"(/c/(\w+)\.html)",
-                              [this](const httplib::Request& req, httplib::Response& res) {
-                                  std::lock_guard lock(m_mutex);
-                                  auto page = m_pages.find(req.matches[1]);
-                                  if (page == m_pages.end()) {
-                                      res.status = 404;
-                                      res.set_content("<html><body>404</body></html>", "text/html");
-                                  } else if (page->second.first == "dead") {
-                                      res.set_redirect(m_deadUrl);
-                                  } else {
-                                      res.set_content(page->second.first, page->second.second);
-                                  }
-                              });
+        m_server.server().Get(R"(/c/(\w+)\.html)", [this](const httplib::Request& req,
+                                                          httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            auto page = m_pages.find(req.matches[1]);
+            if (page == m_pages.end()) {
+                res.status = 404;
+                res.set_content("<html><body>404</body></html>", "text/html");
+            } else if (page->second.first == "dead") {
+                res.set_redirect(m_deadUrl);
+            } else if (page->second.first == "error") {
+                res.status = 500;
+                res.set_content("<html><body><div id=\"content\">服务器错误，请稍后再试</div></body></html>",
+                                "text/html; charset=utf-8");
+            } else {
+                res.set_content(page->second.first, page->second.second);
+            }
+        });
         m_server.start();
         test::HttpServer closed;
         closed.start();
@@ -89,7 +103,8 @@ public:
     void page(const std::string& id, const std::string& bodyHtml,
               const std::string& type = "text/html; charset=utf-8") {
         std::lock_guard lock(m_mutex);
-        m_pages[id] = {bodyHtml == "dead" ? bodyHtml : "<html><body>" + bodyHtml + "</body></html>", type};
+        const bool special = bodyHtml == "dead" || bodyHtml == "error";
+        m_pages[id] = {special ? bodyHtml : "<html><body>" + bodyHtml + "</body></html>", type};
     }
     std::string url(const std::string& id) const { return m_server.url("/c/" + id + ".html"); }
     int requests() const { return m_server.requestCount(); }
@@ -145,20 +160,38 @@ TEST(CaptureChapter, FetchesAsManyPagesAsEntryFiveSays) {
     EXPECT_EQ(savedText(dir), "\r\n第一页正文内容\r\n\r\n第二页正文内容\r\n\r\n第三页正文内容");
 }
 
-TEST(CaptureChapter, AMiddlePageThatFailsLeavesAnEmptyLine) {
+TEST(CaptureChapter, AMiddlePageThatDidNotArriveFailsTheChapter) {
     ChapterSite site;
     site.page("1", "<div id=\"content\">第一页正文内容</div>");
     site.page("1_2", "dead");
     site.page("1_3", "<div id=\"content\">第三页正文内容</div>");
-    test::TempDir dir;
-    ASSERT_TRUE(captureChapter(site.url("1"), request(dir, "3"), 5, 0).ok());
-    EXPECT_EQ(savedText(dir), "\r\n第一页正文内容\r\n\r\n\r\n第三页正文内容");
+    site.page("2", "<div id=\"content\">第一页正文内容</div>");
+    site.page("2_2", "error");
+    site.page("2_3", "<div id=\"content\">第三页正文内容</div>");
+    for (const std::string id : {"1", "2"}) {
+        SCOPED_TRACE(id);
+        test::TempDir dir;
+        Status status = captureChapter(site.url(id), request(dir, "3"), 5, 0);
+        EXPECT_FALSE(status.ok());
+        EXPECT_NE(status.error().find(site.url(id + "_2")), std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
 
     ChapterTexts texts = getChapterTexts(site.url("1"), "UTF-8", 3, "div", "id", "content", 3, 0, 3, "_2", 0,
                                          0, 0, "", "", 1, 5, 0);
     EXPECT_EQ(texts.urls, (std::vector<std::string>{site.url("1"), site.url("1_2"), site.url("1_3")}));
     EXPECT_EQ(texts.failed, std::vector<std::string>{site.url("1_2")});
     EXPECT_EQ(texts.texts[1], "");
+}
+
+TEST(CaptureChapter, AMissingLaterPageLeavesAnEmptyLine) {
+    // Chapters of one book differ in length: a page past the chapter's end answers 404.
+    ChapterSite site;
+    site.page("1", "<div id=\"content\">第一页正文内容</div>");
+    site.page("1_3", "<div id=\"content\">第三页正文内容</div>");
+    test::TempDir dir;
+    ASSERT_TRUE(captureChapter(site.url("1"), request(dir, "3"), 5, 0).ok());
+    EXPECT_EQ(savedText(dir), "\r\n第一页正文内容\r\n\r\n\r\n第三页正文内容");
 }
 
 TEST(CaptureChapter, LeadingLinesGoFromEveryPageByTheTextOfEntryNine) {

@@ -135,6 +135,10 @@ TEST_F(CliCapture, AddAndRunSmartWithFailingRequestsCompletesEveryChapter) {
     for (const auto& c : *chapters) {
         EXPECT_EQ(c.complete, 1);
         EXPECT_TRUE(fs::exists(fs::path(task->save) / c.filename));
+        // Every page of every chapter, none lost to a failed request.
+        EXPECT_EQ(nonBlankLines(readBytes(fs::path(task->save) / c.filename)),
+                  nonBlankLines(site.chapterText(book.id, static_cast<int>(c.serial) - 1)))
+            << c.filename;
     }
     auto log = getDatabFromSQL(folder, "SELECT chapter, capture, savepath FROM log WHERE task_id=?",
                                {SqlValue{task->id}});
