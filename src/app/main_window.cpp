@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include "app/task_files.h"
 #include "app/window_helpers.h"
 #include "dialogs/about_window.h"
 #include "dialogs/help_window.h"
@@ -8,6 +7,7 @@
 #include "engine/constants.h"
 #include "storage/db_operations.h"
 #include "storage/task_store.h"
+#include "tasks/final_output.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -445,7 +445,7 @@ void main::onRestartTasks() {
     for (auto* item : rows) {
         const std::int64_t id = taskIdOf(item);
         if (a == Answer::Yes) {
-            files += deleteTaskFiles(m_ctx.folder, id, 0);
+            files += deleteChapterFile(m_ctx.folder, id, 0);
         }
         resetTaskChapters(m_ctx.folder, id);
         ids << id;
@@ -478,7 +478,7 @@ void main::onDeleteTask() {
     for (auto* item : rows) {
         const std::int64_t id = taskIdOf(item);
         if (a == Answer::No) {
-            files += deleteTaskFiles(m_ctx.folder, id, 1);
+            files += deleteChapterFile(m_ctx.folder, id, 1);
         }
         // A row whose database rows could not be deleted stays listed.
         if (deleteTaskRows(m_ctx.folder, id)) {

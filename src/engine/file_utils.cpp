@@ -84,11 +84,15 @@ private:
     std::FILE* m_file = nullptr;
 };
 
+constexpr std::string_view kTemporaryPrefix = ".tomewick-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 // A name that no other writer, in this process or another, picks at the same time.
 fs::path temporaryNameBeside(const fs::path& file) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char name[48];
-    std::snprintf(name, sizeof name, ".tomewick-%016llx.tmp", static_cast<unsigned long long>(random()));
+    std::snprintf(name, sizeof name, "%s%016llx%s", kTemporaryPrefix.data(),
+                  static_cast<unsigned long long>(random()), kTemporarySuffix.data());
     fs::path folder = file.parent_path();
     return folder.empty() ? fs::path(name) : folder / name;
 }
@@ -415,6 +419,21 @@ bool isEmptyDir(const fs::path& path) {
     }
     fs::directory_iterator it(path, ec);
     return !ec && it == fs::directory_iterator();
+}
+
+int removeStaleTemporaryFiles(const fs::path& folder) {
+    int count = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool ours = name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
+                          name.starts_with(kTemporaryPrefix) && name.ends_with(kTemporarySuffix);
+        std::error_code removeError;
+        if (ours && it->is_regular_file(removeError) && fs::remove(it->path(), removeError)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 }  // namespace tomewick

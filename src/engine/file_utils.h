@@ -83,4 +83,8 @@ std::string convertB2Q(std::string_view text);
 // True when the folder exists and holds no entry at all.
 bool isEmptyDir(const std::filesystem::path& path);
 
+// Removes what writes cut off by a crash left behind in `folder` (hidden temporary files of
+// writeFileAtomically); returns how many. Call it only when no write into the folder is running.
+int removeStaleTemporaryFiles(const std::filesystem::path& folder);
+
 }  // namespace tomewick

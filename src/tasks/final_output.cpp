@@ -17,6 +17,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// True when `file` lies directly in `folder` (paths from the database are not trusted to stay inside).
+bool directlyIn(const fs::path& folder, const fs::path& file) {
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(folder, ec);
+    if (ec)
+        return false;
+    const fs::path b = fs::weakly_canonical(file.parent_path(), ec);
+    return !ec && a == b;
+}
+
+// A link is not followed: what it points at may lie anywhere.
+bool removeRegularFile(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+        return false;
+    return fs::remove(file, ec) && !ec;
+}
+
 void removeFiles(const std::vector<fs::path>& files) {
     for (const auto& f : files) {
         std::error_code ec;
@@ -158,32 +176,34 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
 
 int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir) {
     auto task = loadTask(folder, task_id);
-    if (!task)
+    if (!task || task->save.empty())
         return 0;
-    auto chapters = loadChapters(folder, task_id);
-    const fs::path save = fs::path(task->save);
+    const fs::path save = fs::u8path(task->save);
     int count = 0;
-    std::error_code ec;
-    if (chapters && !task->save.empty()) {
+    if (auto chapters = loadChapters(folder, task_id)) {
         for (const auto& c : *chapters) {
             // Stored names are single file names; anything else would reach outside the folder.
-            const fs::path name(c.filename);
+            const fs::path name = fs::u8path(c.filename);
             if (c.filename.empty() || name != name.filename() || name == "." || name == "..")
                 continue;
-            const fs::path file = save / name;
-            if (fs::is_regular_file(file, ec) && fs::remove(file, ec))
+            if (removeRegularFile(save / name))
                 ++count;
         }
     }
     if (!task->filename.empty()) {
-        const fs::path output(task->filename);
-        const bool inSave = output.parent_path().lexically_normal() == save.lexically_normal() ||
-                            output.parent_path().lexically_normal() == (save / "").lexically_normal();
-        if (inSave && fs::is_regular_file(output, ec) && fs::remove(output, ec))
-            ++count;
+        const fs::path output = fs::u8path(task->filename);
+        if (output.has_filename() && directlyIn(save, output)) {
+            if (removeRegularFile(output))
+                ++count;
+        } else if (output.has_filename()) {
+            logLine("deleteChapterFile: output outside the save folder left alone: " + task->filename);
+        }
     }
-    if (dir == 1 && !task->save.empty() && isEmptyDir(save))
+    removeStaleTemporaryFiles(save);
+    if (dir == 1 && isEmptyDir(save)) {
+        std::error_code ec;
         fs::remove(save, ec);
+    }
     return count;
 }
 

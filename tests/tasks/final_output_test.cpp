@@ -164,6 +164,23 @@ TEST(FinalOutput, DeleteChapterFileCountsAndRemovesEmptyFolderOnlyWithDir) {
     }
 }
 
+TEST(FinalOutput, DeleteChapterFileClearsLeftoversOfAnInterruptedWrite) {
+    TempDir tmp;
+    ProgramFolder folder = programFolderAt(tmp.path());
+    const auto id = storeSampleTask(folder, 2);
+    auto task = loadTask(folder, id);
+    fs::create_directories(task->save);
+    // What a capture killed in the middle of a write leaves: a hidden temporary file, nothing else.
+    writeBytes(fs::path(task->save) / ".tomewick-00000000deadbeef.tmp", "half");
+    writeBytes(fs::path(task->save) / "notes.tmp", "the user's");
+    EXPECT_EQ(deleteChapterFile(folder, id, 1), 0);
+    EXPECT_FALSE(fs::exists(fs::path(task->save) / ".tomewick-00000000deadbeef.tmp"));
+    EXPECT_TRUE(fs::exists(fs::path(task->save) / "notes.tmp"));
+    fs::remove(fs::path(task->save) / "notes.tmp");
+    EXPECT_EQ(deleteChapterFile(folder, id, 1), 0);
+    EXPECT_FALSE(fs::exists(task->save));
+}
+
 TEST(FinalOutput, OutputTaskFileRecordsThePathAndCanBeProducedAgain) {
     TempDir tmp;
     ProgramFolder folder = programFolderAt(tmp.path());
