@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -267,6 +268,11 @@ void setStatusContent(QTextEdit* view, const QString& text, const QPixmap& image
         appendEmphasis(view, text2);
     }
     view->setReadOnly(true);
+    if (cleare) {
+        // A new line is read from its start, also when it is wider than a one-line view.
+        view->moveCursor(QTextCursor::Start);
+        view->horizontalScrollBar()->setValue(0);
+    }
 }
 
 // ---- tooltips -----------------------------------------------------------------------------------------

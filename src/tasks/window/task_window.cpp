@@ -1,5 +1,7 @@
 #include "tasks/window/task_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -292,6 +294,12 @@ struct TaskStart::Impl {
         }
         ctrl_treeChapters->addTopLevelItems(items);
         showInterlacedStyle(ctrl_treeChapters);
+        // Wide enough for the state image and the largest position, so no number is cut to "…".
+        const QString widest = QStringLiteral(" %1").arg(rows.size());
+        const int indexWidth = ctrl_treeChapters->iconSize().width() + 16 +
+                               ctrl_treeChapters->fontMetrics().horizontalAdvance(widest);
+        ctrl_treeChapters->setColumnWidth(COL_INDEX,
+                                          std::max(ctrl_treeChapters->columnWidth(COL_INDEX), indexWidth));
 
         const bool anyComplete = runner->completeCount() > 0;
         outputLockedAtOpen = anyComplete || view;
