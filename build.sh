@@ -3,6 +3,8 @@
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build with sanitizers, run every test
 #   ./build.sh core   build the core and the command-line tool without Qt at all
+#   ./build.sh format       format every C++ file with clang-format
+#   ./build.sh format-check fail when a C++ file is not formatted
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -51,8 +53,17 @@ core)
     cmake -S . -B build-core -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_WITH_GUI=OFF -DTOMEWICK_TESTS=OFF
     cmake --build build-core -j "$jobs"
     ;;
+format | format-check)
+    install_missing clang-format git
+    mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+    if [ "$mode" = format ]; then
+        clang-format -i "${sources[@]}"
+    else
+        clang-format --dry-run --Werror "${sources[@]}"
+    fi
+    ;;
 *)
-    echo "usage: $0 run|test|core" >&2
+    echo "usage: $0 run|test|core|format|format-check" >&2
     exit 2
     ;;
 esac

@@ -24,18 +24,19 @@ inline constexpr std::array STRS_COMBOBOX_CODE = {"自动检测"sv, "UTF-8"sv, "
 inline constexpr std::array STRS_OUTPUT_CODE = {"UTF-8"sv, "GB18030"sv, "GB2312"sv,
                                                 "GBK"sv,   "BIG5"sv,    "UTF-16"sv};
 
-inline constexpr std::array STRS_COMBOBOX_MODEL = {"按标签名称"sv,   "按属性名称"sv,   "按属性及值"sv,
+inline constexpr std::array STRS_COMBOBOX_MODEL = {"按标签名称"sv,     "按属性名称"sv,   "按属性及值"sv,
                                                    "标签名+属性+值"sv, "按链接关键字"sv, "按文本关键字"sv};
 inline constexpr std::array STRS_COMBOBOX_PAGES_MODEL = {"插入后缀页"sv, "顺序页数"sv};
 inline constexpr std::array STRS_COMBOBOX_TRIM_TEXT = {
-    "不作修整"sv,          "删除空行"sv,     "删除行首空格"sv,        "删除行首空格及空行"sv,
+    "不作修整"sv,          "删除空行"sv,     "删除行首空格"sv,      "删除行首空格及空行"sv,
     "添加行首空格(4个)"sv, "添加行间空行"sv, "添加行首空格及空行"sv};
 
-inline constexpr std::array STRS_HTML_TAGS_ENTER = {"/h\\d"sv, "/p"sv,  "/?br"sv,  "/tr"sv,
+inline constexpr std::array STRS_HTML_TAGS_ENTER = {"/h\\d"sv, "/p"sv,  "/?br"sv, "/tr"sv,
                                                     "/li"sv,   "/ul"sv, "/div"sv, "/span"sv};
 
 inline constexpr std::string_view STR_REGULAR_CHAPTER_TITLE =
-    "第 *[0-9０１２３４５６７８９一二三四五六七八九十零〇百千万两壹贰叁肆伍陆柒捌玖拾佰仟]+ *[回集章部卷篇节] *";
+    "第 *[0-9０１２３４５６７８９一二三四五六七八九十零〇百千万两壹贰叁肆伍陆柒捌玖拾佰仟]+ "
+    "*[回集章部卷篇节] *";
 inline constexpr std::string_view STR_REGULE_ILLEGAL_SYMBOL = "[:\\*\\?\\\\/\\|\\\"<>]";
 inline constexpr std::array STRS_LIST_FIND_STRING = {"1"sv, "一"sv, "壹"sv};
 
@@ -49,13 +50,18 @@ inline constexpr int INT_DEFAULT_TRY = 3;
 
 // Output forms of a task (SaveModel 0-7) and the message each leaves in the task window.
 inline constexpr std::array STRS_SAVE_MODEL = {
-    "按章节分别生成多个文本文件保存"sv,   "合并所有章节后，删除所有章节文件"sv,
-    "合并所有章节，保留所有章节文件"sv,   "所有章节文件压缩打包，保留章节文件"sv,
+    "按章节分别生成多个文本文件保存"sv,     "合并所有章节后，删除所有章节文件"sv,
+    "合并所有章节，保留所有章节文件"sv,     "所有章节文件压缩打包，保留章节文件"sv,
     "所有章节文件压缩打包，删除章节文件"sv, "合并章节文件后压缩打包，删除章节文件"sv,
     "存为 epub 电子书格式，保留章节文件"sv, "存为 epub 电子书格式，删除章节文件"sv};
-inline constexpr std::array STRS_SAVE_MODEL_MESSAGE = {
-    ""sv, "已将所有章节合并到一文本文件中。"sv, "已将所有章节合并到一文本文件中。"sv, "已将所有章节压缩打包。"sv,
-    "已将所有章节压缩打包。"sv, "已将所有章节压缩打包。"sv, "已生成 epub 电子文档。"sv, "已生成 epub 电子文档。"sv};
+inline constexpr std::array STRS_SAVE_MODEL_MESSAGE = {""sv,
+                                                       "已将所有章节合并到一文本文件中。"sv,
+                                                       "已将所有章节合并到一文本文件中。"sv,
+                                                       "已将所有章节压缩打包。"sv,
+                                                       "已将所有章节压缩打包。"sv,
+                                                       "已将所有章节压缩打包。"sv,
+                                                       "已生成 epub 电子文档。"sv,
+                                                       "已生成 epub 电子文档。"sv};
 
 // EPUB templates, relative to the program folder.
 inline constexpr std::string_view STR_HTML_TEMPLATE_PATH = "template/chapter.html";

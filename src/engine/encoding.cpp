@@ -161,11 +161,14 @@ Result<std::string> encodeText(std::string_view utf8, std::string_view code) {
     }
     status = U_ZERO_ERROR;
     ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    std::string out(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(wide.size() + 1, ucnv_getMaxCharSize(conv.get()))), '\0');
+    std::string out(
+        static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(wide.size() + 1, ucnv_getMaxCharSize(conv.get()))),
+        '\0');
     char* target = out.data();
     const UChar* src = reinterpret_cast<const UChar*>(wide.data());
     status = U_ZERO_ERROR;
-    ucnv_fromUnicode(conv.get(), &target, out.data() + out.size(), &src, src + wide.size(), nullptr, true, &status);
+    ucnv_fromUnicode(conv.get(), &target, out.data() + out.size(), &src, src + wide.size(), nullptr, true,
+                     &status);
     if (U_FAILURE(status)) {
         return Result<std::string>::failure("文本中有 " + std::string(code) + " 无法表示的字符");
     }

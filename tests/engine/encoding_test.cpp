@@ -14,7 +14,11 @@ TEST(Encoding, DecodesGbkAndUtf8) {
 }
 
 TEST(Encoding, LenientDecodingReplacesBadBytesAndUnknownNames) {
-    EXPECT_EQ(decodeLenient("a\xFF" "b", "UTF-8"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(decodeLenient("a\xFF"
+                            "b",
+                            "UTF-8"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(decodeLenient("中文", "GKB"), decodeLenient("中文", "UTF-8"));
     EXPECT_EQ(decodeLenient("\xEF\xBB\xBFx", "UTF-8"), "x");
 }
@@ -35,7 +39,8 @@ TEST(Encoding, EncodeFailsOnUnmappableCharacter) {
 
 TEST(Encoding, DetectsChineseEncodings) {
     std::string text;
-    for (int i = 0; i < 20; ++i) text += "第一章 少年出山，天下大势，分久必合，合久必分。";
+    for (int i = 0; i < 20; ++i)
+        text += "第一章 少年出山，天下大势，分久必合，合久必分。";
     EXPECT_EQ(upperAscii(detectEncoding(text)), "UTF-8");
     std::string gbk = *encodeText(text, "GB18030");
     EXPECT_EQ(upperAscii(detectEncoding(gbk)), "GB18030");

@@ -11,7 +11,9 @@ HttpServer::HttpServer() {
     });
 }
 
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer() {
+    stop();
+}
 
 void HttpServer::start() {
     m_port = m_server.bind_to_any_port("127.0.0.1");
