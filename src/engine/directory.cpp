@@ -48,17 +48,19 @@ std::string withoutLineEnds(std::string text) {
     return text;
 }
 
+// An href of nothing but blanks is no link either.
 std::string linkOf(const HtmlNode& part) {
     if (part.isElement()) {
-        if (auto href = part.attribute("href"); href && !href->empty())
+        if (auto href = part.attribute("href"); href && !trimLink(*href).empty())
             return *href;
     }
     std::string link = part.isElement() ? getDownSubtagContent(part) : std::string();
-    if (link.empty()) {
+    if (trimLink(link).empty()) {
+        link.clear();
         if (auto parent = part.parent())
             link = getUpSubtagContent(*parent);
     }
-    return link;
+    return trimLink(link);
 }
 
 // A page that only sends the browser elsewhere (a script setting the location, or a refresh), as sites

@@ -169,7 +169,22 @@ std::string joinURL(std::string_view url, std::string_view path) {
     return std::string(base) + "/" + std::string(path);
 }
 
-std::string getWholeURL(std::string_view url, std::string_view baseURL) {
+std::string trimLink(std::string_view link) {
+    auto isEdge = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!link.empty() && isEdge(link.front())) {
+        link.remove_prefix(1);
+    }
+    while (!link.empty() && isEdge(link.back())) {
+        link.remove_suffix(1);
+    }
+    std::string out(link);
+    std::erase_if(out, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+    return out;
+}
+
+std::string getWholeURL(std::string_view link, std::string_view baseURL) {
+    const std::string trimmed = trimLink(link);
+    const std::string_view url = trimmed;
     if (url.empty()) {
         return {};
     }

@@ -96,6 +96,18 @@ TEST(ChapterHyperlinks, FindsEachPartsLinkAndName) {
     EXPECT_EQ(links->names, (std::vector<std::string>{"第1章 起  始", "第2章", " 第3章 ", "第4章"}));
 }
 
+TEST(ChapterHyperlinks, LinksWrittenWithBlanksAndLineEndsGiveCleanAddresses) {
+    const std::string html =
+        "<dl><dd><a href=\" 1.html \">第1章</a></dd>"
+        "<dd href=\"  \"><a href=\"\n  2.html\n\">第2章</a></dd>"
+        "<dd><a href=\" \">第3章</a></dd></dl>";
+    auto links = getChapterHyperlinks(html, "http://h/book/12/", 0, "dd", "", "", 0);
+    ASSERT_TRUE(links.ok()) << links.error();
+    // A blank href is no link: that part has none and is skipped.
+    EXPECT_EQ(links->urls, (std::vector<std::string>{"http://h/book/12/1.html", "http://h/book/12/2.html"}));
+    EXPECT_EQ(links->names, (std::vector<std::string>{"第1章", "第2章"}));
+}
+
 TEST(ChapterHyperlinks, TextKeywordModelGivesTheTitleAndItsLink) {
     const std::string html =
         "<div><a href=\"a.html\">第1章 开端</a><a href=\"b.html\">番外</a>"

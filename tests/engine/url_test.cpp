@@ -40,7 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"./a/../b.html?p=1.2", "https://h:8080/x/y.html?q=1",
                              "https://h:8080/x/b.html?p=1.2"},
                     LinkCase{"..", "http://h/book/12/", "http://h/book/"},
-                    LinkCase{"./", "http://h", "http://h/"}));
+                    LinkCase{"./", "http://h", "http://h/"},
+                    // Blanks around a link and line ends inside it are not part of the address.
+                    LinkCase{" 345.html ", "http://h/book/12/", "http://h/book/12/345.html"},
+                    LinkCase{"\r\n\t/book/12/\n345.html\n", "http://h/b/", "http://h/book/12/345.html"},
+                    LinkCase{"  http://h/a.html\t", "http://h/b/", "http://h/a.html"},
+                    LinkCase{" \n ", "http://h/b/", ""}));
 
 struct DomainCase {
     const char* url;
