@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <atomic>
+#include <cstdio>
 #include <system_error>
 #include <unistd.h>
 
@@ -12,12 +13,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A name no other writer in this or another process uses at the same time.
+// A short name beside the target that no other writer in this or another process uses at the same
+// time: the target's own name may already take all the bytes a file name may have. It has the form of
+// the other temporary files, so a removal of the task's files clears it after an interrupted write.
 fs::path temporaryBeside(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
-    fs::path tmp = target;
-    tmp += ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    return tmp;
+    char name[64];
+    std::snprintf(name, sizeof name, ".tomewick-%08x%08x.tmp", static_cast<unsigned>(::getpid()),
+                  counter.fetch_add(1));
+    return target.parent_path() / name;
 }
 
 std::string libzipError(zip_t* za) {

@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "engine/file_utils.h"
+#include "storage/rule_set.h"
+#include "storage/task_store.h"
+#include "tasks/final_output.h"
 #include "support/temp_dir.h"
 #include "tasks/zip_writer.h"
 
@@ -130,6 +133,68 @@ TEST(EpubWriter, EpubcheckAcceptsTheBook) {
                             (b.dir.path() / "check.txt").string() + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     EXPECT_EQ(rc, 0) << readBytes(b.dir.path() / "check.txt");
+}
+
+}  // namespace
+}  // namespace tomewick::test
+
+namespace tomewick::test {
+namespace {
+
+std::string shellQuoted(const fs::path& path) {
+    std::string out = "'";
+    for (char ch : path.string())
+        out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return out + "'";
+}
+
+// Books written through the task's output step, with names that are hard on XML and file names.
+TEST(EpubWriter, EpubcheckAcceptsBooksWithAwkwardNames) {
+    if (!fs::exists("/usr/bin/epubcheck"))
+        GTEST_SKIP() << "epubcheck not installed";
+    std::string longName;
+    for (int i = 0; i < 120; ++i)
+        longName += "长";
+    struct Case {
+        std::string book, chapter, text;
+    };
+    const Case cases[] = {
+        {"他说\"走\"'吧'", "第1章 \"引号\" 'single'", "\n\"quoted\" & 'x'"},
+        {std::string("控\x01制\x1F符\x7F"), std::string("章\x02节\x0B"), std::string("\n行\x0C一\x1B")},
+        {longName, longName, "\n" + longName},
+        {"\x01\x02", "\x03", "\n正文正文正文"},
+        {"   ", " ", "\n正文正文正文"},
+        {"A&B<C>D]]>", "<a>&amp;]]>", "\n]]> <![CDATA[ x"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        ProgramFolder folder = programFolderAt(tmp.path());
+        fs::create_directories(folder.templateDir());
+        fs::copy_file(sourceDir() / "template" / "chapter.html", folder.templateDir() / "chapter.html");
+        fs::copy_file(sourceDir() / "template" / "stylesheet.css", folder.templateDir() / "stylesheet.css");
+        NewTask task;
+        task.name = c.book;
+        task.url = "http://127.0.0.1:1/index.html";
+        task.code = "UTF-8";
+        task.save = (folder.downloadDir() / legalFileName(c.book)).string();
+        task.saveModel = SAVE_EPUB_KEEP;
+        task.rules = makeRuleList(RuleSet{}, "UTF-8", "UTF-8");
+        task.chapters.push_back({c.chapter, "http://127.0.0.1:1/1.html"});
+        task.chapters.push_back({"第二章", "http://127.0.0.1:1/2.html"});
+        fs::create_directories(task.save);
+        auto id = storeTask(folder, task);
+        ASSERT_TRUE(id.ok()) << id.error();
+        auto chapters = loadChapters(folder, *id);
+        ASSERT_TRUE(chapters.ok());
+        for (const auto& ch : *chapters)
+            ASSERT_TRUE(saveTextFile(fs::path(task.save) / ch.filename, c.text, "UTF-8"));
+        auto out = outputTaskFile(folder, *id);
+        ASSERT_TRUE(out.ok()) << out.error();
+        const fs::path report = tmp.path() / "check.txt";
+        const std::string cmd = "java -jar /usr/bin/epubcheck -q " + shellQuoted(out->path) + " > " +
+                                shellQuoted(report) + " 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << c.book << "\n" << readBytes(report);
+    }
 }
 
 }  // namespace

@@ -139,6 +139,28 @@ TEST(FinalOutput, FailedOutputDeletesNothing) {
     }
 }
 
+// A book name that takes every byte a file name may have: each form still writes its file.
+TEST(FinalOutput, LongestBookNameWritesEveryForm) {
+    std::string name;
+    for (int i = 0; i < 120; ++i)
+        name += "长";
+    for (int model = SAVE_MERGE_DELETE; model <= SAVE_EPUB_DELETE; ++model) {
+        Book book(2);
+        OutputOptions options;
+        options.templateDir = sourceDir() / "template";
+        auto out = OutputFinalFile(model, book.files, name, "UTF-8", options);
+        ASSERT_TRUE(out.ok()) << model << " " << out.error();
+        EXPECT_LE(out->path.filename().string().size(), 255u);
+        EXPECT_TRUE(fs::is_regular_file(out->path)) << model;
+        EXPECT_EQ(book.folderEntries().size(), saveModelDeletesChapters(model) ? 1u : 3u) << model;
+        if (model >= SAVE_ZIP_KEEP) {
+            auto entries = readZipArchive(out->path);
+            ASSERT_TRUE(entries.ok()) << model;
+            EXPECT_EQ(entries->size(), model == SAVE_MERGE_ZIP ? 1u : model <= SAVE_ZIP_DELETE ? 2u : 7u);
+        }
+    }
+}
+
 TEST(FinalOutput, BookNameCannotLeaveTheSaveFolder) {
     for (std::string name : {"../../escape", "/etc/passwd", "..", "a/b\\c"}) {
         const fs::path p = outputFilePath("/tmp/x/save", name, "txt");
