@@ -163,6 +163,9 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
         parent->open("捕获分页目录章节信息", limit);
 
     bool stop = false;
+    // Links are read against page 1 where it really is: a table of contents reached through a
+    // redirect (reader.php?id=5 to /5/) has links relative to the address it was redirected to.
+    std::string base = url;
     // Addresses already fetched: a site whose "next" page is one already walked must not loop.
     std::set<std::string> fetched;
     for (int page = 1; !stop && page <= limit; ++page) {
@@ -190,7 +193,9 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
             break;
         const std::string pageCode = resolvePageCode(response, code);
         auto doc = HtmlDocument::parse(getHtmlContent(*response, 1, pageCode));
-        auto links = getChapterHyperlinks(doc, url, model, name, attribute, value, regular);
+        if (page == 1 && !response->url.empty())
+            base = response->url;
+        auto links = getChapterHyperlinks(doc, base, model, name, attribute, value, regular);
         if (!links) {
             result.error = links.error();
             break;

@@ -51,7 +51,8 @@ struct DirectoryResult {
 };
 
 // The walk. `code` may be "自动检测": detected on each fetched page. `pageCount` 1 = one page,
-// 0 = found by the walk (at most INT_MAX_DIR_PAGE), N = N pages. Links are resolved against page 1.
+// 0 = found by the walk (at most INT_MAX_DIR_PAGE), N = N pages. Links are resolved against page 1
+// (its address after redirects).
 DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_view code, int pageCount,
                                          int pageModel, std::string_view pageUrl, int model,
                                          std::string_view name, std::string_view attribute,

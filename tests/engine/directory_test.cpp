@@ -248,6 +248,33 @@ TEST(DirectoryWalk, ResolvesLinksAgainstTheFirstPage) {
     EXPECT_EQ(result.pages[1].urls[0], base + "p2c0.html");
 }
 
+TEST(DirectoryWalk, AFirstPageReachedThroughARedirectResolvesLinksWhereItLanded) {
+    test::HttpServer server;
+    server.server().Get("/modules/reader.php",
+                        [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/5/"); });
+    server.server().Get(
+        "/old/5", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/5/index.html"); });
+    auto list = [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            "<ul><li><a href=\"1.html\">甲</a></li><li><a href=\"/5/2.html\">乙</a></li>"
+            "<li><a href=\"./3.html\">丙</a></li></ul>",
+            "text/html; charset=utf-8");
+    };
+    server.server().Get("/5/", list);
+    server.server().Get("/5/index.html", list);
+    server.start();
+    const std::vector<std::string> expected = {server.url("/5/1.html"), server.url("/5/2.html"),
+                                               server.url("/5/3.html")};
+    for (const std::string path : {"/modules/reader.php?aid=5", "/old/5"}) {
+        SCOPED_TRACE(path);
+        DirectoryResult result = getPageChapterHyperlinks(server.url(path), "UTF-8", 1, 0, "_2", 0, "li", "",
+                                                          "", 0, nullptr, 5, 0);
+        ASSERT_EQ(result.pages.size(), 1u) << result.error;
+        EXPECT_EQ(result.pages[0].urls, expected);
+        EXPECT_EQ(result.pageUrls[0], server.url(path));
+    }
+}
+
 class RecordingProgress : public ProgressReporter {
 public:
     explicit RecordingProgress(int cancelAt = 0) : m_cancelAt(cancelAt) {}
