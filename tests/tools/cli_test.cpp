@@ -169,6 +169,18 @@ TEST(Cli, UsageErrorsExitTwoAndNameTheCulprit) {
         {{"frobnicate"}, "frobnicate"},
         {{"toc", "http://127.0.0.1:1/", "--program-dir"}, "--program-dir"},
         {{}, "用法"},
+        // Whole numbers outside what the key can take.
+        {{"toc", "http://127.0.0.1:1/", "--rule", "DirModel=6"}, "DirModel"},
+        {{"toc", "http://127.0.0.1:1/", "--rule", "DirRegular=2"}, "DirRegular"},
+        {{"toc", "http://127.0.0.1:1/", "--rule", "DirPage=-1"}, "DirPage"},
+        {{"toc", "http://127.0.0.1:1/", "--rule", "DirPageModel=2"}, "DirPageModel"},
+        {{"chapter", "http://127.0.0.1:1/", "--rule", "ContentModel=4"}, "ContentModel"},
+        {{"chapter", "http://127.0.0.1:1/", "--rule", "ContentPage=0"}, "ContentPage"},
+        {{"chapter", "http://127.0.0.1:1/", "--rule", "PageModel=-1"}, "PageModel"},
+        {{"chapter", "http://127.0.0.1:1/", "--rule", "TrimModel=7"}, "TrimModel"},
+        {{"chapter", "http://127.0.0.1:1/", "--rule", "DelAhead=-1"}, "DelAhead"},
+        {{"chapter", "http://127.0.0.1:1/", "--rule", "DelBehind=21"}, "DelBehind"},
+        {{"chapter", "http://127.0.0.1:1/", "--rule", "AdRegular=-1"}, "AdRegular"},
     };
     for (const auto& [args, culprit] : cases) {
         SCOPED_TRACE(culprit);
@@ -176,6 +188,27 @@ TEST(Cli, UsageErrorsExitTwoAndNameTheCulprit) {
         EXPECT_EQ(run.code, 2);
         EXPECT_TRUE(run.out.empty());
         EXPECT_NE(run.err.find(culprit), std::string::npos) << run.err;
+    }
+}
+
+TEST(Cli, ValuesAtTheEndsOfTheirRangesAreAccepted) {
+    // The address cannot be reached, so an accepted rule set ends with 1, a refused one with 2.
+    const std::vector<std::vector<std::string>> cases = {
+        {"toc", "http://127.0.0.1:1/", "--rule", "DirModel=5", "--rule", "DirRegular=1", "--rule",
+         "DirPage=0", "--rule", "DirPageModel=1"},
+        {"toc", "http://127.0.0.1:1/", "--rule", "DirModel=0", "--rule", "DirPage=40"},
+        {"chapter", "http://127.0.0.1:1/", "--rule", "ContentModel=3", "--rule", "ContentPage=1", "--rule",
+         "PageModel=1", "--rule", "TrimModel=6", "--rule", "DelAhead=20", "--rule", "DelBehind=0", "--rule",
+         "AdRegular=0"},
+        {"chapter", "http://127.0.0.1:1/", "--rule", "ContentModel=0", "--rule", "TrimModel=0", "--rule",
+         "DelBehind=20"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[3]);
+        std::vector<std::string> withTries = args;
+        withTries.insert(withTries.end(), {"--try", "0"});
+        CliRun run = runCli(withTries);
+        EXPECT_EQ(run.code, 1) << run.err;
     }
 }
 

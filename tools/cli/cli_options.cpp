@@ -1,7 +1,10 @@
 #include "cli_options.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <optional>
+#include <string>
 
 #include "engine/encoding.h"
 
@@ -33,6 +36,43 @@ Result<std::string> optionValue(const std::vector<std::string>& args, std::size_
 bool isOption(const std::string& arg, std::string_view name) {
     return arg == name ||
            (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=');
+}
+
+struct RuleRange {
+    std::string_view key;
+    int min;
+    std::optional<int> max;  // none: no upper bound
+};
+
+// The values each integer key can take; anything else would be run as a rule that cannot select.
+constexpr std::array<RuleRange, 11> kRuleRanges = {{
+    {"DirModel", 0, 5},
+    {"DirRegular", 0, 1},
+    {"ContentModel", 0, 3},
+    {"ContentPage", 1, std::nullopt},
+    {"PageModel", 0, 1},
+    {"TrimModel", 0, 6},
+    {"DelAhead", 0, 20},
+    {"DelBehind", 0, 20},
+    {"AdRegular", 0, 1},
+    {"DirPage", 0, std::nullopt},
+    {"DirPageModel", 0, 1},
+}};
+
+Status checkRuleRange(std::string_view key, const std::string& value) {
+    for (const RuleRange& range : kRuleRanges) {
+        if (range.key != key)
+            continue;
+        const int number = std::stoi(value);
+        if (number < range.min || (range.max && number > *range.max)) {
+            const std::string bounds = range.max
+                                           ? std::to_string(range.min) + " 到 " + std::to_string(*range.max)
+                                           : "不小于 " + std::to_string(range.min);
+            return Status::failure("规则 " + std::string(key) + " 的取值应为 " + bounds + " 的整数：" +
+                                   value);
+        }
+    }
+    return success();
 }
 
 }  // namespace
@@ -96,6 +136,8 @@ Result<RuleSet> rulesFromOptions(const CliOptions& options) {
     for (const auto& [key, value] : options.rules) {
         if (Status set = rules.set(key, value); !set)
             return Result<RuleSet>::failure(set.error());
+        if (Status fits = checkRuleRange(key, rules.get(key)); !fits)
+            return Result<RuleSet>::failure(fits.error());
     }
     return rules;
 }
