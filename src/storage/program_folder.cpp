@@ -62,6 +62,8 @@ ProgramFolder locateProgramFolder(const fs::path& executableDir) {
     fs::create_directories(fallback, ec);
     if (isWritableDir(fallback)) {
         folder.data = fallback;
+        // The build lays out download/ only beside the executable; new tasks' save folders go under it.
+        fs::create_directory(folder.downloadDir(), ec);
     }
     return folder;
 }

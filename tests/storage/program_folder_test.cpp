@@ -57,6 +57,8 @@ TEST(ProgramFolder, UnwritableExecutableFolderKeepsDataInTheUserFolder) {
     EXPECT_EQ(folder.resources, missing);
     EXPECT_EQ(folder.data, xdg / "tomewick");
     EXPECT_TRUE(fs::is_directory(xdg / "tomewick"));
+    // Save folders of new tasks are made one level below it, so it must be there.
+    EXPECT_TRUE(fs::is_directory(folder.downloadDir()));
     if (::geteuid() != 0) {
         const fs::path exeDir = dir.path() / "bin";
         fs::create_directory(exeDir);
