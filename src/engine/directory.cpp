@@ -64,8 +64,12 @@ std::string linkOf(const HtmlNode& part) {
 }
 
 // A page that only sends the browser elsewhere (a script setting the location, or a refresh), as sites
-// answer robots: worth saying, since no rule can find chapters on it.
+// answer robots: worth saying, since no rule can find chapters on it. Such a page holds a link or two
+// at most; an ordinary page full of links whose scripts mention the location (a search box) is not one.
 bool isRedirectPage(const std::shared_ptr<const HtmlDocument>& doc) {
+    constexpr std::size_t kMostLinks = 5;
+    if (auto links = selectTags(doc, 1, "", "href"); !links || links->size() > kMostLinks)
+        return false;
     if (auto scripts = selectTags(doc, 0, "script")) {
         for (const HtmlNode& script : *scripts) {
             for (const HtmlNode& child : script.children()) {

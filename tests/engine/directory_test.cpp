@@ -354,6 +354,37 @@ TEST(DirectoryWalk, FailuresOfTheFirstPageSayWhy) {
     EXPECT_NE(result.error.find(deadUrl), std::string::npos);
 }
 
+TEST(DirectoryWalk, OnlyAPageThatSendsTheBrowserElsewhereIsCalledARedirect) {
+    std::string navigation;
+    for (int i = 0; i < 12; ++i)
+        navigation += "<a href=\"/sort/" + std::to_string(i) + "/\">分类</a>";
+    const std::string redirect = "目录页是一个跳转页（多为网站的反爬虫验证），其中没有章节链接。";
+    const std::string noLinks = "未能捕获到章节链接，请重设规则。";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<html><body><script>window.location=\"/7/?k=1\";</script><a "
+         "href=\"/7/?k=1\">点击</a></body></html>",
+         redirect},
+        {"<html><head><meta http-equiv=\"Refresh\" content=\"0; url=/7/\"></head><body></body></html>",
+         redirect},
+        // An ordinary page with a search script and a rule that finds nothing on it.
+        {"<html><head><script>function s(k){top.location=\"/s/\"+k;}</script></head><body>" + navigation +
+             "<table><tr><td><a href=\"1.html\">第1章</a></td></tr></table></body></html>",
+         noLinks},
+    };
+    for (const auto& [html, error] : cases) {
+        SCOPED_TRACE(html);
+        test::HttpServer server;
+        server.server().Get("/toc/", [&html](const httplib::Request&, httplib::Response& res) {
+            res.set_content(html, "text/html; charset=utf-8");
+        });
+        server.start();
+        DirectoryResult result = getPageChapterHyperlinks(server.url("/toc/"), "UTF-8", 1, 0, "_2", 0, "dd",
+                                                          "", "", 0, nullptr, 5, 0);
+        EXPECT_TRUE(result.pages.empty());
+        EXPECT_EQ(result.error, error);
+    }
+}
+
 TEST(DirectoryWalk, AddressWithoutADigitKeepsTheFirstPage) {
     test::HttpServer server;
     server.server().Get("/toc/", [](const httplib::Request&, httplib::Response& res) {

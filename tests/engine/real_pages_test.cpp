@@ -115,6 +115,14 @@ TEST_F(RealPages, AntiRobotPageHasNoChapters) {
     EXPECT_NE(result.error.find("跳转页"), std::string::npos) << result.error;
 }
 
+TEST_F(RealPages, AnOrdinaryPageWhereTheRuleFindsNothingIsNoRedirect) {
+    // hjwzw's table of contents has a search script that sets top.location.
+    DirectoryResult result = getPageChapterHyperlinks(m_server->url("/hjwzw/toc.html"), "自动检测", 1, 0,
+                                                      "_2", 0, "dd", "", "", 0, nullptr, 5, 0, "h2", "", "");
+    EXPECT_TRUE(result.pages.empty());
+    EXPECT_EQ(result.error, "未能捕获到章节链接，请重设规则。");
+}
+
 struct ChapterCase {
     std::string path;
     std::string attr;
