@@ -85,6 +85,24 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 bool xmlAllowed(char32_t cp) {
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
            (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
@@ -97,7 +115,6 @@ std::string xmlEscape(std::string_view text) {
     out.reserve(text.size() + 16);
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t start = i;
         const char32_t cp = nextCodePoint(text, i);
         if (!xmlAllowed(cp))
             continue;
@@ -112,7 +129,9 @@ std::string xmlEscape(std::string_view text) {
                 out += "&gt;";
                 break;
             default:
-                out.append(text.substr(start, i - start));
+                // Written anew, never copied: a stray or overlong byte sequence would make the
+                // document unreadable to every reader.
+                appendUtf8(out, cp);
         }
     }
     return out;

@@ -97,6 +97,22 @@ TEST(EpubWriter, TitlesAndTextAreEscapedAndForbiddenCharactersDropped) {
     EXPECT_EQ(html.find('\x01'), std::string::npos);
 }
 
+// Whatever bytes come in, what goes into a document is well-formed UTF-8 character data.
+TEST(EpubWriter, EscapedTextIsAlwaysWellFormedUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"甲&乙", "甲&amp;乙"},
+        {"a\xFF"
+         "b",
+         "a\uFFFDb"},                    // a byte that starts no character
+        {"a\xE4\xB8", "a\uFFFD\uFFFD"},  // a character cut short
+        {"\xC1\x81\xC0\xBC", "A&lt;"},   // overlong forms of "A" and "<"
+        {"x\xED\xA0\x80y", "xy"},        // a surrogate
+        {"\xEF\xBF\xBD\xF0\x9F\x93\x96", "\uFFFD\U0001F4D6"},
+    };
+    for (const auto& [in, expected] : cases)
+        EXPECT_EQ(xmlEscape(in), expected) << in;
+}
+
 TEST(EpubWriter, EmptyLineGivesEmptyParagraphAndBookIsUtf8FromGbkFiles) {
     EpubBook b(2, "GBK");
     auto entries = b.write("书", "GBK");
