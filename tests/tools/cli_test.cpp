@@ -169,6 +169,10 @@ TEST(Cli, UsageErrorsExitTwoAndNameTheCulprit) {
         {{"frobnicate"}, "frobnicate"},
         {{"toc", "http://127.0.0.1:1/", "--program-dir"}, "--program-dir"},
         {{}, "用法"},
+        {{"toc", "http://127.0.0.1:1/", "--try", "2147483647"}, "--try"},
+        {{"toc", "http://127.0.0.1:1/", "--try", "-1"}, "--try"},
+        {{"chapter", "http://127.0.0.1:1/", "--timeout", "0"}, "--timeout"},
+        {{"chapter", "http://127.0.0.1:1/", "--timeout=2147483647"}, "--timeout"},
         // Whole numbers outside what the key can take.
         {{"toc", "http://127.0.0.1:1/", "--rule", "DirModel=6"}, "DirModel"},
         {{"toc", "http://127.0.0.1:1/", "--rule", "DirRegular=2"}, "DirRegular"},
@@ -196,7 +200,7 @@ TEST(Cli, ValuesAtTheEndsOfTheirRangesAreAccepted) {
     const std::vector<std::vector<std::string>> cases = {
         {"toc", "http://127.0.0.1:1/", "--rule", "DirModel=5", "--rule", "DirRegular=1", "--rule",
          "DirPage=0", "--rule", "DirPageModel=1"},
-        {"toc", "http://127.0.0.1:1/", "--rule", "DirModel=0", "--rule", "DirPage=40"},
+        {"toc", "http://127.0.0.1:1/", "--rule", "DirModel=0", "--rule", "DirPage=40", "--timeout", "3600"},
         {"chapter", "http://127.0.0.1:1/", "--rule", "ContentModel=3", "--rule", "ContentPage=1", "--rule",
          "PageModel=1", "--rule", "TrimModel=6", "--rule", "DelAhead=20", "--rule", "DelBehind=0", "--rule",
          "AdRegular=0"},

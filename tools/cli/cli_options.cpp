@@ -12,12 +12,17 @@ namespace tomewick::cli {
 
 namespace {
 
-Result<int> positiveNumber(std::string_view option, std::string_view text, int least) {
+// Upper bounds of --timeout (seconds) and --try: generous, and far from where counting them overflows.
+constexpr int INT_CLI_MAX_TIMEOUT = 3600;
+constexpr int INT_CLI_MAX_TRIES = 99;
+
+Result<int> numberIn(std::string_view option, std::string_view text, int least, int most) {
     int number = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || number < least) {
-        return Result<int>::failure(std::string(option) + " 需要不小于 " + std::to_string(least) +
-                                    " 的整数：" + std::string(text));
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || number < least ||
+        number > most) {
+        return Result<int>::failure(std::string(option) + " 需要 " + std::to_string(least) + " 到 " +
+                                    std::to_string(most) + " 的整数：" + std::string(text));
     }
     return number;
 }
@@ -106,7 +111,7 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
             auto value = optionValue(args, i, "--timeout");
             if (!value)
                 return R::failure(value.error());
-            auto number = positiveNumber("--timeout", *value, 1);
+            auto number = numberIn("--timeout", *value, 1, INT_CLI_MAX_TIMEOUT);
             if (!number)
                 return R::failure(number.error());
             options.timeout = *number;
@@ -114,7 +119,7 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
             auto value = optionValue(args, i, "--try");
             if (!value)
                 return R::failure(value.error());
-            auto number = positiveNumber("--try", *value, 0);
+            auto number = numberIn("--try", *value, 0, INT_CLI_MAX_TRIES);
             if (!number)
                 return R::failure(number.error());
             options.tries = *number;

@@ -22,7 +22,7 @@ constexpr std::string_view kChapterUsage =
 constexpr std::string_view kCommonHelp =
     "  --code NAME   页面编码，默认“自动检测”；可用 UTF-8、GB18030、GB2312、GBK、BIG5、UTF-16 等\n"
     "  --json        以 JSON 输出\n"
-    "  --timeout S   每页超时秒数，默认 15；--try N 重试次数，默认 3\n";
+    "  --timeout S   每页超时秒数（1 到 3600），默认 15；--try N 重试次数（0 到 99），默认 3\n";
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
