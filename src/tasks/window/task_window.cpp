@@ -352,7 +352,9 @@ struct TaskStart::Impl {
             return;
         }
         ctrl_btnClose->setText(QStringLiteral("放弃任务"));
-        const bool canStart = !runner->busy() && !runner->finished() && !runner->closing();
+        // running() is already set when the pass announces its start, before busy() is.
+        const bool canStart =
+            !runner->busy() && !runner->running() && !runner->finished() && !runner->closing();
         ctrl_btnMulti->setEnabled(canStart);
         ctrl_btnSingle->setEnabled(canStart);
         ctrl_btnPause->setEnabled(!runner->closing());

@@ -295,6 +295,46 @@ private slots:
         QVERIFY(!window.button(1)->isEnabled());
     }
 
+    // While a pass runs neither start button can be pressed; Pause can.
+    void startButtonsAreDisabledWhileAPassRuns() {
+        demo::DemoSite site(demo::DemoOptions{0, 0, 6});
+        QVERIFY(site.start() > 0);
+        for (int startButton : {0, 1}) {
+            Folder f;
+            std::vector<std::string> urls;
+            for (int i = 1; i <= 6; ++i)
+                urls.push_back(site.url("/big/" + std::to_string(i) + ".html"));
+            const auto id = f.addTask("按钮", urls, 0);
+            TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+            window.show();
+            QVERIFY(window.button(0)->isEnabled());
+            QVERIFY(window.button(1)->isEnabled());
+            // Looked at from inside the pass, when its first chapter shows complete.
+            int seen = 0;
+            bool multiEnabled = true, singleEnabled = true, pauseEnabled = false;
+            QString title;
+            QObject::connect(window.chapterList(), &QTreeWidget::itemChanged, &window,
+                             [&](QTreeWidgetItem* item, int column) {
+                                 if (seen == 0 && column == 5 && item->text(5) == QStringLiteral("1")) {
+                                     ++seen;
+                                     multiEnabled = window.button(0)->isEnabled();
+                                     singleEnabled = window.button(1)->isEnabled();
+                                     pauseEnabled = window.button(2)->isEnabled();
+                                     title = window.windowTitle();
+                                 }
+                             });
+            window.button(startButton)->click();
+            QCOMPARE(seen, 1);
+            QVERIFY(window.runner().busy() == false);
+            QVERIFY(!multiEnabled);
+            QVERIFY(!singleEnabled);
+            QVERIFY(pauseEnabled);
+            QVERIFY(title.endsWith(startButton == 0 ? QStringLiteral("【多线程下载中】")
+                                                    : QStringLiteral("【单线程下载中】")));
+            QVERIFY(window.isOK());
+        }
+    }
+
     void epubFormWithoutStylesheetFallsBackToForm0() {
         Folder f;
         const fs::path resources = f.dir.path() / "res";
