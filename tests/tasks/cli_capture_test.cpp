@@ -72,6 +72,41 @@ struct CliResult {
     std::string out, err;
 };
 
+// Runs the command with its standard error on a terminal (a pseudo-terminal), where it draws a bar.
+CliResult runCliOnTerminal(const std::vector<std::string>& args) {
+    CliResult r;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return r;
+    const std::string slave = ptsname(master);
+    std::vector<std::string> all = {cliPath().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid > 0) {
+        // Read while it runs so a full terminal buffer never blocks it; the read ends when it has exited
+        // and closed the terminal.
+        char buf[4096];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+            r.err.append(buf, static_cast<std::size_t>(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    close(master);
+    return r;
+}
+
 CliResult runCli(const TempDir& dir, const std::vector<std::string>& args) {
     CliResult r;
     const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
@@ -156,6 +191,36 @@ TEST_F(CliCapture, AddAndRunSmartWithFailingRequestsCompletesEveryChapter) {
     // Produced again: nothing missing, the same book written anew.
     CliResult again = runCli(dir, {"--program-dir", program.string(), "run", id});
     EXPECT_EQ(again.code, 0) << again.err;
+}
+
+// A finished task whose chapter files were removed is captured again; the bar counts each chapter once.
+TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
+    demo::DemoSite site(demo::DemoOptions{0, 0, 0});
+    ASSERT_GT(site.start(), 0);
+    const auto& book = site.books().front();
+    std::vector<std::string> add = {"--program-dir", program.string(), "add", site.url(book.tocPath)};
+    for (auto& r : bookRules(true))
+        add.push_back(r);
+    CliResult added = runCli(dir, add);
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string id = nonBlankLines(added.out).at(0);
+    ASSERT_EQ(runCli(dir, {"--program-dir", program.string(), "run", id}).code, 0);
+    ProgramFolder folder = programFolderAt(program);
+    auto task = loadTask(folder, std::stoll(id));
+    auto chapters = loadChapters(folder, std::stoll(id));
+    ASSERT_TRUE(chapters.ok());
+    const std::string total = std::to_string(chapters->size());
+    for (std::size_t removed : {std::size_t{1}, chapters->size()}) {
+        for (std::size_t i = 0; i < removed; ++i)
+            fs::remove(fs::path(task->save) / (*chapters)[i].filename);
+        CliResult run = runCliOnTerminal({"--program-dir", program.string(), "run", id});
+        EXPECT_EQ(run.code, 0) << removed << "\n" << run.err;
+        const auto last = run.err.rfind(total + "/" + total);
+        EXPECT_NE(last, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+        for (const auto& c : *chapters)
+            EXPECT_TRUE(fs::exists(fs::path(task->save) / c.filename)) << c.filename;
+    }
 }
 
 TEST_F(CliCapture, UsageErrorsExitTwo) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -254,16 +255,30 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     const bool bar = context.terminal;
     CaptureRunner* runner = nullptr;
     std::size_t done = 0;
+    // Rows counted in `done`: a complete row whose file went missing is reported incomplete and then
+    // complete again, and must not be counted twice.
+    std::vector<bool> counted;
     RunnerHooks hooks;
     hooks.rowChanged = [&](std::size_t row, bool) {
         const RunnerRow& r = runner->rows()[row];
-        if (!r.complete)
+        if (row >= counted.size())
+            counted.resize(runner->rows().size(), false);
+        if (!r.complete) {
+            if (counted[row]) {
+                counted[row] = false;
+                --done;
+            }
             return;
-        ++done;
+        }
+        if (!counted[row]) {
+            counted[row] = true;
+            ++done;
+        }
         if (bar) {
             const std::size_t total = runner->rows().size();
             const int width = 30;
-            const int filled = static_cast<int>(done * width / std::max<std::size_t>(total, 1));
+            const int filled = static_cast<int>(
+                std::min<std::size_t>(done * width / std::max<std::size_t>(total, 1), width));
             std::fprintf(stderr, "\r[%s%s] %zu/%zu",
                          std::string(static_cast<std::size_t>(filled), '#').c_str(),
                          std::string(static_cast<std::size_t>(width - filled), '-').c_str(), done, total);
@@ -297,8 +312,11 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
         std::cerr << "无法读取任务 " << taskId << "：" << loaded.error() << '\n';
         return 1;
     }
-    for (const auto& r : capture.rows())
-        done += r.complete;
+    counted.assign(capture.rows().size(), false);
+    for (std::size_t i = 0; i < capture.rows().size(); ++i) {
+        counted[i] = capture.rows()[i].complete;
+        done += capture.rows()[i].complete;
+    }
     capture.autoCaptureAction();
     capture.overTask(false);
 
