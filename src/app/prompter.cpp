@@ -1,18 +1,37 @@
 #include "app/prompter.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
-#include <QMessageBox>
+
+#include <utility>
 
 namespace tomewick {
+
+std::unique_ptr<QMessageBox> makeMessageBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                            const QString& text, QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(icon, title, text, buttons, parent);
+    const std::pair<QMessageBox::StandardButton, QString> labels[] = {
+        {QMessageBox::Yes, QStringLiteral("是")},
+        {QMessageBox::No, QStringLiteral("否")},
+        {QMessageBox::Cancel, QStringLiteral("取消")},
+        {QMessageBox::Ok, QStringLiteral("确定")},
+    };
+    for (const auto& [which, label] : labels) {
+        if (QAbstractButton* b = box->button(which)) {
+            b->setText(label);
+        }
+    }
+    return box;
+}
 
 Answer BoxPrompter::question(QWidget* parent, const QString& title, const QString& text, bool withCancel) {
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (withCancel) {
         buttons |= QMessageBox::Cancel;
     }
-    QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
-    box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::No);
-    switch (box.exec()) {
+    auto box = makeMessageBox(QMessageBox::Question, parent, title, text, buttons);
+    box->setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::No);
+    switch (box->exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
         case QMessageBox::No:
@@ -23,15 +42,15 @@ Answer BoxPrompter::question(QWidget* parent, const QString& title, const QStrin
 }
 
 void BoxPrompter::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    makeMessageBox(QMessageBox::Information, parent, title, text, QMessageBox::Ok)->exec();
 }
 
 void BoxPrompter::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    makeMessageBox(QMessageBox::Warning, parent, title, text, QMessageBox::Ok)->exec();
 }
 
 void BoxPrompter::error(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
+    makeMessageBox(QMessageBox::Critical, parent, title, text, QMessageBox::Ok)->exec();
 }
 
 QString BoxPrompter::existingDirectory(QWidget* parent, const QString& title, const QString& start) {

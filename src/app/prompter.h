@@ -3,7 +3,10 @@
 // Every question, message box and file chooser of the program goes through a Prompter, so tests can
 // answer them without a dialog ever blocking.
 
+#include <QMessageBox>
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 
@@ -27,6 +30,11 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& start,
                                  const QString& filter) = 0;
 };
+
+// A box as BoxPrompter shows it: the buttons read "是", "否", "取消" and "确定", the words the questions
+// refer to (【是】…【否】…【取消】), whatever translations are installed.
+std::unique_ptr<QMessageBox> makeMessageBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                            const QString& text, QMessageBox::StandardButtons buttons);
 
 // The real boxes: QMessageBox and QFileDialog.
 class BoxPrompter : public Prompter {

@@ -1,0 +1,50 @@
+// The boxes the program shows: their buttons carry the words the questions refer to.
+
+#include "app/prompter.h"
+
+#include <QAbstractButton>
+#include <QtTest>
+
+using namespace tomewick;
+
+class PrompterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void buttonsReadAsTheQuestionsNameThem() {
+        struct Case {
+            QMessageBox::Icon icon;
+            QMessageBox::StandardButtons buttons;
+            QStringList labels;  // in the order of `order`
+        };
+        const QList<QMessageBox::StandardButton> order = {QMessageBox::Yes, QMessageBox::No,
+                                                          QMessageBox::Cancel, QMessageBox::Ok};
+        const Case cases[] = {
+            {QMessageBox::Question,
+             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+             {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")}},
+            {QMessageBox::Question,
+             QMessageBox::Yes | QMessageBox::No,
+             {QStringLiteral("是"), QStringLiteral("否")}},
+            {QMessageBox::Critical, QMessageBox::Ok, {QStringLiteral("确定")}},
+            {QMessageBox::Information, QMessageBox::Ok, {QStringLiteral("确定")}},
+        };
+        for (const Case& c : cases) {
+            auto box =
+                makeMessageBox(c.icon, nullptr, QStringLiteral("任务重新下载"),
+                               QStringLiteral("【是】先删除；\n【否】不删除；\n【取消】放弃。"), c.buttons);
+            QStringList shown;
+            for (QMessageBox::StandardButton which : order) {
+                if (QAbstractButton* b = box->button(which)) {
+                    shown << b->text();
+                }
+            }
+            QCOMPARE(shown, c.labels);
+            QCOMPARE(box->buttons().size(), c.labels.size());
+            QCOMPARE(box->windowTitle(), QStringLiteral("任务重新下载"));
+        }
+    }
+};
+
+QTEST_MAIN(PrompterTest)
+#include "prompter_test.moc"
