@@ -61,6 +61,12 @@ protected:
                 "</ul></body></html>",
                 "text/html; charset=utf-8");
         });
+        s.Get("/book/tab/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                "<h2>书</h2><ul><li><a href=\"1.html\">第一章\t开端</a></li><li><a "
+                "href=\"2.html\">第二章&#9;风起</a></li></ul>",
+                "text/html; charset=utf-8");
+        });
         s.Get("/book/12_2/", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<ul><li><a href=\"3.html\">第三章 终局</a></li></ul>", "text/html");
         });
@@ -109,6 +115,14 @@ TEST_F(CliSite, TocPlainTextIsBookThenNameTabUrl) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, "测试之书\n第一章 开端\t" + m_server.url("/book/12/1.html") + "\n第二章 风起\t" +
                            m_server.url("/book/12/2.html") + "\n");
+}
+
+TEST_F(CliSite, TabInsideALinkTextKeepsTwoFieldsPerLine) {
+    CliRun run =
+        runCli({"toc", m_server.url("/book/tab/"), "--rule", "DirModel=0", "--rule", "DirTagName=li"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "书\n第一章 开端\t" + m_server.url("/book/tab/1.html") + "\n第二章 风起\t" +
+                           m_server.url("/book/tab/2.html") + "\n");
 }
 
 TEST_F(CliSite, ChapterComesOutAsUtf8WhateverThePageEncoding) {

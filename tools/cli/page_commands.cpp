@@ -1,5 +1,6 @@
 // The toc and chapter subcommands: one rule applied to one address, the result on standard output.
 
+#include <algorithm>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -114,7 +115,10 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
         std::cout << directory.bookName << '\n';
         for (const PageLinks& links : directory.pages) {
             for (std::size_t i = 0; i < links.urls.size(); ++i) {
-                std::cout << trimName(links.names[i]) << '\t' << links.urls[i] << '\n';
+                // A tab inside a link's text would split its line into three fields.
+                std::string name = trimName(links.names[i]);
+                std::replace(name.begin(), name.end(), '\t', ' ');
+                std::cout << name << '\t' << links.urls[i] << '\n';
             }
         }
     }
