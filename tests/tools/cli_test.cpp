@@ -63,7 +63,7 @@ protected:
         });
         s.Get("/book/tab/", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(
-                "<h2>书</h2><ul><li><a href=\"1.html\">第一章\t开端</a></li><li><a "
+                "<h2>书\n名</h2><ul><li><a href=\"1.html\">第一章\t开端</a></li><li><a "
                 "href=\"2.html\">第二章&#9;风起</a></li></ul>",
                 "text/html; charset=utf-8");
         });
@@ -117,11 +117,11 @@ TEST_F(CliSite, TocPlainTextIsBookThenNameTabUrl) {
                            m_server.url("/book/12/2.html") + "\n");
 }
 
-TEST_F(CliSite, TabInsideALinkTextKeepsTwoFieldsPerLine) {
+TEST_F(CliSite, LineBreakOrTabInsideANameKeepsOneLineAndTwoFields) {
     CliRun run =
         runCli({"toc", m_server.url("/book/tab/"), "--rule", "DirModel=0", "--rule", "DirTagName=li"});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.out, "书\n第一章 开端\t" + m_server.url("/book/tab/1.html") + "\n第二章 风起\t" +
+    EXPECT_EQ(run.out, "书名\n第一章 开端\t" + m_server.url("/book/tab/1.html") + "\n第二章 风起\t" +
                            m_server.url("/book/tab/2.html") + "\n");
 }
 

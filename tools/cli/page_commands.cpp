@@ -37,6 +37,15 @@ bool blankText(std::string_view text) {
     return true;
 }
 
+// One field of the plain toc output: a line end inside would start a new line and a tab a new field.
+// Line ends are deleted as the engine does for chapter names; tabs become blanks.
+std::string plainField(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+               text.end());
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    return text;
+}
+
 // Page text may still hold a byte the decoder let through; output stays valid UTF-8 whatever happens.
 std::string dumpJson(const nlohmann::ordered_json& json) {
     return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -112,13 +121,10 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
             {"book", directory.bookName}, {"code", directory.code}, {"pages", std::move(pages)}};
         std::cout << dumpJson(out) << '\n';
     } else {
-        std::cout << directory.bookName << '\n';
+        std::cout << plainField(directory.bookName) << '\n';
         for (const PageLinks& links : directory.pages) {
             for (std::size_t i = 0; i < links.urls.size(); ++i) {
-                // A tab inside a link's text would split its line into three fields.
-                std::string name = trimName(links.names[i]);
-                std::replace(name.begin(), name.end(), '\t', ' ');
-                std::cout << name << '\t' << links.urls[i] << '\n';
+                std::cout << plainField(trimName(links.names[i])) << '\t' << links.urls[i] << '\n';
             }
         }
     }
