@@ -106,6 +106,8 @@ void systemSetup::initUI() {
     ctrl_btnBrowse = new QPushButton(QStringLiteral("浏览"), this);
     ctrl_btnBrowse->setFont(programFont(QStringLiteral("宋体"), 10));
     ctrl_btnBrowse->setFixedWidth(48);
+    // Otherwise it becomes the dialog's default button and Enter in any field opens the chooser.
+    ctrl_btnBrowse->setAutoDefault(false);
     connect(ctrl_btnBrowse, &QPushButton::clicked, this, &systemSetup::onBrowse);
     r2->addWidget(ctrl_btnBrowse);
     r2->addStretch(1);

@@ -57,6 +57,24 @@ private slots:
         QVERIFY(f->prompter.shown().isEmpty());
     }
 
+    // Enter typed in a field neither opens the folder chooser nor closes the dialog.
+    void enterInAFieldOpensNothing() {
+        auto d = openDialog();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        for (QWidget* field :
+             {static_cast<QWidget*>(d->ctrl_spbTipTime), static_cast<QWidget*>(d->ctrl_spbAutoTry),
+              static_cast<QWidget*>(d->ctrl_spbThread), static_cast<QWidget*>(d->ctrl_spbTimeout),
+              static_cast<QWidget*>(d->ctrl_spbTryTime), static_cast<QWidget*>(d->ctrl_cmbCode)}) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(d->isVisible());
+            QVERIFY2(f->prompter.shown().isEmpty(), qPrintable(f->prompter.titles().join("; ")));
+        }
+        d->ctrl_btnCancel->click();
+        QVERIFY(!d->isVisible());
+    }
+
     void confirmationClampsAndStores() {
         auto d = openDialog();
         QList<int> received;
