@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -220,6 +221,45 @@ TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
         EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
         for (const auto& c : *chapters)
             EXPECT_TRUE(fs::exists(fs::path(task->save) / c.filename)) << c.filename;
+    }
+}
+
+// The book's templates: the program folder's own, or else those beside the program.
+TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
+    if (!fs::is_regular_file(cliPath().parent_path() / "template" / "chapter.html"))
+        GTEST_SKIP() << "no templates beside tomewick-cli";
+    demo::DemoSite site(demo::DemoOptions{0, 0, 0});
+    ASSERT_GT(site.start(), 0);
+    const auto& book = site.books().front();
+    for (bool own : {false, true}) {
+        const fs::path folder = dir.path() / (own ? "own" : "data-only");
+        if (own) {
+            fs::create_directories(folder / "template");
+            writeBytes(folder / "template" / "chapter.html",
+                       "<?xml version=\"1.0\" encoding=\"[!code]\"?>\n<html "
+                       "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>[!chapter]</title></head>"
+                       "<body><!-- own -->[!content]</body></html>\n");
+        }
+        std::vector<std::string> add = {"--program-dir",        folder.string(), "add",
+                                        site.url(book.tocPath), "--save-model",  "6"};
+        for (auto& r : bookRules(true))
+            add.push_back(r);
+        CliResult added = runCli(dir, add);
+        ASSERT_EQ(added.code, 0) << added.err;
+        CliResult run =
+            runCli(dir, {"--program-dir", folder.string(), "run", nonBlankLines(added.out).at(0)});
+        ASSERT_EQ(run.code, 0) << run.err;
+        auto task = loadTask(programFolderAt(folder), std::stoll(nonBlankLines(added.out).at(0)));
+        auto entries = readZipArchive(task->filename);
+        ASSERT_TRUE(entries.ok()) << task->filename;
+        std::map<std::string, std::string> byName;
+        for (const auto& e : *entries)
+            byName[e.name] = e.data;
+        EXPECT_EQ(byName.count("OEBPS/styles/stylesheet.css"), own ? 0u : 1u) << own;
+        EXPECT_EQ(byName["OEBPS/text/1.html"].find("<!-- own -->") != std::string::npos, own);
+        if (!own)
+            EXPECT_EQ(byName["OEBPS/styles/stylesheet.css"],
+                      readBytes(cliPath().parent_path() / "template" / "stylesheet.css"));
     }
 }
 

@@ -43,8 +43,15 @@ constexpr std::string_view kRunUsage =
     "退出码：0 全部完成且已输出；1 仍有章节未下载；2 用法错误。\n";
 
 ProgramFolder folderOf(const CliContext& context) {
-    return context.programDir.empty() ? locateProgramFolder(currentExecutableDir())
-                                      : programFolderAt(context.programDir);
+    if (context.programDir.empty())
+        return locateProgramFolder(currentExecutableDir());
+    ProgramFolder folder = programFolderAt(context.programDir);
+    // A folder holding only data (as the windows keep it when the program's own folder is not
+    // writable) has no templates: books are then made from those beside the program, as the windows do.
+    std::error_code ec;
+    if (!fs::is_directory(folder.templateDir(), ec))
+        folder.resources = currentExecutableDir();
+    return folder;
 }
 
 // Takes "--name value" / "--name=value" out of args; nullopt-like empty result when absent.
