@@ -94,6 +94,8 @@ struct TaskStart::Impl {
     QPushButton* makeButton(const QString& text, const QString& image) {
         auto* b = new QPushButton(loadIcon(images(), image), text);
         b->setFixedWidth(85);
+        // No default button: Enter on the list or in the entry must not start, reset or close.
+        b->setAutoDefault(false);
         return b;
     }
 
@@ -113,6 +115,7 @@ struct TaskStart::Impl {
         ctrl_entrySavePath->setMinimumWidth(30 * 7);
         outRow->addWidget(ctrl_entrySavePath, 1);
         ctrl_btnBrowse = new QPushButton(QStringLiteral("浏览"));
+        ctrl_btnBrowse->setAutoDefault(false);
         QFont small = ctrl_btnBrowse->font();
         small.setPointSize(10);
         ctrl_btnBrowse->setFont(small);

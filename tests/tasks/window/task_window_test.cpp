@@ -335,6 +335,26 @@ private slots:
         }
     }
 
+    // Enter on the chapter list or in the save folder entry presses no button (no chooser, no pass).
+    void enterPressesNoButton() {
+        Folder f;
+        const auto id = f.addTask("回车", {"http://127.0.0.1:1/a.html"}, 0);
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.chapterList()->setCurrentItem(window.chapterList()->topLevelItem(0));
+        for (QWidget* field :
+             {static_cast<QWidget*>(window.chapterList()), static_cast<QWidget*>(window.savePathEntry())}) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY2(f.prompter.shown().isEmpty(), qPrintable(f.prompter.titles().join("; ")));
+            QVERIFY(!window.runner().busy());
+            QVERIFY(window.saveModelBox()->isEnabled());  // no pass was started
+            QVERIFY(window.isVisible());
+        }
+    }
+
     void epubFormWithoutStylesheetFallsBackToForm0() {
         Folder f;
         const fs::path resources = f.dir.path() / "res";
