@@ -112,14 +112,13 @@ std::string RuleSet::get(std::string_view key) const {
 Status RuleSet::set(std::string_view key, std::string_view value) {
     auto index = keyIndex(key);
     if (!index) {
-        return Status::failure("unknown rule key: " + std::string(key));
+        return Status::failure("未知的规则名：" + std::string(key));
     }
     const Field& field = kFields[*index];
     if (const auto* i = std::get_if<int RuleSet::*>(&field)) {
         std::optional<int> number = parseInt(value);
         if (!number) {
-            return Status::failure("rule " + std::string(key) + " needs a whole number, not \"" +
-                                   std::string(value) + "\"");
+            return Status::failure("规则 " + std::string(key) + " 的取值应为整数：" + std::string(value));
         }
         this->** i = *number;
     } else {
