@@ -300,7 +300,10 @@ bool CaptureRunner::startPass() {
     m_finished = false;
     OutputChoice choice =
         m_config.choice ? m_config.choice() : OutputChoice{m_task.save, m_task.saveModel, m_task.code};
-    const fs::path save(choice.save);
+    fs::path save(choice.save);
+    // "…/book/" names the folder book: its parent is the folder above it, not book itself.
+    while (!save.has_filename() && save.has_relative_path())
+        save = save.parent_path();
     std::error_code ec;
     if (choice.save.empty() || !fs::is_directory(save, ec)) {
         const fs::path parent = save.parent_path();

@@ -235,6 +235,25 @@ TEST(CaptureRunner, ResetDeletesFilesAndForcedRecaptureFetchesAgain) {
     EXPECT_EQ(h.completeInDb(), 8);
 }
 
+// A save folder that does not exist yet is made when the folder above it exists, however it is written.
+TEST(CaptureRunner, SaveFolderIsMadeOneLevelBelowAnExistingFolder) {
+    struct Case {
+        std::string relative;  // below the download folder
+        bool starts;
+    };
+    const Case cases[] = {{"新书", true}, {"新书/", true}, {"新书//", true}, {"无/新书/", false}};
+    for (const auto& c : cases) {
+        Harness h(2, CAPTURE_MANUAL, 1);
+        const std::string save = h.folder.downloadDir().string() + "/" + c.relative;
+        h.config.choice = [save] { return OutputChoice{save, 0, "UTF-8"}; };
+        auto& r = h.make();
+        r.generalCaptureStart(0);
+        EXPECT_EQ(r.finished(), c.starts) << c.relative;
+        EXPECT_EQ(fs::is_directory(h.folder.downloadDir() / "新书"), c.starts) << c.relative;
+        EXPECT_EQ(h.completeInDb(), c.starts ? 2 : 0) << c.relative;
+    }
+}
+
 TEST(CaptureRunner, MissingSaveFolderParentRefusesTheStart) {
     Harness h(3, CAPTURE_MANUAL, 2);
     h.config.choice = [] { return OutputChoice{"/nonexistent-parent-xyz/book", 0, "UTF-8"}; };
