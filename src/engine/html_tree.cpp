@@ -69,21 +69,33 @@ void appendEscaped(std::string& out, const char* text, bool attribute) {
     }
 }
 
-void appendText(std::string& out, const GumboNode* node) {
-    if (node->type == GUMBO_NODE_COMMENT) {
-        return;
-    }
-    if (html::isTextNode(node)) {
-        out += node->v.text.text;
-        return;
-    }
-    if (html::isElementNode(node) && html::isHiddenTextElement(node)) {
-        return;
-    }
-    if (const GumboVector* children = html::childrenOf(node)) {
-        for (unsigned i = 0; i < children->length; ++i) {
-            appendText(out, static_cast<const GumboNode*>(children->data[i]));
+// With a stack of its own, not recursion: unclosed tags nest deeper than a thread's stack allows.
+void appendText(std::string& out, const GumboNode* top) {
+    std::vector<std::pair<const GumboNode*, unsigned>> stack;  // node, next child
+    auto enter = [&](const GumboNode* node) {
+        if (node->type == GUMBO_NODE_COMMENT) {
+            return;
         }
+        if (html::isTextNode(node)) {
+            out += node->v.text.text;
+            return;
+        }
+        if (html::isElementNode(node) && html::isHiddenTextElement(node)) {
+            return;
+        }
+        if (html::childrenOf(node)) {
+            stack.emplace_back(node, 0);
+        }
+    };
+    enter(top);
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        const GumboVector* children = html::childrenOf(node);
+        if (next >= children->length) {
+            stack.pop_back();
+            continue;
+        }
+        enter(static_cast<const GumboNode*>(children->data[next++]));
     }
 }
 

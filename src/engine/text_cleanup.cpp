@@ -67,12 +67,41 @@ bool dropsLeadingLineEnd(const GumboNode* node) {
     return tag == GUMBO_TAG_PRE || tag == GUMBO_TAG_LISTING || tag == GUMBO_TAG_TEXTAREA;
 }
 
+// Walks with a stack of its own: pages nest elements tens of thousands deep (unclosed tags), deeper
+// than a thread's stack would take by recursion.
 struct TextWalker {
     std::string& out;
     bool breaks;
     std::string nameBuffer;
 
+    struct Frame {
+        const GumboNode* node;
+        unsigned next;  // index of the next child to visit
+        bool pre;       // the first child follows a start tag that ate a line end
+        bool endBreak;  // a line end after the last child
+    };
+    std::vector<Frame> stack;
+
     void visit(const GumboNode* node, bool firstInPre) {
+        enter(node, firstInPre);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            const GumboVector* children = html::childrenOf(frame.node);
+            if (frame.next >= children->length) {
+                bool endBreak = frame.endBreak;
+                stack.pop_back();
+                if (endBreak) {
+                    out += '\n';
+                }
+                continue;
+            }
+            unsigned i = frame.next++;
+            bool pre = frame.pre && i == 0;
+            enter(static_cast<const GumboNode*>(children->data[i]), pre);  // may move `frame`
+        }
+    }
+
+    void enter(const GumboNode* node, bool firstInPre) {
         if (node->type == GUMBO_NODE_COMMENT) {
             return;
         }
@@ -80,32 +109,26 @@ struct TextWalker {
             out += node->v.text.text;
             return;
         }
-        const GumboVector* children = html::childrenOf(node);
         if (node->type == GUMBO_NODE_DOCUMENT) {
-            for (unsigned i = 0; i < children->length; ++i) {
-                visit(static_cast<const GumboNode*>(children->data[i]), false);
-            }
+            stack.push_back({node, 0, false, false});
             return;
         }
-        std::string_view name;
         bool endBreak = false;
         if (breaks) {
-            name = html::elementName(node, nameBuffer);
+            std::string_view name = html::elementName(node, nameBuffer);
             // Right after <pre> the parser eats a line end, so a leading <br/> there gives none.
             if (startTagBreaks(name) && !firstInPre) {
                 out += '\n';
             }
             endBreak = !writtenWithoutEndTag(node) && endTagBreaks(name);
         }
-        if (!html::isHiddenTextElement(node)) {
-            bool pre = breaks && dropsLeadingLineEnd(node);
-            for (unsigned i = 0; i < children->length; ++i) {
-                visit(static_cast<const GumboNode*>(children->data[i]), pre && i == 0);
+        if (html::isHiddenTextElement(node)) {
+            if (endBreak) {
+                out += '\n';
             }
+            return;
         }
-        if (endBreak) {
-            out += '\n';
-        }
+        stack.push_back({node, 0, breaks && dropsLeadingLineEnd(node), endBreak});
     }
 };
 

@@ -191,6 +191,29 @@ TEST(TextCleanup, SafeFromManyThreadsAtOnce) {
     }
 }
 
+TEST(TextCleanup, ElementsNestedTensOfThousandsDeepStillGiveTheirText) {
+    // Unclosed tags nest this deep on broken pages; walking them must not exhaust the stack.
+    constexpr int kDepth = 30000;
+    std::string page = "<div id=\"c\">";
+    for (int i = 0; i < kDepth; ++i) {
+        page += "<div>";
+    }
+    page += "深处的正文<br/>第二行";
+    auto parts = getTagsFromHTML(page, 2, "", "id", "c");
+    ASSERT_TRUE(parts.ok());
+    ASSERT_EQ(parts->size(), 1u);
+    const HtmlNode& content = (*parts)[0];
+    const std::string closing(static_cast<std::size_t>(kDepth) + 1, '\n');  // one per </div>
+    const std::pair<std::string, std::string> cases[] = {
+        {nodeTextWithBreaks(content), "深处的正文\n第二行" + closing},
+        {content.text(), "深处的正文第二行"},
+        {deleteHtmlTag(page), "深处的正文\n第二行"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(text, expected);
+    }
+}
+
 TEST(CleanupRealPages, ChapterTextIsPlain) {
     auto dir = test::realPagesDir();
     if (dir.empty()) {
