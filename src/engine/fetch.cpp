@@ -85,6 +85,9 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, std::
     curl_easy_setopt(c, CURLOPT_USERAGENT, std::string(STR_USER_AGENT).c_str());
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 30L);
+    // Cookies live as long as this one fetch: a site that sets one and redirects to the same page
+    // (a common visitor check) would otherwise redirect until the limit. Nothing is kept afterwards.
+    curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     // A page must never lead the program to file:// or any other scheme.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

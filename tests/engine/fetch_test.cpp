@@ -144,6 +144,28 @@ TEST(Fetch, SendsTheUserAgentFollowsRedirectsAndKeepsFinalHeaders) {
     EXPECT_TRUE(sawFinal);
 }
 
+TEST(Fetch, CookiesSetOnTheWayAreSentOnThroughRedirectsButNotToTheNextFetch) {
+    test::HttpServer server;
+    std::atomic<int> withoutCookie{0};
+    server.server().Get("/check", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Cookie").find("seen=1") == std::string::npos) {
+            ++withoutCookie;
+            res.set_header("Set-Cookie", "seen=1; Path=/");
+            res.set_redirect("/check");
+            return;
+        }
+        res.set_content("<p>目录</p>", "text/html; charset=utf-8");
+    });
+    server.start();
+    for (int call = 1; call <= 2; ++call) {
+        auto res = getHtmlRequests(server.url("/check"), 5, 0);
+        ASSERT_TRUE(res.has_value()) << call;
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, "<p>目录</p>");
+        EXPECT_EQ(withoutCookie.load(), call);  // each fetch starts without cookies
+    }
+}
+
 TEST(Fetch, RefusesSchemesOtherThanHttp) {
     test::HttpServer server;
     server.server().Get("/evil", [](const httplib::Request&, httplib::Response& res) {
