@@ -39,13 +39,20 @@ private:
     LogSink m_previous;
 };
 
-TEST(Fetch, UnresolvableHostMakesTryPlusOneAttempts) {
+TEST(Fetch, FailingAddressMakesTryPlusOneAttempts) {
+    // A refused connection on this machine: a name lookup would ask a name server elsewhere.
+    std::string deadUrl;
+    {
+        test::HttpServer server;
+        server.start();
+        deadUrl = server.url("/gone");
+    }
     LogCapture log;
-    auto res = getHtmlRequests("http://nonexistent.invalid/", 5, 3);
+    auto res = getHtmlRequests(deadUrl, 5, 3);
     EXPECT_FALSE(res.has_value());
     int attempts = 0;
     for (const auto& line : log.lines()) {
-        if (line.find("nonexistent.invalid") != std::string::npos)
+        if (line.find(deadUrl) != std::string::npos)
             ++attempts;
     }
     EXPECT_EQ(attempts, 4);
