@@ -197,8 +197,10 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
             break;
         const std::string pageCode = resolvePageCode(response, code);
         auto doc = HtmlDocument::parse(getHtmlContent(*response, 1, pageCode));
-        if (page == 1 && !response->url.empty())
-            base = response->url;
+        if (page == 1 && !response->url.empty() && response->url != url) {
+            // A query the redirect added (a session id) is not part of the folder links live in.
+            base = response->url.substr(0, response->url.find_first_of("?#"));
+        }
         auto links = getChapterHyperlinks(doc, base, model, name, attribute, value, regular);
         if (!links) {
             result.error = links.error();

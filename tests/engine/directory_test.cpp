@@ -260,12 +260,15 @@ TEST(DirectoryWalk, AFirstPageReachedThroughARedirectResolvesLinksWhereItLanded)
             "<li><a href=\"./3.html\">丙</a></li></ul>",
             "text/html; charset=utf-8");
     };
+    server.server().Get("/sid/5/index.html", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/5/index.html?sid=ab.c");
+    });
     server.server().Get("/5/", list);
     server.server().Get("/5/index.html", list);
     server.start();
     const std::vector<std::string> expected = {server.url("/5/1.html"), server.url("/5/2.html"),
                                                server.url("/5/3.html")};
-    for (const std::string path : {"/modules/reader.php?aid=5", "/old/5"}) {
+    for (const std::string path : {"/modules/reader.php?aid=5", "/old/5", "/sid/5/index.html"}) {
         SCOPED_TRACE(path);
         DirectoryResult result = getPageChapterHyperlinks(server.url(path), "UTF-8", 1, 0, "_2", 0, "li", "",
                                                           "", 0, nullptr, 5, 0);
