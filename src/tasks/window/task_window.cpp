@@ -463,7 +463,10 @@ struct TaskStart::Impl {
     void onBrowse() {
         if (!ctx.prompter)
             return;
-        const fs::path folder = ctrl_entrySavePath->text().toStdString();
+        fs::path folder = ctrl_entrySavePath->text().toStdString();
+        // "…/name/" names the folder "name", as a start does.
+        if (!folder.has_filename() && folder.has_relative_path())
+            folder = folder.parent_path();
         std::error_code ec;
         QString startAt = q(folder.string());
         if (!fs::is_directory(folder, ec)) {

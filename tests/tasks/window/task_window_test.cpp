@@ -355,6 +355,51 @@ private slots:
         }
     }
 
+    // "浏览" on a folder that is missing: asks to create it when the folder above exists (also when
+    // the entry ends in a separator), never when that is missing too; the chooser's answer is taken.
+    void browseOffersToCreateAMissingFolder() {
+        struct Case {
+            std::string entry;    // below the download folder
+            QString asked;        // the folder named in the question; empty: no question
+            std::string created;  // made by the Yes answer
+            QString chosen;       // the chooser's answer
+        };
+        const Case cases[] = {
+            {"新", QStringLiteral("新"), "新", QString()},
+            {"新二/", QStringLiteral("新二"), "新二", QString()},
+            {"无/更无", QString(), "", QString()},
+            {"无/更无", QString(), "", QStringLiteral("/somewhere/else")},
+        };
+        for (const Case& c : cases) {
+            Folder f;
+            const auto id = f.addTask("浏览", {"http://127.0.0.1:1/a.html"}, 0);
+            TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+            QPushButton* browse = nullptr;
+            for (auto* b : window.findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("浏览"))
+                    browse = b;
+            QVERIFY(browse);
+            const QString entry = QString::fromStdString((f.ctx.folder.downloadDir() / c.entry).string());
+            window.savePathEntry()->setText(entry);
+            if (!c.asked.isEmpty())
+                f.prompter.queueAnswer(Answer::Yes);
+            f.prompter.queuePath(c.chosen);
+            browse->click();
+            QStringList expected;
+            if (!c.asked.isEmpty())
+                expected << QStringLiteral("创建文件夹");
+            expected << QStringLiteral("指定存放位置");
+            QCOMPARE(f.prompter.titles(), expected);
+            if (!c.asked.isEmpty()) {
+                QVERIFY(f.prompter.texts().front().startsWith(
+                    QStringLiteral("“%1”文件夹不存在，是否要创建？\n").arg(c.asked)));
+                QVERIFY(fs::is_directory(f.ctx.folder.downloadDir() / c.created));
+            }
+            QCOMPARE(window.savePathEntry()->text(), c.chosen.isEmpty() ? entry : c.chosen);
+            QCOMPARE(f.prompter.pendingAnswers(), 0);
+        }
+    }
+
     void epubFormWithoutStylesheetFallsBackToForm0() {
         Folder f;
         const fs::path resources = f.dir.path() / "res";
