@@ -8,11 +8,30 @@
 #include "engine/constants.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 namespace tomewick {
 
+namespace {
+
+// Qt's own dialogs (the folder chooser, standard buttons) speak the program's language when the
+// desktop has Qt's Chinese translation installed; without it they stay in English.
+void installQtTranslation(QApplication& app, QTranslator& translator) {
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    if (translator.load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        app.installTranslator(&translator);
+    }
+}
+
+}  // namespace
+
 int runApplication(QApplication& app) {
+    QTranslator qtTranslation;
+    installQtTranslation(app, qtTranslation);
     initEmbeddedResources();
     installFontFallbacks();
     app.setApplicationName(QString::fromUtf8(STR_APP_NAME.data(), STR_APP_NAME.size()));
