@@ -79,7 +79,17 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, std::
     t.maxBody = maxBody;
     char errbuf[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    // Browsers send a blank inside an address as %20; the client refuses the address otherwise.
+    std::string address;
+    address.reserve(url.size() + 8);
+    for (char ch : url) {
+        if (ch == ' ') {
+            address += "%20";
+        } else {
+            address += ch;
+        }
+    }
+    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, std::string(STR_USER_AGENT).c_str());
@@ -123,7 +133,7 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, std::
     t.response.status = status;
     char* effective = nullptr;
     curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
-    t.response.url = effective ? effective : url;
+    t.response.url = effective ? effective : address;
     return std::move(t.response);
 }
 

@@ -173,6 +173,20 @@ TEST(Fetch, CookiesSetOnTheWayAreSentOnThroughRedirectsButNotToTheNextFetch) {
     }
 }
 
+TEST(Fetch, BlanksInsideAnAddressAreSentEncoded) {
+    test::HttpServer server;
+    server.server().Get(R"(/book/(.*)\.html)", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("<p>" + req.matches[1].str() + "</p>", "text/html; charset=utf-8");
+    });
+    server.start();
+    for (const std::string name : {"第 1 章", "a  b", "c"}) {
+        auto res = getHtmlRequests(server.url("/book/" + name + ".html"), 5, 0);
+        ASSERT_TRUE(res.has_value()) << name;
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, "<p>" + name + "</p>");
+    }
+}
+
 TEST(Fetch, RefusesSchemesOtherThanHttp) {
     test::HttpServer server;
     server.server().Get("/evil", [](const httplib::Request&, httplib::Response& res) {
