@@ -86,6 +86,10 @@ public:
                 res.set_content("<html><body>404</body></html>", "text/html");
             } else if (page->second.first == "dead") {
                 res.set_redirect(m_deadUrl);
+            } else if (page->second.first.starts_with("status ")) {
+                res.status = std::stoi(page->second.first.substr(7));
+                res.set_content("<html><body><div id=\"content\">请稍后再试，谢谢合作</div></body></html>",
+                                "text/html; charset=utf-8");
             } else if (page->second.first == "error") {
                 res.status = 500;
                 res.set_content("<html><body><div id=\"content\">服务器错误，请稍后再试</div></body></html>",
@@ -103,7 +107,7 @@ public:
     void page(const std::string& id, const std::string& bodyHtml,
               const std::string& type = "text/html; charset=utf-8") {
         std::lock_guard lock(m_mutex);
-        const bool special = bodyHtml == "dead" || bodyHtml == "error";
+        const bool special = bodyHtml == "dead" || bodyHtml == "error" || bodyHtml.starts_with("status ");
         m_pages[id] = {special ? bodyHtml : "<html><body>" + bodyHtml + "</body></html>", type};
     }
     std::string url(const std::string& id) const { return m_server.url("/c/" + id + ".html"); }
@@ -182,6 +186,21 @@ TEST(CaptureChapter, AMiddlePageThatDidNotArriveFailsTheChapter) {
     EXPECT_EQ(texts.urls, (std::vector<std::string>{site.url("1"), site.url("1_2"), site.url("1_3")}));
     EXPECT_EQ(texts.failed, std::vector<std::string>{site.url("1_2")});
     EXPECT_EQ(texts.texts[1], "");
+}
+
+TEST(CaptureChapter, ALaterPageTheServerAsksToFetchAgainLaterFailsTheChapter) {
+    // 408 and 429 (too many requests at once) say "not now", not "no such page".
+    for (const auto& [status, saved] : std::vector<std::pair<int, bool>>{
+             {429, false}, {408, false}, {503, false}, {404, true}, {410, true}}) {
+        SCOPED_TRACE(status);
+        ChapterSite site;
+        site.page("1", "<div id=\"content\">第一页正文内容</div>");
+        site.page("1_2", "status " + std::to_string(status));
+        test::TempDir dir;
+        Status result = captureChapter(site.url("1"), request(dir, "2"), 5, 0);
+        EXPECT_EQ(result.ok(), saved) << result.error();
+        EXPECT_EQ(std::filesystem::is_empty(dir.path()), !saved);
+    }
 }
 
 TEST(CaptureChapter, AMissingLaterPageLeavesAnEmptyLine) {
