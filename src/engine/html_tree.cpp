@@ -99,15 +99,11 @@ void appendText(std::string& out, const GumboNode* top) {
     }
 }
 
-void serialize(std::string& out, const GumboNode* node, bool rawText) {
+// Writes a node that has no content to walk, or the start of one that has; true for the latter.
+bool writeStart(std::string& out, const GumboNode* node, bool rawText) {
     switch (node->type) {
-        case GUMBO_NODE_DOCUMENT: {
-            const GumboVector& children = node->v.document.children;
-            for (unsigned i = 0; i < children.length; ++i) {
-                serialize(out, static_cast<const GumboNode*>(children.data[i]), false);
-            }
-            return;
-        }
+        case GUMBO_NODE_DOCUMENT:
+            return true;
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_WHITESPACE:
             if (rawText) {
@@ -115,17 +111,17 @@ void serialize(std::string& out, const GumboNode* node, bool rawText) {
             } else {
                 appendEscaped(out, node->v.text.text, false);
             }
-            return;
+            return false;
         case GUMBO_NODE_CDATA:
             out += "<![CDATA[";
             out += node->v.text.text;
             out += "]]>";
-            return;
+            return false;
         case GUMBO_NODE_COMMENT:
             out += "<!--";
             out += node->v.text.text;
             out += "-->";
-            return;
+            return false;
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE:
             break;
@@ -145,7 +141,7 @@ void serialize(std::string& out, const GumboNode* node, bool rawText) {
     }
     if (html::isVoidElement(element.tag) && element.children.length == 0) {
         out += "/>";
-        return;
+        return false;
     }
     out += '>';
     const GumboVector& children = element.children;
@@ -158,13 +154,47 @@ void serialize(std::string& out, const GumboNode* node, bool rawText) {
             out += '\n';
         }
     }
-    bool raw = isRawTextElement(element.tag);
-    for (unsigned i = 0; i < children.length; ++i) {
-        serialize(out, static_cast<const GumboNode*>(children.data[i]), raw);
+    return true;
+}
+
+void writeEnd(std::string& out, const GumboNode* node) {
+    if (!html::isElementNode(node)) {
+        return;
     }
+    std::string buffer;
     out += "</";
-    out += name;
+    out += html::elementName(node, buffer);
     out += '>';
+}
+
+// With a stack of its own, not recursion: unclosed tags nest deeper than a thread's stack allows.
+void serialize(std::string& out, const GumboNode* top, bool rawText) {
+    struct Frame {
+        const GumboNode* node;
+        unsigned next;  // index of the next child to write
+        bool raw;       // the children are raw text
+    };
+    auto rawChildren = [](const GumboNode* node) {
+        return html::isElementNode(node) && isRawTextElement(node->v.element.tag);
+    };
+    std::vector<Frame> stack;
+    if (writeStart(out, top, rawText)) {
+        stack.push_back({top, 0, rawChildren(top)});
+    }
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const GumboVector* children = html::childrenOf(frame.node);
+        if (frame.next >= children->length) {
+            const GumboNode* done = frame.node;
+            stack.pop_back();
+            writeEnd(out, done);
+            continue;
+        }
+        auto* child = static_cast<const GumboNode*>(children->data[frame.next++]);
+        if (writeStart(out, child, frame.raw)) {  // may move `frame`
+            stack.push_back({child, 0, rawChildren(child)});
+        }
+    }
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ TEST(TextCleanup, ElementsNestedTensOfThousandsDeepStillGiveTheirText) {
         {nodeTextWithBreaks(content), "深处的正文\n第二行" + closing},
         {content.text(), "深处的正文第二行"},
         {deleteHtmlTag(page), "深处的正文\n第二行"},
+        {deleteHtmlTag(content.outerHtml()), "深处的正文\n第二行" + closing},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(text, expected);
