@@ -235,7 +235,7 @@ std::string deleteHtmlTag(std::string_view html) {
     }
     auto doc = HtmlDocument::parseFragment(std::move(text));
     std::string out;
-    TextWalker walker{out, false, {}};
+    TextWalker walker{out, false, {}, {}};
     if (const GumboVector* top = html::childrenOf(doc->root())) {
         for (unsigned i = 0; i < top->length; ++i) {
             walker.visit(static_cast<const GumboNode*>(top->data[i]), false);
@@ -247,7 +247,7 @@ std::string deleteHtmlTag(std::string_view html) {
 std::string nodeTextWithBreaks(const HtmlNode& node) {
     std::string out;
     if (node.node) {
-        TextWalker walker{out, true, {}};
+        TextWalker walker{out, true, {}, {}};
         walker.visit(node.node, false);
     }
     return out;
