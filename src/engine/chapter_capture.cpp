@@ -87,9 +87,8 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
     for (std::size_t i = 0; i < result.urls.size(); ++i) {
         const std::string& address = result.urls[i];
         auto response = getHtmlRequests(address, timeout, _try);
-        // A server error, or a server asking to come back later (408, 429: too many workers at once),
-        // is a page that did not arrive; a missing page (404) is one the chapter lacks.
-        if (!response || response->status >= 500 || response->status == 408 || response->status == 429) {
+        // A page that did not arrive fails; a missing page (404) is one the chapter lacks.
+        if (pageDidNotArrive(response)) {
             result.failed.push_back(address);
             result.texts.emplace_back();
             continue;

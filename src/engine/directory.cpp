@@ -187,9 +187,15 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
             break;
 
         auto response = getHtmlRequests(*address, timeout, _try);
-        if (!response) {
+        // A page that did not arrive ends the walk like the end of the book would; say so, because
+        // the pages after it may hold chapters.
+        if (pageDidNotArrive(response)) {
+            const std::string why = response ? "（服务器返回 " + std::to_string(response->status) + "）" : "";
             if (page == 1)
-                result.error = "未能获取目录页：" + url;
+                result.error = "未能获取目录页" + why + "：" + url;
+            else
+                result.warning =
+                    "目录第" + std::to_string(page) + "页未能获取" + why + "，目录可能不完整：" + *address;
             break;
         }
         // A later page redirected to one already walked is the same page again.

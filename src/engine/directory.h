@@ -48,6 +48,7 @@ struct DirectoryResult {
     std::string bookName;               // read from page 1
     std::string code;                   // encoding page 1 was decoded with
     std::string error;                  // why the directory is empty (empty text when it is not)
+    std::string warning;                // why the walk may have ended before the real last page
 };
 
 // The walk. `code` may be "自动检测": detected on each fetched page. `pageCount` 1 = one page,

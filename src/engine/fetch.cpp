@@ -160,6 +160,10 @@ bool isGoodResponse(const std::optional<HttpResponse>& res) {
     return res && res->status < 400;
 }
 
+bool pageDidNotArrive(const std::optional<HttpResponse>& res) {
+    return !res || res->status >= 500 || res->status == 408 || res->status == 429;
+}
+
 std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout, int _try) {
     return getHtmlRequests(url, timeout, _try, INT_MAX_BODY_BYTES);
 }

@@ -24,6 +24,10 @@ inline constexpr std::size_t INT_MAX_BODY_BYTES = std::size_t{64} * 1024 * 1024;
 // A response with status < 400.
 bool isGoodResponse(const std::optional<HttpResponse>& res);
 
+// No response at all, a server error (5xx), or a server asking to come back later (408, 429):
+// the page did not arrive and may well arrive on another try. A missing page (404) did arrive.
+bool pageDidNotArrive(const std::optional<HttpResponse>& res);
+
 // One GET with the fixed User-Agent (STR_USER_AGENT); `_try` + 1 attempts at most, retried at once.
 // Error statuses are returned as responses. Only http and https are fetched, also after a redirect.
 // Safe to call from many threads at once.

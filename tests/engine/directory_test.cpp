@@ -152,6 +152,11 @@ public:
                     return;
                 }
                 const auto& hrefs = m_pages[page - 1];
+                if (hrefs.size() == 1 && hrefs[0].starts_with("!")) {  // answer with that status
+                    res.status = std::stoi(hrefs[0].substr(1));
+                    res.set_content("<html><body><h1>error</h1></body></html>", "text/html");
+                    return;
+                }
                 if (hrefs.size() == 1 && hrefs[0].starts_with("->")) {  // redirect to that page
                     const int target = std::stoi(hrefs[0].substr(2));
                     res.set_redirect(target == 1 ? "/book/7/" : "/book/7_" + std::to_string(target) + "/");
@@ -232,6 +237,7 @@ TEST(DirectoryWalk, StopsAtTheLimitOrAtTheFirstFailingOrRepeatingPage) {
         EXPECT_EQ(result.bookName, "目录书");
         EXPECT_EQ(result.code, "UTF-8");
         EXPECT_TRUE(result.error.empty());
+        EXPECT_TRUE(result.warning.empty());
         for (std::size_t p = 0; p < result.pages.size(); ++p) {
             EXPECT_EQ(result.pages[p].names, c.pages[p]);
             EXPECT_EQ(result.pageUrls[p], getDirPageUrl(site.url(), static_cast<int>(p) + 1, 0, "_2"));
@@ -337,6 +343,22 @@ TEST(DirectoryWalk, APageRedirectedToOneAlreadyWalkedEndsTheWalk) {
     DirectoryResult result = walk(site, 0);
     EXPECT_EQ(result.pages.size(), 3u);
     EXPECT_EQ(site.fetched(), (std::vector<int>{1, 2, 3, 4, 2}));
+}
+
+TEST(DirectoryWalk, ALaterPageThatDidNotArriveEndsTheWalkWithAWarning) {
+    for (const std::string status : {"500", "503", "429"}) {
+        SCOPED_TRACE(status);
+        TocSite site({pageHrefs(1), pageHrefs(2), {"!" + status}, pageHrefs(4)});
+        DirectoryResult result = walk(site, 0);
+        EXPECT_EQ(result.pages.size(), 2u);
+        EXPECT_TRUE(result.error.empty());
+        EXPECT_NE(result.warning.find("第3页"), std::string::npos) << result.warning;
+        EXPECT_NE(result.warning.find(status), std::string::npos) << result.warning;
+    }
+    TocSite site({{"!503"}});
+    DirectoryResult first = walk(site, 0);
+    EXPECT_TRUE(first.pages.empty());
+    EXPECT_NE(first.error.find("503"), std::string::npos) << first.error;
 }
 
 TEST(DirectoryWalk, FailuresOfTheFirstPageSayWhy) {

@@ -257,9 +257,10 @@ TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
             byName[e.name] = e.data;
         EXPECT_EQ(byName.count("OEBPS/styles/stylesheet.css"), own ? 0u : 1u) << own;
         EXPECT_EQ(byName["OEBPS/text/1.html"].find("<!-- own -->") != std::string::npos, own);
-        if (!own)
+        if (!own) {
             EXPECT_EQ(byName["OEBPS/styles/stylesheet.css"],
                       readBytes(cliPath().parent_path() / "template" / "stylesheet.css"));
+        }
     }
 }
 
@@ -291,6 +292,28 @@ TEST_F(CliCapture, UnreachableChaptersExitOneAndAreListed) {
                                  "--timeout", "1", "--try", "0"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find(book.chapterTitles.front()), std::string::npos) << run.err;
+}
+
+TEST_F(CliCapture, AddStoresNoTaskWhenAContentsPageDidNotArrive) {
+    // Every 2nd request answers 500: the GBK book's second contents page is request 2.
+    demo::DemoSite site(demo::DemoOptions{0, 2, 0});
+    ASSERT_GT(site.start(), 0);
+    const auto& book = site.books().at(1);
+    ASSERT_EQ(book.code, "GBK");
+    CliResult added = runCli(dir, {"--program-dir", program.string(),
+                                   "add",           site.url(book.tocPath),
+                                   "--rule",        "DirModel=3",
+                                   "--rule",        "DirTagName=li",
+                                   "--rule",        "DirAttrName=class",
+                                   "--rule",        "DirAttrValue=chapter",
+                                   "--rule",        "DirPage=0",
+                                   "--rule",        "ContentModel=2",
+                                   "--rule",        "ContentAttrName=class",
+                                   "--rule",        "ContentAttrValue=showtxt"});
+    EXPECT_EQ(added.code, 1);
+    EXPECT_NE(added.err.find("第2页"), std::string::npos) << added.err;
+    auto tasks = loadTasks(programFolderAt(program));
+    EXPECT_TRUE(!tasks.ok() || tasks->empty());
 }
 
 TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {

@@ -106,6 +106,8 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
         std::cerr << (directory.error.empty() ? "未能捕获到章节链接，请重设规则。" : directory.error) << '\n';
         return 1;
     }
+    if (!directory.warning.empty())
+        std::cerr << directory.warning << '\n';
 
     if (options.json) {
         nlohmann::ordered_json pages = nlohmann::ordered_json::array();

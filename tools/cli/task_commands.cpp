@@ -183,6 +183,11 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& inp
                   << '\n';
         return 1;
     }
+    // A task short of the chapters behind a page that failed to arrive would look complete later.
+    if (!directory.warning.empty()) {
+        std::cerr << directory.warning << "\n未创建任务，请稍后重试。\n";
+        return 1;
+    }
     task.name = hasName ? *name : trimName(directory.bookName);
     if (trimName(task.name).empty())
         task.name = "未命名书籍";
