@@ -112,6 +112,11 @@ bool isKnownEncoding(std::string_view code) {
 }
 
 std::string decodeLenient(std::string_view bytes, std::string_view code) {
+    // Pages labelled GB2312 are nearly always GBK or GB18030, their supersets; ICU's GB2312 converter
+    // would turn every character beyond GB2312 into control characters instead of reading it.
+    if (upperAscii(code) == "GB2312") {
+        code = "GB18030";
+    }
     ConverterPtr conv = code.empty() ? nullptr : openConverter(code);
     if (!conv) {
         conv = openConverter("UTF-8");

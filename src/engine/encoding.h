@@ -18,6 +18,7 @@ bool isKnownEncoding(std::string_view code);
 
 // Decodes bytes to UTF-8 and never fails: bytes that form no character become U+FFFD, and an
 // encoding name the converter does not know decodes as UTF-8. A leading byte-order mark is dropped.
+// GB2312 is read as its superset GB18030.
 std::string decodeLenient(std::string_view bytes, std::string_view code);
 
 // Decodes bytes to UTF-8; fails on an unknown encoding name or on bytes that form no character.

@@ -23,6 +23,13 @@ TEST(Encoding, LenientDecodingReplacesBadBytesAndUnknownNames) {
     EXPECT_EQ(decodeLenient("\xEF\xBB\xBFx", "UTF-8"), "x");
 }
 
+TEST(Encoding, PagesLabelledGb2312ReadCharactersBeyondIt) {
+    // 镕 lies outside GB2312 (GBK 0xE946); 曌 needs GBK's lead bytes below 0xA1 (0x95D7).
+    const std::string gbk = *encodeText("朱镕基 武曌", "GBK");
+    EXPECT_EQ(decodeLenient(gbk, "GB2312"), "朱镕基 武曌");
+    EXPECT_EQ(decodeLenient(gbk, "gb2312"), "朱镕基 武曌");
+}
+
 TEST(Encoding, StrictDecodingFails) {
     EXPECT_FALSE(decodeStrict("a\xFF", "UTF-8").ok());
     EXPECT_FALSE(decodeStrict("abc", "NO-SUCH-CODE").ok());
