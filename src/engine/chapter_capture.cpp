@@ -12,6 +12,7 @@
 #include "engine/numerals.h"
 #include "engine/tag_select.h"
 #include "engine/text_cleanup.h"
+#include "engine/utf8.h"
 
 namespace tomewick {
 
@@ -19,15 +20,6 @@ namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::size_t countCharacters(std::string_view text) {
-    std::size_t count = 0;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++count;
-    }
-    return count;
 }
 
 }  // namespace
@@ -118,7 +110,7 @@ Status captureChapter(const std::string& url, const CaptureRequest& rules, int t
     if (!chapter.failed.empty()) {
         return Status::failure("未能获取章节页：" + chapter.failed.front());
     }
-    if (countCharacters(chapter.texts.front()) < static_cast<std::size_t>(INT_MIN_COUNT_ERR_TEXT)) {
+    if (countCodePoints(chapter.texts.front()) < static_cast<std::size_t>(INT_MIN_COUNT_ERR_TEXT)) {
         if (!chapter.error.empty())
             return Status::failure(chapter.error);
         return Status::failure("章节首页文本不足" + std::to_string(INT_MIN_COUNT_ERR_TEXT) + "个字符：" +

@@ -5,6 +5,7 @@
 
 #include "engine/constants.h"
 #include "engine/regex.h"
+#include "engine/utf8.h"
 
 namespace tomewick {
 
@@ -139,27 +140,6 @@ bool isWhitespace(char32_t c) {
            c == 0x3000;
 }
 
-// Decodes one UTF-8 sequence at `i` (a stray byte counts as one character) and advances `i`.
-char32_t nextCodePoint(std::string_view s, std::size_t& i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (extra == 0 || i + extra >= s.size()) {
-        ++i;
-        return b;
-    }
-    char32_t c = b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        auto cont = static_cast<unsigned char>(s[i + k]);
-        if ((cont & 0xC0) != 0x80) {
-            ++i;
-            return b;
-        }
-        c = (c << 6) | (cont & 0x3F);
-    }
-    i += 1 + extra;
-    return c;
-}
-
 bool isBlankLine(std::string_view line) {
     for (std::size_t i = 0; i < line.size();) {
         if (!isWhitespace(nextCodePoint(line, i))) {
@@ -196,23 +176,6 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 std::string replaceByPattern(std::string_view text, std::string_view pattern, std::string_view replacement) {
     auto re = Regex::compile(pattern, Regex::MultiLine);
     return re ? re->replaceAll(text, replacement) : std::string(text);
-}
-
-// Byte offset of the character with the given index (or the end).
-std::size_t offsetOfChar(std::string_view text, std::size_t index) {
-    std::size_t i = 0;
-    for (std::size_t n = 0; n < index && i < text.size(); ++n) {
-        nextCodePoint(text, i);
-    }
-    return i;
-}
-
-std::size_t countChars(std::string_view text) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) {
-        nextCodePoint(text, i);
-    }
-    return n;
 }
 
 std::string prefixLines(std::string_view text, std::string_view prefix) {
@@ -354,7 +317,7 @@ std::string getHandleText(std::string_view text, int op, int ahead, int behind, 
 
 std::string interceptText(std::string_view text, int count, int model, double ratio,
                           std::string_view spacer) {
-    std::size_t length = countChars(text);
+    std::size_t length = countCodePoints(text);
     if (count >= 0 && length <= static_cast<std::size_t>(count)) {
         return std::string(text);
     }
@@ -364,8 +327,8 @@ std::string interceptText(std::string_view text, int count, int model, double ra
         }
         return std::min(length, static_cast<std::size_t>(std::floor(n)));
     };
-    auto head = [&](std::size_t n) { return std::string(text.substr(0, offsetOfChar(text, n))); };
-    auto tail = [&](std::size_t n) { return std::string(text.substr(offsetOfChar(text, length - n))); };
+    auto head = [&](std::size_t n) { return std::string(text.substr(0, offsetOfCodePoint(text, n))); };
+    auto tail = [&](std::size_t n) { return std::string(text.substr(offsetOfCodePoint(text, length - n))); };
     std::string out;
     if (model == 0) {
         out = head(clampCount(count * ratio));

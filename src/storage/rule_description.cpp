@@ -2,29 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/text_cleanup.h"
+
 namespace tomewick {
 
 namespace {
-
-bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The first `length` code points of the text, with "…" when something was cut.
-std::string cutText(std::string_view text, int length) {
-    const std::size_t limit = static_cast<std::size_t>(std::max(length, 0));
-    std::size_t points = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isContinuation(text[i])) {
-            continue;
-        }
-        if (points == limit) {
-            return std::string(text.substr(0, i)) + "…";
-        }
-        ++points;
-    }
-    return std::string(text);
-}
 
 void append(std::vector<RuleRun>& runs, std::vector<RuleRun> more) {
     runs.insert(runs.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
@@ -37,7 +19,8 @@ std::vector<RuleRun> insertRuleRuns(std::string_view name, std::string_view valu
     std::string label = " ";
     label += name;
     label += separator;
-    return {RuleRun{std::move(label), "green"}, RuleRun{cutText(value, length), "red"}};
+    return {RuleRun{std::move(label), "green"},
+            RuleRun{interceptText(value, std::max(length, 0), 0, 1, "…"), "red"}};
 }
 
 std::vector<RuleRun> insertRuleInfosRuns(int model, std::string_view name, std::string_view attr,
