@@ -38,6 +38,10 @@ run)
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         echo "No display found: starting under a virtual X server (xvfb-run)."
         install_missing xvfb xauth
+        if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+            XDG_RUNTIME_DIR=$(mktemp -d)
+            export XDG_RUNTIME_DIR
+        fi
         exec xvfb-run -a build/bin/tomewick
     fi
     exec build/bin/tomewick
