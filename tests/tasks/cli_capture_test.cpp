@@ -50,6 +50,16 @@ std::vector<std::string> bookRules(bool paged) {
     return r;
 }
 
+// `tomewick-cli --program-dir DIR add URL` with a demo book's rules and any further options.
+std::vector<std::string> addArgs(const fs::path& programDir, const std::string& tocUrl, bool paged,
+                                 const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"--program-dir", programDir.string(), "add", tocUrl};
+    args.insert(args.end(), extra.begin(), extra.end());
+    for (auto& r : bookRules(paged))
+        args.push_back(r);
+    return args;
+}
+
 pid_t spawnCli(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
     std::vector<std::string> all = {cliPath().string()};
     all.insert(all.end(), args.begin(), args.end());
@@ -148,10 +158,7 @@ TEST_F(CliCapture, AddAndRunSmartWithFailingRequestsCompletesEveryChapter) {
     demo::DemoSite site(demo::DemoOptions{0, 9, 0});
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().front();
-    std::vector<std::string> add = {"--program-dir",        program.string(), "add",
-                                    site.url(book.tocPath), "--save-model",   "6"};
-    for (auto& r : bookRules(true))
-        add.push_back(r);
+    const auto add = addArgs(program, site.url(book.tocPath), true, {"--save-model", "6"});
     CliResult added = runCli(dir, add);
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
@@ -199,9 +206,7 @@ TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
     demo::DemoSite site(demo::DemoOptions{0, 0, 0});
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().front();
-    std::vector<std::string> add = {"--program-dir", program.string(), "add", site.url(book.tocPath)};
-    for (auto& r : bookRules(true))
-        add.push_back(r);
+    const auto add = addArgs(program, site.url(book.tocPath), true);
     CliResult added = runCli(dir, add);
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
@@ -240,10 +245,7 @@ TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
                        "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>[!chapter]</title></head>"
                        "<body><!-- own -->[!content]</body></html>\n");
         }
-        std::vector<std::string> add = {"--program-dir",        folder.string(), "add",
-                                        site.url(book.tocPath), "--save-model",  "6"};
-        for (auto& r : bookRules(true))
-            add.push_back(r);
+        const auto add = addArgs(folder, site.url(book.tocPath), true, {"--save-model", "6"});
         CliResult added = runCli(dir, add);
         ASSERT_EQ(added.code, 0) << added.err;
         CliResult run =
@@ -280,9 +282,7 @@ TEST_F(CliCapture, UnreachableChaptersExitOneAndAreListed) {
     demo::DemoSite site(demo::DemoOptions{0, 0, 0});
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().front();
-    std::vector<std::string> add = {"--program-dir", program.string(), "add", site.url(book.tocPath)};
-    for (auto& r : bookRules(true))
-        add.push_back(r);
+    const auto add = addArgs(program, site.url(book.tocPath), true);
     CliResult added = runCli(dir, add);
     ASSERT_EQ(added.code, 0) << added.err;
     site.stop();
@@ -324,10 +324,7 @@ TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
         if (b.id == "big")
             big = &b;
     ASSERT_NE(big, nullptr);
-    std::vector<std::string> add = {"--program-dir", program.string(), "add", site.url(big->tocPath)};
-    for (auto& r : bookRules(false))
-        add.push_back(r);
-    CliResult added = runCli(dir, add);
+    CliResult added = runCli(dir, addArgs(program, site.url(big->tocPath), false));
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
     ProgramFolder folder = programFolderAt(program);
