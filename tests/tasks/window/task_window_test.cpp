@@ -12,9 +12,7 @@
 
 #include <filesystem>
 
-#include "app/app_context.h"
-#include "app/scripted_prompter.h"
-#include "app/window_helpers.h"
+#include "app/gui_fixture.h"
 #include "demo_site/demo_site.h"
 #include "engine/file_utils.h"
 #include "storage/db_operations.h"
@@ -29,17 +27,8 @@ using namespace tomewick;
 
 namespace {
 
-struct Folder {
-    test::TempDir dir{"tomewick-task-window"};
-    ScriptedPrompter prompter;
-    AppContext ctx;
-
-    Folder() {
-        ctx.folder = programFolderAt(dir.path());
-        ctx.folder.resources = test::sourceDir();
-        ctx.prompter = &prompter;
-        fs::create_directories(ctx.folder.downloadDir());
-    }
+struct Folder : gui::GuiFolder {
+    Folder() { fs::create_directories(ctx.folder.downloadDir()); }
 
     // The demo site's first book (three pages a chapter), or `chapters` unreachable chapters.
     std::int64_t addTask(const std::string& name, const std::vector<std::string>& urls, int saveModel) {
