@@ -363,4 +363,19 @@ Status Transaction::commit() {
     return s;
 }
 
+Status inTransaction(const std::filesystem::path& file, const std::function<Status(Connection&)>& work) {
+    auto connection = Connection::open(file);
+    if (!connection) {
+        return Status::failure(connection.error());
+    }
+    auto transaction = Transaction::start(*connection);
+    if (!transaction) {
+        return Status::failure(transaction.error());
+    }
+    if (Status s = work(*connection); !s) {
+        return s;
+    }
+    return transaction->commit();
+}
+
 }  // namespace tomewick

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -115,5 +116,9 @@ private:
     explicit Transaction(Connection* connection) : m_connection(connection) {}
     Connection* m_connection = nullptr;
 };
+
+// Opens the database file, runs `work` in one write transaction and commits; anything `work` fails
+// on is rolled back and its reason returned.
+Status inTransaction(const std::filesystem::path& file, const std::function<Status(Connection&)>& work);
 
 }  // namespace tomewick

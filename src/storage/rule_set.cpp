@@ -248,29 +248,24 @@ bool createRuleSql(const ProgramFolder& folder, std::int64_t site_id, const Rule
     if (op != 0 && op != 1) {
         return false;
     }
-    auto connection = Connection::open(folder.database(SYSTEM_DB));
-    if (!connection) {
-        return false;
-    }
-    auto transaction = Transaction::start(*connection);
-    if (!transaction) {
-        return false;
-    }
-    auto statement =
-        connection->prepare(op == 0 ? "INSERT INTO CaptureSetup (site_id, name, value) VALUES (?, ?, ?)"
-                                    : "UPDATE CaptureSetup SET value = ? WHERE site_id = ? AND name = ?");
-    if (!statement) {
-        return false;
-    }
-    for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
-        const std::string key(info.key);
-        Status s = op == 0 ? statement->execute({site_id, key, rules.get(info.key)})
-                           : statement->execute({rules.get(info.key), site_id, key});
-        if (!s) {
-            return false;
+    auto write = [&](Connection& connection) {
+        auto statement =
+            connection.prepare(op == 0 ? "INSERT INTO CaptureSetup (site_id, name, value) VALUES (?, ?, ?)"
+                                       : "UPDATE CaptureSetup SET value = ? WHERE site_id = ? AND name = ?");
+        if (!statement) {
+            return Status::failure(statement.error());
         }
-    }
-    return transaction->commit().ok();
+        for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
+            const std::string key(info.key);
+            Status s = op == 0 ? statement->execute({site_id, key, rules.get(info.key)})
+                               : statement->execute({rules.get(info.key), site_id, key});
+            if (!s) {
+                return s;
+            }
+        }
+        return success();
+    };
+    return inTransaction(folder.database(SYSTEM_DB), write).ok();
 }
 
 Status writeTaskRules(Connection& connection, std::int64_t task_id, const RuleList& r) {

@@ -67,26 +67,22 @@ bool saveSettings(const ProgramFolder& folder, const Settings& settings) {
     if (!createSetupTable(folder)) {
         return false;
     }
-    Result<Connection> connection = Connection::open(folder.database(SYSTEM_DB));
-    if (!connection) {
-        return false;
-    }
-    auto transaction = Transaction::start(*connection);
-    if (!transaction) {
-        return false;
-    }
-    Connection* c = &*connection;
-    auto number = [&](const SettingRange& range, int value) {
-        return updateDbSetup(folder, range.key, std::to_string(clampSetting(range, value)), c);
+    auto write = [&](Connection& connection) {
+        Connection* c = &connection;
+        auto number = [&](const SettingRange& range, int value) {
+            return updateDbSetup(folder, range.key, std::to_string(clampSetting(range, value)), c);
+        };
+        const std::string code = outputCode(settings.Code).value_or(std::string(SRE_CONVER_CODE));
+        // The dialog's order of saving.
+        bool ok = number(SETTING_TIMEOUT, settings.Timeout) && number(SETTING_TRY_TIME, settings.TryTime) &&
+                  number(SETTING_THREAD, settings.Thread) && updateDbSetup(folder, "Code", code, c) &&
+                  number(SETTING_TIP_TIME, settings.TipTime) &&
+                  updateDbSetup(folder, "SavePath", settings.SavePath, c) &&
+                  number(SETTING_SAVE_MODEL, settings.SaveModel) &&
+                  number(SETTING_AUTO_TRY, settings.AutoTry);
+        return ok ? success() : Status::failure("updateDbSetup");
     };
-    const std::string code = outputCode(settings.Code).value_or(std::string(SRE_CONVER_CODE));
-    // The dialog's order of saving.
-    bool ok = number(SETTING_TIMEOUT, settings.Timeout) && number(SETTING_TRY_TIME, settings.TryTime) &&
-              number(SETTING_THREAD, settings.Thread) && updateDbSetup(folder, "Code", code, c) &&
-              number(SETTING_TIP_TIME, settings.TipTime) &&
-              updateDbSetup(folder, "SavePath", settings.SavePath, c) &&
-              number(SETTING_SAVE_MODEL, settings.SaveModel) && number(SETTING_AUTO_TRY, settings.AutoTry);
-    return ok && transaction->commit().ok();
+    return inTransaction(folder.database(SYSTEM_DB), write).ok();
 }
 
 }  // namespace tomewick

@@ -203,24 +203,18 @@ Result<TaskCounts> loadTaskCount(const ProgramFolder& folder, std::int64_t task_
 
 Status markChaptersComplete(const ProgramFolder& folder, const std::vector<std::int64_t>& chapterIds,
                             int complete) {
-    auto connection = Connection::open(folder.database(TASK_DB));
-    if (!connection) {
-        return Status::failure(connection.error());
-    }
-    auto transaction = Transaction::start(*connection);
-    if (!transaction) {
-        return Status::failure(transaction.error());
-    }
-    auto update = connection->prepare("UPDATE ChaptersList SET complete = ? WHERE id = ?");
-    if (!update) {
-        return Status::failure(update.error());
-    }
-    for (std::int64_t id : chapterIds) {
-        if (Status s = update->execute({static_cast<std::int64_t>(complete), id}); !s) {
-            return s;
+    return inTransaction(folder.database(TASK_DB), [&](Connection& connection) {
+        auto update = connection.prepare("UPDATE ChaptersList SET complete = ? WHERE id = ?");
+        if (!update) {
+            return Status::failure(update.error());
         }
-    }
-    return transaction->commit();
+        for (std::int64_t id : chapterIds) {
+            if (Status s = update->execute({static_cast<std::int64_t>(complete), id}); !s) {
+                return s;
+            }
+        }
+        return success();
+    });
 }
 
 Status resetTaskChapters(const ProgramFolder& folder, std::int64_t task_id) {
@@ -228,22 +222,16 @@ Status resetTaskChapters(const ProgramFolder& folder, std::int64_t task_id) {
 }
 
 Status deleteTaskRows(const ProgramFolder& folder, std::int64_t task_id) {
-    auto connection = Connection::open(folder.database(TASK_DB));
-    if (!connection) {
-        return Status::failure(connection.error());
-    }
-    auto transaction = Transaction::start(*connection);
-    if (!transaction) {
-        return Status::failure(transaction.error());
-    }
-    for (std::string_view sql :
-         {"DELETE FROM CaptureTask WHERE id = ?", "DELETE FROM CaptureSetup WHERE task_id = ?",
-          "DELETE FROM ChaptersList WHERE task_id = ?"}) {
-        if (Status s = connection->exec(sql, {task_id}); !s) {
-            return s;
+    return inTransaction(folder.database(TASK_DB), [&](Connection& connection) {
+        for (std::string_view sql :
+             {"DELETE FROM CaptureTask WHERE id = ?", "DELETE FROM CaptureSetup WHERE task_id = ?",
+              "DELETE FROM ChaptersList WHERE task_id = ?"}) {
+            if (Status s = connection.exec(sql, {task_id}); !s) {
+                return s;
+            }
         }
-    }
-    return transaction->commit();
+        return success();
+    });
 }
 
 Status updateTaskOutput(const ProgramFolder& folder, std::int64_t task_id, const std::string& save,
