@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "app/app_context.h"
-#include "app/scripted_prompter.h"
+#include "app/common/app_context.h"
+#include "support/gui/scripted_prompter.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"

@@ -1,10 +1,10 @@
 #include "app/application.h"
 
-#include "app/app_context.h"
+#include "app/common/app_context.h"
 #include "app/main_window.h"
-#include "app/prompter.h"
+#include "app/common/prompter.h"
 #include "app/task_window_opener.h"
-#include "app/window_helpers.h"
+#include "app/common/window_helpers.h"
 #include "engine/constants.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/window_helpers.h"
+#include "app/common/window_helpers.h"
 #include "dialogs/about_window.h"
 #include "dialogs/help_window.h"
 #include "dialogs/settings_dialog.h"

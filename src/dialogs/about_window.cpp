@@ -1,6 +1,6 @@
 #include "dialogs/about_window.h"
 
-#include "app/window_helpers.h"
+#include "app/common/window_helpers.h"
 #include "engine/constants.h"
 
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "dialogs/help_window.h"
 
-#include "app/window_helpers.h"
+#include "app/common/window_helpers.h"
 #include "engine/file_utils.h"
 #include "engine/html_tree.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/progress_window.h"
 
-#include "app/prompter.h"
-#include "app/window_helpers.h"
+#include "app/common/prompter.h"
+#include "app/common/window_helpers.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

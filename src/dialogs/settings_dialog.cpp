@@ -1,6 +1,6 @@
 #include "dialogs/settings_dialog.h"
 
-#include "app/window_helpers.h"
+#include "app/common/window_helpers.h"
 #include "engine/constants.h"
 #include "storage/db_operations.h"
 #include "storage/settings.h"

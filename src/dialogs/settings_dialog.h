@@ -3,7 +3,7 @@
 // The settings dialog: tooltip time, default encoding, save folder, automatic retries, threads,
 // time-out, tries and default output form.
 
-#include "app/app_context.h"
+#include "app/common/app_context.h"
 
 #include <QDialog>
 #include <QSpinBox>

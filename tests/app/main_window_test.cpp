@@ -1,8 +1,8 @@
 // The main window over a real program folder: start-up, the task list, restart, delete and batches.
 
 #include "app/main_window.h"
-#include "app/window_helpers.h"
-#include "gui_fixture.h"
+#include "app/common/window_helpers.h"
+#include "support/gui/gui_fixture.h"
 
 #include <QMenu>
 #include <QToolButton>

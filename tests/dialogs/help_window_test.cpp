@@ -1,6 +1,6 @@
 // The help window and its file format, and the About window.
 
-#include "app/gui_fixture.h"
+#include "support/gui/gui_fixture.h"
 #include "dialogs/about_window.h"
 #include "dialogs/help_window.h"
 

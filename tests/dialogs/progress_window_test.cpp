@@ -1,6 +1,6 @@
 // The progress window: bar and label updates, and Cancel stopping the loop that drives it.
 
-#include "app/gui_fixture.h"
+#include "support/gui/gui_fixture.h"
 #include "dialogs/progress_window.h"
 
 #include <QLabel>

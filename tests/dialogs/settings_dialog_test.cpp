@@ -1,7 +1,7 @@
 // The settings dialog over a real settings store: loading, clamping, the save-folder check, the EPUB
 // template check and the close rule.
 
-#include "app/gui_fixture.h"
+#include "support/gui/gui_fixture.h"
 #include "dialogs/settings_dialog.h"
 #include "storage/settings.h"
 

@@ -23,8 +23,8 @@
 
 #include <filesystem>
 
-#include "app/app_context.h"
-#include "app/window_helpers.h"
+#include "app/common/app_context.h"
+#include "app/common/window_helpers.h"
 #include "engine/constants.h"
 #include "storage/settings.h"
 #include "storage/task_store.h"

@@ -12,7 +12,7 @@
 
 #include <filesystem>
 
-#include "app/gui_fixture.h"
+#include "support/gui/gui_fixture.h"
 #include "demo_site/demo_site.h"
 #include "engine/file_utils.h"
 #include "storage/db_operations.h"

@@ -1,7 +1,7 @@
 // The shared window conventions: emphasis markup, tooltip size, list striping and moves, rule lines.
 
-#include "app/window_helpers.h"
-#include "gui_fixture.h"
+#include "app/common/window_helpers.h"
+#include "support/gui/gui_fixture.h"
 
 #include <QTextBlock>
 #include <QTextEdit>

@@ -1,6 +1,6 @@
 // The boxes the program shows: their buttons carry the words the questions refer to.
 
-#include "app/prompter.h"
+#include "app/common/prompter.h"
 
 #include <QAbstractButton>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "app/window_helpers.h"
+#include "app/common/window_helpers.h"
 
 #include "engine/log.h"
 #include "engine/text_list.h"

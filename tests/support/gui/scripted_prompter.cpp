@@ -1,4 +1,4 @@
-#include "app/scripted_prompter.h"
+#include "support/gui/scripted_prompter.h"
 
 #include <cstdio>
 

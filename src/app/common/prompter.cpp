@@ -1,4 +1,4 @@
-#include "app/prompter.h"
+#include "app/common/prompter.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

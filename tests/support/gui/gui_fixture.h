@@ -3,9 +3,9 @@
 // A fresh program folder for a window test: databases and download folder in a temporary folder,
 // images and templates read from the project, every box answered by a ScriptedPrompter.
 
-#include "app/app_context.h"
-#include "app/scripted_prompter.h"
-#include "app/window_helpers.h"
+#include "app/common/app_context.h"
+#include "support/gui/scripted_prompter.h"
+#include "app/common/window_helpers.h"
 #include "engine/chapter_capture.h"
 #include "storage/db_operations.h"
 #include "storage/program_folder.h"
