@@ -3,6 +3,7 @@
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build with sanitizers, run every test
 #   ./build.sh core   build the core and the command-line tool without Qt at all
+#   ./build.sh package  build a release and the Debian package tomewick_<version>_amd64.deb
 #   ./build.sh format       format every C++ file with clang-format
 #   ./build.sh format-check fail when a C++ file is not formatted
 set -euo pipefail
@@ -15,7 +16,7 @@ packages=(cmake ninja-build g++ pkg-config git
   libcurl4-openssl-dev libgumbo-dev libpcre2-dev libuchardet-dev libicu-dev libsqlite3-dev
   libzip-dev libxlsxwriter-dev nlohmann-json3-dev libgtest-dev libcpp-httplib-dev)
 gui_packages=(qt6-base-dev libqt6svg6-dev qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk)
-test_packages=(xvfb xauth unzip epubcheck)
+test_packages=(xvfb xauth unzip epubcheck desktop-file-utils appstream)
 
 install_missing() {
     local missing=()
@@ -57,6 +58,14 @@ core)
     cmake -S . -B build-core -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_WITH_GUI=OFF -DTOMEWICK_TESTS=OFF
     cmake --build build-core -j "$jobs"
     ;;
+package)
+    install_missing "${packages[@]}" "${gui_packages[@]}" dpkg-dev file
+    cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOMEWICK_TESTS=OFF
+    cmake --build build-package -j "$jobs"
+    (cd build-package && cpack -G DEB)
+    cp build-package/tomewick_*.deb .
+    ls -1 tomewick_*.deb
+    ;;
 format | format-check)
     install_missing clang-format git
     mapfile -t sources < <(git ls-files '*.cpp' '*.h')
@@ -67,7 +76,7 @@ format | format-check)
     fi
     ;;
 *)
-    echo "usage: $0 run|test|core|format|format-check" >&2
+    echo "usage: $0 run|test|core|package|format|format-check" >&2
     exit 2
     ;;
 esac

@@ -249,7 +249,7 @@ void main::init_datas() {
 }
 
 void main::showStartupNote() {
-    if (std::filesystem::exists(m_ctx.folder.helpDir() / "readme.txt")) {
+    if (startNoteWanted(m_ctx.folder)) {
         readme note(m_ctx, 0, this);
         note.run();
     }

@@ -177,13 +177,7 @@ bool readme::eventFilter(QObject* watched, QEvent* event) {
 
 void readme::done(int result) {
     if (m_mode == 0 && ctrl_chkNoMore && ctrl_chkNoMore->isChecked()) {
-        const auto from = m_ctx.folder.helpDir() / "readme.txt";
-        const auto to = m_ctx.folder.helpDir() / "meread.txt";
-        std::error_code ec;
-        if (std::filesystem::exists(from, ec)) {
-            // An older turned-off note is replaced by this one.
-            std::filesystem::rename(from, to, ec);
-        }
+        (void)turnStartNoteOff(m_ctx.folder);
     }
     QDialog::done(result);
 }

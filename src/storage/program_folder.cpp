@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace tomewick {
@@ -27,6 +29,29 @@ fs::path ProgramFolder::templateDir() const {
 fs::path ProgramFolder::errorFile() const {
     return data / "ErrorDatas.ini";
 }
+fs::path ProgramFolder::startNoteOffFile() const {
+    return data / "readme-off";
+}
+
+bool startNoteWanted(const ProgramFolder& folder) {
+    std::error_code ec;
+    return fs::exists(folder.helpDir() / "readme.txt", ec) && !fs::exists(folder.startNoteOffFile(), ec);
+}
+
+bool turnStartNoteOff(const ProgramFolder& folder) {
+    const fs::path from = folder.helpDir() / "readme.txt";
+    std::error_code ec;
+    if (!fs::exists(from, ec)) {
+        return true;
+    }
+    // An older turned-off note is replaced by this one.
+    fs::rename(from, folder.helpDir() / "meread.txt", ec);
+    if (!ec) {
+        return true;
+    }
+    std::ofstream mark(folder.startNoteOffFile(), std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(mark);
+}
 
 namespace {
 
@@ -49,21 +74,46 @@ fs::path userDataDir() {
 
 }  // namespace
 
-ProgramFolder locateProgramFolder(const fs::path& executableDir) {
-    ProgramFolder folder = programFolderAt(executableDir);
-    if (isWritableDir(executableDir)) {
-        return folder;
-    }
-    fs::path fallback = userDataDir();
-    if (fallback.empty()) {
-        return folder;
+namespace {
+
+// Data in the user's folder when it can be made; `folder` is left as it is otherwise.
+void moveDataToUserFolder(ProgramFolder& folder) {
+    fs::path userDir = userDataDir();
+    if (userDir.empty()) {
+        return;
     }
     std::error_code ec;
-    fs::create_directories(fallback, ec);
-    if (isWritableDir(fallback)) {
-        folder.data = fallback;
-        // The build lays out download/ only beside the executable; new tasks' save folders go under it.
+    fs::create_directories(userDir, ec);
+    if (isWritableDir(userDir)) {
+        folder.data = userDir;
+        // Save folders of new tasks are made one level below download/, so it must be there.
         fs::create_directory(folder.downloadDir(), ec);
+    }
+}
+
+std::optional<fs::path> installedResources(const fs::path& executableDir) {
+    std::error_code ec;
+    if (fs::is_directory(executableDir / "images", ec)) {
+        return std::nullopt;
+    }
+    const fs::path shared = (executableDir / INSTALLED_RESOURCES).lexically_normal();
+    if (fs::is_directory(shared / "images", ec)) {
+        return shared;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ProgramFolder locateProgramFolder(const fs::path& executableDir) {
+    if (auto shared = installedResources(executableDir)) {
+        ProgramFolder folder{*shared, *shared};
+        moveDataToUserFolder(folder);
+        return folder;
+    }
+    ProgramFolder folder = programFolderAt(executableDir);
+    if (!isWritableDir(executableDir)) {
+        moveDataToUserFolder(folder);
     }
     return folder;
 }

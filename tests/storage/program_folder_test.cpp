@@ -70,5 +70,49 @@ TEST(ProgramFolder, UnwritableExecutableFolderKeepsDataInTheUserFolder) {
     }
 }
 
+TEST(ProgramFolder, InstalledProgramReadsSharedDataAndWritesInTheUserFolder) {
+    test::TempDir dir;
+    const fs::path prefix = dir.path() / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "tomewick" / "images");
+    DataHome home(dir.path() / "xdg");
+    // bin/ is writable here, as it is for root; an installed program still keeps its data apart.
+    const ProgramFolder folder = locateProgramFolder(prefix / "bin");
+    EXPECT_EQ(folder.resources, prefix / "share" / "tomewick");
+    EXPECT_EQ(folder.data, dir.path() / "xdg" / "tomewick");
+    EXPECT_TRUE(fs::is_directory(folder.downloadDir()));
+    EXPECT_FALSE(fs::exists(prefix / "bin" / "download"));
+}
+
+TEST(ProgramFolder, ImagesBesideTheExecutableMakeItAPortableFolder) {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "bin" / "images");
+    fs::create_directories(dir.path() / "share" / "tomewick" / "images");
+    const ProgramFolder folder = locateProgramFolder(dir.path() / "bin");
+    EXPECT_EQ(folder.resources, dir.path() / "bin");
+    EXPECT_EQ(folder.data, dir.path() / "bin");
+}
+
+TEST(ProgramFolder, StartNoteTurnedOffByRenameOrByAMarkWhereHelpCannotBeWritten) {
+    test::TempDir dir;
+    ProgramFolder folder{dir.path() / "res", dir.path() / "data"};
+    fs::create_directories(folder.helpDir());
+    fs::create_directories(folder.data);
+    test::writeBytes(folder.helpDir() / "readme.txt", "note");
+    EXPECT_TRUE(startNoteWanted(folder));
+    ASSERT_TRUE(turnStartNoteOff(folder));
+    EXPECT_FALSE(startNoteWanted(folder));
+    EXPECT_TRUE(fs::exists(folder.helpDir() / "meread.txt"));
+
+    // A rename that cannot happen (even for root): the target is a folder with something in it.
+    fs::remove(folder.helpDir() / "meread.txt");
+    test::writeBytes(folder.helpDir() / "readme.txt", "note");
+    fs::create_directories(folder.helpDir() / "meread.txt" / "x");
+    ASSERT_TRUE(turnStartNoteOff(folder));
+    EXPECT_TRUE(fs::exists(folder.helpDir() / "readme.txt"));
+    EXPECT_TRUE(fs::exists(folder.startNoteOffFile()));
+    EXPECT_FALSE(startNoteWanted(folder));
+}
+
 }  // namespace
 }  // namespace tomewick

@@ -654,8 +654,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tomewick-artwork IMAGES_DIR EMBEDDED_DIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: tomewick-artwork IMAGES_DIR EMBEDDED_DIR ICONS_DIR\n");
         return 2;
     }
     const QString images = QString::fromLocal8Bit(argv[1]);
@@ -685,6 +685,12 @@ int main(int argc, char* argv[]) {
         drawNoteImage(p, 125);
     }
     failures += save(note, embedded + QStringLiteral("/qrcode.png")) ? 0 : 1;
+    // The desktop's icon theme: one PNG a size, hicolor/<N>x<N>/apps/ when installed.
+    const QString icons = QString::fromLocal8Bit(argv[3]);
+    QDir().mkpath(icons);
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        failures += save(render(size, drawMark), icons + QStringLiteral("/%1.png").arg(size)) ? 0 : 1;
+    }
     std::printf("artwork written, %d failures\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
     }
     const std::string command = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "--version") {
+        std::cout << "tomewick-cli " << TOMEWICK_VERSION << '\n';
+        return 0;
+    }
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsage << cli::ruleKeysHelp();
         return 0;
