@@ -48,8 +48,10 @@ std::string withoutLineEnds(std::string text) {
     return text;
 }
 
+}  // namespace
+
 // An href of nothing but blanks is no link either.
-std::string linkOf(const HtmlNode& part) {
+std::string chapterLinkOf(const HtmlNode& part) {
     if (part.isElement()) {
         if (auto href = part.attribute("href"); href && !trimLink(*href).empty())
             return *href;
@@ -62,6 +64,8 @@ std::string linkOf(const HtmlNode& part) {
     }
     return trimLink(link);
 }
+
+namespace {
 
 // A page that only sends the browser elsewhere (a script setting the location, or a refresh), as sites
 // answer robots: worth saying, since no rule can find chapters on it. Such a page holds a link or two
@@ -103,7 +107,7 @@ Result<PageLinks> getChapterHyperlinks(const std::shared_ptr<const HtmlDocument>
     links.names.reserve(parts->size());
     links.urls.reserve(parts->size());
     for (const HtmlNode& part : *parts) {
-        std::string link = linkOf(part);
+        std::string link = chapterLinkOf(part);
         if (link.empty())
             continue;
         links.urls.push_back(getWholeURL(link, url));

@@ -15,6 +15,7 @@
 namespace tomewick {
 
 class HtmlDocument;
+struct HtmlNode;
 
 struct PageLinks {
     std::vector<std::string> names;
@@ -29,6 +30,10 @@ Result<PageLinks> getChapterHyperlinks(const std::string& html, const std::strin
 Result<PageLinks> getChapterHyperlinks(const std::shared_ptr<const HtmlDocument>& doc, const std::string& url,
                                        int model, std::string_view name, std::string_view attribute,
                                        std::string_view value, int regular);
+
+// The link a selected part stands for, as written (trimmed): its own href, else the first link down its
+// first-child chain, else one on it or its ancestors; empty when there is none.
+std::string chapterLinkOf(const HtmlNode& part);
 
 // Book name by the book-name rule; empty when the rule is empty or finds nothing.
 std::string getBookName(const std::string& html, std::string_view name, std::string_view attr,
