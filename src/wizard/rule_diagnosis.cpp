@@ -28,7 +28,8 @@ std::size_t countOf(const Result<std::vector<HtmlNode>>& nodes) {
 }
 
 // The counts of the rule's narrower steps, each by the engine's own selection.
-SelectionCounts narrowingCounts(const Doc& doc, int model, std::string_view name, std::string_view attribute) {
+SelectionCounts narrowingCounts(const Doc& doc, int model, std::string_view name,
+                                std::string_view attribute) {
     SelectionCounts c;
     if (model == 0 || model == 3)
         c.named = countOf(selectTags(doc, 0, name));
@@ -36,8 +37,10 @@ SelectionCounts narrowingCounts(const Doc& doc, int model, std::string_view name
         c.withAttribute = countOf(selectTags(doc, 1, "", attribute));
     if (model == 3) {
         if (auto named = selectTags(doc, 0, name)) {
-            c.withAttribute = static_cast<std::size_t>(std::count_if(
-                named->begin(), named->end(), [&](const HtmlNode& n) { return n.attribute(attribute).has_value(); }));
+            c.withAttribute =
+                static_cast<std::size_t>(std::count_if(named->begin(), named->end(), [&](const HtmlNode& n) {
+                    return n.attribute(attribute).has_value();
+                }));
         }
     }
     if (model == 4)
@@ -73,21 +76,23 @@ std::string noElementMessage(int model, const SelectionCounts& c, const std::str
                 return "页面中没有" + tag + "标签。";
             if (c.withAttribute == 0)
                 return "找到@2" + num(c.named) + "@2个" + tag + "标签，但都没有" + attr + "属性。";
-            return "找到@2" + num(c.withAttribute) + "@2个带" + attr + "属性的" + tag + "标签，但没有一个的值" +
-                   valueMatch(value, regular) + "。";
+            return "找到@2" + num(c.withAttribute) + "@2个带" + attr + "属性的" + tag +
+                   "标签，但没有一个的值" + valueMatch(value, regular) + "。";
         case 4:
             if (c.withAttribute == 0)
                 return "页面中没有任何链接（@1href@1）。";
-            return "页面中有@2" + num(c.withAttribute) + "@2个链接，但没有一个的地址" + valueMatch(value, regular) +
-                   "。";
+            return "页面中有@2" + num(c.withAttribute) + "@2个链接，但没有一个的地址" +
+                   valueMatch(value, regular) + "。";
         default:
             return "页面中没有一段文字" + valueMatch(value, regular) + "。";
     }
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
            });
 }
 
@@ -184,12 +189,13 @@ std::string ContentsDiagnosis::message() const {
             return "规则选中了@2" + num(counts.selected) +
                    "@2个标签，但其中及其上级都没有链接，请改选链接所在的标签（如@2a@2、@2dd@2、@2li@2）。";
         case ContentsStep::AllFiltered:
-            return "找到@2" + num(links) + "@2个链接，但都不是本站章节：@1" + num(otherHost) + "@1个指向其他网站，@1" +
-                   num(script) + "@1个是脚本或空链接（如javascript:、#）。";
+            return "找到@2" + num(links) + "@2个链接，但都不是本站章节：@1" + num(otherHost) +
+                   "@1个指向其他网站，@1" + num(script) + "@1个是脚本或空链接（如javascript:、#）。";
         case ContentsStep::Found:
             break;
     }
-    std::string text = "规则选中了@2" + num(counts.selected) + "@2个标签，得到@2" + num(usable) + "@2个本站链接";
+    std::string text =
+        "规则选中了@2" + num(counts.selected) + "@2个标签，得到@2" + num(usable) + "@2个本站链接";
     if (otherHost + script > 0)
         text += "（另有" + num(otherHost + script) + "个指向其他网站或为脚本链接）";
     return text + "。";
@@ -252,15 +258,16 @@ std::string ChapterDiagnosis::message() const {
         case ChapterStep::NoTextInside:
             return "规则选中了@2" + num(counts.selected) + "@2个标签，但其中没有文字，请改选正文所在的标签。";
         case ChapterStep::EmptiedByLineRemoval:
-            return "正文共@2" + num(nonBlankLines) + "@2行非空文字，@1删除前面" + std::to_string(ahead) + "行、末尾" +
-                   std::to_string(behind) + "行@1后为空，请减少删除的行数。";
+            return "正文共@2" + num(nonBlankLines) + "@2行非空文字，@1删除前面" + std::to_string(ahead) +
+                   "行、末尾" + std::to_string(behind) + "行@1后为空，请减少删除的行数。";
         case ChapterStep::EmptiedByAdvertisement:
             return "正文共@2" + num(cutChars) + "@2个字符，被清除广告的表达式“@1" + expression +
                    "@1”全部清除，请修改该表达式。";
         case ChapterStep::Found:
             break;
     }
-    return "规则选中了@2" + num(counts.selected) + "@2个标签，处理后得到@2" + num(cleanedChars) + "@2个字符。";
+    return "规则选中了@2" + num(counts.selected) + "@2个标签，处理后得到@2" + num(cleanedChars) +
+           "@2个字符。";
 }
 
 }  // namespace tomewick
