@@ -229,6 +229,23 @@ TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
     }
 }
 
+TEST_F(CliCapture, QuietRunPrintsOnlyTheResultEvenOnATerminal) {
+    demo::DemoSite site(demo::DemoOptions{0, 0, 0});
+    ASSERT_GT(site.start(), 0);
+    CliResult added = runCli(dir, addArgs(program, site.url(site.books().front().tocPath), true));
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string id = nonBlankLines(added.out).at(0);
+    CliResult plain = runCli(dir, {"--program-dir", program.string(), "run", id, "--quiet"});
+    EXPECT_EQ(plain.code, 0) << plain.err;
+    const auto lines = nonBlankLines(plain.out);
+    ASSERT_EQ(lines.size(), 1u) << plain.out;
+    EXPECT_EQ(lines[0].rfind("输出：", 0), 0u) << plain.out;
+    EXPECT_EQ(plain.err, "");
+    CliResult terminal = runCliOnTerminal({"--program-dir", program.string(), "run", id, "--quiet"});
+    EXPECT_EQ(terminal.code, 0);
+    EXPECT_EQ(terminal.err, "");
+}
+
 // The book's templates: the program folder's own, or else those beside the program.
 TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
     if (!fs::is_regular_file(cliPath().parent_path() / "template" / "chapter.html"))

@@ -89,6 +89,8 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
         const std::string& arg = args[i];
         if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--quiet" || arg == "-q") {
+            options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (isOption(arg, "--rule")) {

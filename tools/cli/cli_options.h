@@ -1,7 +1,7 @@
 #pragma once
 
 // The options shared by the subcommands: --rule KEY=VALUE (repeated), --code NAME, --json,
-// --timeout SECONDS, --try N, --help; everything else is a positional argument.
+// --timeout SECONDS, --try N, --quiet, --help; everything else is a positional argument.
 
 #include <string>
 #include <utility>
@@ -16,6 +16,7 @@ struct CliOptions {
     std::vector<std::pair<std::string, std::string>> rules;  // in the order given
     std::string code = "自动检测";
     bool json = false;
+    bool quiet = false;  // only the result: no progress, no status lines
     bool help = false;
     int timeout = 15;
     int tries = 3;

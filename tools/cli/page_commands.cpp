@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_options.h"
+#include "progress_line.h"
 #include "commands.h"
 #include "engine/chapter_capture.h"
 #include "engine/directory.h"
@@ -23,6 +24,7 @@ constexpr std::string_view kChapterUsage =
 constexpr std::string_view kCommonHelp =
     "  --code NAME   页面编码，默认“自动检测”；可用 UTF-8、GB18030、GB2312、GBK、BIG5、UTF-16 等\n"
     "  --json        以 JSON 输出\n"
+    "  --quiet       只输出结果，不显示进度\n"
     "  --timeout S   每页超时秒数（1 到 3600），默认 15；--try N 重试次数（0 到 99），默认 3\n";
 
 bool isSpace(char c) {
@@ -51,13 +53,38 @@ std::string dumpJson(const nlohmann::ordered_json& json) {
     return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// Lines on standard error while the walk runs; the terminal only.
-class TerminalProgress : public ProgressReporter {
+// The walk over several contents pages: one redrawn line on a terminal, plain lines otherwise.
+class WalkProgress : public ProgressReporter {
 public:
-    void open(std::string_view title, int) override { std::cerr << title << '\n'; }
-    void update(int, std::string_view text) override { std::cerr << "  " << text << '\n'; }
+    explicit WalkProgress(bool terminal) : m_terminal(terminal) {}
+    ~WalkProgress() override { close(); }
+    void open(std::string_view title, int maximum) override {
+        m_maximum = maximum;
+        if (!m_terminal)
+            std::cerr << title << '\n';
+    }
+    void update(int value, std::string_view text) override {
+        if (!m_terminal) {
+            std::cerr << "  " << text << '\n';
+            return;
+        }
+        ProgressFigures figures;
+        figures.done = static_cast<std::size_t>(std::max(value, 0));
+        figures.total = static_cast<std::size_t>(std::max(m_maximum, value));
+        std::cerr << '\r' << progressLine(figures) << " 页  " << text << "\033[K" << std::flush;
+        m_drawn = true;
+    }
     bool cancelled() const override { return false; }
-    void close() override {}
+    void close() override {
+        if (m_drawn)
+            std::cerr << '\n';
+        m_drawn = false;
+    }
+
+private:
+    bool m_terminal;
+    int m_maximum = 0;
+    bool m_drawn = false;
 };
 
 // Parses the options of a one-address subcommand; returns an exit code when the command ends here.
@@ -95,8 +122,8 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
         return *done;
     const std::string& url = options.positional.front();
 
-    TerminalProgress progress;
-    const bool showProgress = context.terminal && rules.DirPage != 1;
+    WalkProgress progress(context.terminal);
+    const bool showProgress = !options.quiet && rules.DirPage != 1;
     DirectoryResult directory =
         getPageChapterHyperlinks(url, options.code, rules.DirPage, rules.DirPageModel, rules.DirPageUrl,
                                  rules.DirModel, rules.DirTagName, rules.DirAttrName, rules.DirAttrValue,

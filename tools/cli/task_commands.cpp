@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "cli_options.h"
 #include "commands.h"
+#include "progress_line.h"
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "engine/encoding.h"
@@ -38,7 +40,7 @@ constexpr std::string_view kAddUsage =
     "  --save-model N  输出方式 0-7，默认取设置\n";
 
 constexpr std::string_view kRunUsage =
-    "用法：tomewick-cli run 任务编号 [--mode smart|multi|single] [--timeout S] [--try N]\n"
+    "用法：tomewick-cli run 任务编号 [--mode smart|multi|single] [--timeout S] [--try N] [--quiet]\n"
     "按保存的设置下载任务的全部章节并生成输出文件。\n"
     "退出码：0 全部完成且已输出；1 仍有章节未下载；2 用法错误。\n";
 
@@ -264,12 +266,20 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
         if (a == "--try" || a.rfind("--try=", 0) == 0)
             config.tries = options->tries;
     }
-    const bool bar = context.terminal;
+    const bool quiet = options->quiet;
+    const bool bar = context.terminal && !quiet;
     CaptureRunner* runner = nullptr;
-    std::size_t done = 0;
+    ProgressFigures figures;
+    const auto started = std::chrono::steady_clock::now();
     // Rows counted in `done`: a complete row whose file went missing is reported incomplete and then
     // complete again, and must not be counted twice.
     std::vector<bool> counted;
+    auto drawBar = [&] {
+        figures.total = runner->rows().size();
+        figures.elapsed = std::chrono::steady_clock::now() - started;
+        std::fprintf(stderr, "\r%s\033[K", progressLine(figures).c_str());
+        std::fflush(stderr);
+    };
     RunnerHooks hooks;
     hooks.rowChanged = [&](std::size_t row, bool) {
         const RunnerRow& r = runner->rows()[row];
@@ -278,28 +288,29 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
         if (!r.complete) {
             if (counted[row]) {
                 counted[row] = false;
-                --done;
+                --figures.done;
             }
             return;
         }
         if (!counted[row]) {
             counted[row] = true;
-            ++done;
+            ++figures.done;
+            ++figures.doneThisRun;
         }
         if (bar) {
-            const std::size_t total = runner->rows().size();
-            const int width = 30;
-            const int filled = static_cast<int>(
-                std::min<std::size_t>(done * width / std::max<std::size_t>(total, 1), width));
-            std::fprintf(stderr, "\r[%s%s] %zu/%zu",
-                         std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                         std::string(static_cast<std::size_t>(width - filled), '-').c_str(), done, total);
-            std::fflush(stderr);
-        } else {
+            drawBar();
+        } else if (!quiet) {
             std::cout << "完成 " << r.filename << ' ' << r.size << '\n' << std::flush;
         }
     };
+    hooks.failuresShown = [&](const std::vector<std::size_t>& rows) {
+        figures.failed = rows.size();
+        if (bar)
+            drawBar();
+    };
     hooks.status = [&](const std::string& text) {
+        if (quiet)
+            return;
         if (text.rfind("@1", 0) == 0 && text.find("%@1") != std::string::npos)
             return;  // progress lines
         std::string plain;
@@ -314,6 +325,8 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
         std::cerr << plain << '\n';
     };
     hooks.outputStarted = [&] {
+        if (quiet)
+            return;
         if (bar)
             std::fputc('\n', stderr);
         std::cerr << "开始生成输出文件...\n";
@@ -327,7 +340,7 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     counted.assign(capture.rows().size(), false);
     for (std::size_t i = 0; i < capture.rows().size(); ++i) {
         counted[i] = capture.rows()[i].complete;
-        done += capture.rows()[i].complete;
+        figures.done += capture.rows()[i].complete;
     }
     capture.autoCaptureAction();
     capture.overTask(false);
