@@ -53,40 +53,6 @@ std::string dumpJson(const nlohmann::ordered_json& json) {
     return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// The walk over several contents pages: one redrawn line on a terminal, plain lines otherwise.
-class WalkProgress : public ProgressReporter {
-public:
-    explicit WalkProgress(bool terminal) : m_terminal(terminal) {}
-    ~WalkProgress() override { close(); }
-    void open(std::string_view title, int maximum) override {
-        m_maximum = maximum;
-        if (!m_terminal)
-            std::cerr << title << '\n';
-    }
-    void update(int value, std::string_view text) override {
-        if (!m_terminal) {
-            std::cerr << "  " << text << '\n';
-            return;
-        }
-        ProgressFigures figures;
-        figures.done = static_cast<std::size_t>(std::max(value, 0));
-        figures.total = static_cast<std::size_t>(std::max(m_maximum, value));
-        std::cerr << '\r' << progressLine(figures) << " 页  " << text << "\033[K" << std::flush;
-        m_drawn = true;
-    }
-    bool cancelled() const override { return false; }
-    void close() override {
-        if (m_drawn)
-            std::cerr << '\n';
-        m_drawn = false;
-    }
-
-private:
-    bool m_terminal;
-    int m_maximum = 0;
-    bool m_drawn = false;
-};
-
 // Parses the options of a one-address subcommand; returns an exit code when the command ends here.
 std::optional<int> prepare(const std::vector<std::string>& args, std::string_view usage, CliOptions& options,
                            RuleSet& rules) {

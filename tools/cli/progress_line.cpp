@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 
 namespace tomewick::cli {
 
@@ -19,10 +20,11 @@ std::string clockText(double seconds) {
 
 std::string progressLine(const ProgressFigures& f, int width) {
     const std::size_t total = std::max<std::size_t>(f.total, 1);
-    const auto filled = static_cast<std::size_t>(
-        std::min<std::size_t>(f.done * static_cast<std::size_t>(width) / total, static_cast<std::size_t>(width)));
-    std::string line = "[" + std::string(filled, '#') + std::string(static_cast<std::size_t>(width) - filled, '-') +
-                       "] " + std::to_string(f.done) + "/" + std::to_string(f.total);
+    const auto filled = static_cast<std::size_t>(std::min<std::size_t>(
+        f.done * static_cast<std::size_t>(width) / total, static_cast<std::size_t>(width)));
+    std::string line = "[" + std::string(filled, '#') +
+                       std::string(static_cast<std::size_t>(width) - filled, '-') + "] " +
+                       std::to_string(f.done) + "/" + std::to_string(f.total);
     if (f.failed > 0) {
         line += "  失败 " + std::to_string(f.failed);
     }
@@ -36,6 +38,36 @@ std::string progressLine(const ProgressFigures& f, int width) {
         line += "  剩余 " + clockText(static_cast<double>(left) / speed);
     }
     return line;
+}
+
+WalkProgress::~WalkProgress() {
+    close();
+}
+
+void WalkProgress::open(std::string_view title, int maximum) {
+    m_maximum = maximum;
+    if (!m_terminal) {
+        std::cerr << title << '\n';
+    }
+}
+
+void WalkProgress::update(int value, std::string_view text) {
+    if (!m_terminal) {
+        std::cerr << "  " << text << '\n';
+        return;
+    }
+    ProgressFigures figures;
+    figures.done = static_cast<std::size_t>(std::max(value, 0));
+    figures.total = static_cast<std::size_t>(std::max(m_maximum, value));
+    std::cerr << '\r' << progressLine(figures) << " 页  " << text << "\033[K" << std::flush;
+    m_drawn = true;
+}
+
+void WalkProgress::close() {
+    if (m_drawn) {
+        std::cerr << '\n';
+    }
+    m_drawn = false;
 }
 
 }  // namespace tomewick::cli

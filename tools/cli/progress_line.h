@@ -5,13 +5,16 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+#include "engine/progress.h"
 
 namespace tomewick::cli {
 
 struct ProgressFigures {
-    std::size_t done = 0;     // complete, counting those complete before the run
+    std::size_t done = 0;  // complete, counting those complete before the run
     std::size_t total = 0;
-    std::size_t failed = 0;   // failed in the last pass
+    std::size_t failed = 0;  // failed in the last pass
     std::size_t doneThisRun = 0;
     std::chrono::duration<double> elapsed{};
 };
@@ -22,5 +25,21 @@ std::string progressLine(const ProgressFigures& figures, int width = 30);
 
 // Seconds as "mm:ss", or "h:mm:ss" from an hour on.
 std::string clockText(double seconds);
+
+// The walk over several contents pages: one redrawn line on a terminal, plain lines otherwise.
+class WalkProgress : public ProgressReporter {
+public:
+    explicit WalkProgress(bool terminal) : m_terminal(terminal) {}
+    ~WalkProgress() override;
+    void open(std::string_view title, int maximum) override;
+    void update(int value, std::string_view text) override;
+    bool cancelled() const override { return false; }
+    void close() override;
+
+private:
+    bool m_terminal;
+    int m_maximum = 0;
+    bool m_drawn = false;
+};
 
 }  // namespace tomewick::cli

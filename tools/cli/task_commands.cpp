@@ -170,10 +170,13 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& inp
     createSetupTable(folder);
     const Settings settings = loadSettings(folder, INT_TASK_WINDOW_THREAD_DEFAULT);
     const std::string url = options->positional.front();
+    WalkProgress progress(context.terminal);
+    const bool showProgress = !options->quiet && rules->DirPage != 1;
     DirectoryResult directory = getPageChapterHyperlinks(
         url, options->code, rules->DirPage, rules->DirPageModel, rules->DirPageUrl, rules->DirModel,
-        rules->DirTagName, rules->DirAttrName, rules->DirAttrValue, rules->DirRegular, nullptr,
-        options->timeout, options->tries, rules->BookNameTag, rules->BookNameAttr, rules->BookNameValue);
+        rules->DirTagName, rules->DirAttrName, rules->DirAttrValue, rules->DirRegular,
+        showProgress ? &progress : nullptr, options->timeout, options->tries, rules->BookNameTag,
+        rules->BookNameAttr, rules->BookNameValue);
 
     NewTask task;
     for (const PageLinks& page : directory.pages) {
