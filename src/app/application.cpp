@@ -1,10 +1,12 @@
 #include "app/application.h"
 
 #include "app/common/app_context.h"
-#include "app/main_window.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
 #include "app/common/prompter.h"
+#include "app/common/qt_strings.h"
+#include "app/main_window.h"
 #include "app/task_window_opener.h"
-#include "app/common/window_helpers.h"
 #include "engine/constants.h"
 
 #include <QApplication>
@@ -34,8 +36,8 @@ int runApplication(QApplication& app) {
     installQtTranslation(app, qtTranslation);
     initEmbeddedResources();
     installFontFallbacks();
-    app.setApplicationName(QString::fromUtf8(STR_APP_NAME.data(), STR_APP_NAME.size()));
-    app.setApplicationVersion(QString::fromUtf8(STR_APP_VERSION.data(), STR_APP_VERSION.size()));
+    app.setApplicationName(q(STR_APP_NAME));
+    app.setApplicationVersion(q(STR_APP_VERSION));
     app.setWindowIcon(QIcon(QStringLiteral(":/tomewick/tomewick.ico")));
 
     BoxPrompter prompter;

@@ -1,6 +1,12 @@
 #include "app/main_window.h"
 
-#include "app/common/window_helpers.h"
+#include "app/common/desktop.h"
+#include "app/common/images.h"
+#include "app/common/list_helpers.h"
+#include "app/common/qt_strings.h"
+#include "app/common/status_view.h"
+#include "app/common/tooltip.h"
+#include "app/common/window_placement.h"
 #include "dialogs/about_window.h"
 #include "dialogs/help_window.h"
 #include "dialogs/settings_dialog.h"
@@ -91,13 +97,9 @@ QIcon main::icon(const QString& name) const {
 }
 
 void main::initUI() {
-    setWindowTitle(QString::fromUtf8(STR_APP_NAME.data(), STR_APP_NAME.size()) + QStringLiteral("    ——") +
-                   QString::fromUtf8(STR_APP_VERSION.data(), STR_APP_VERSION.size()));
+    setWindowTitle(q(STR_APP_NAME) + QStringLiteral("    ——") + q(STR_APP_VERSION));
     setFixedSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->geometry();
-        move((r.width() - INT_WINDOW_WIDTH) / 2, (r.height() - INT_WINDOW_HEIGHT) / 2);
-    }
+    centreOnScreen(this, QSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT));
     setWindowIcon(QIcon(QStringLiteral(":/tomewick/tomewick.ico")));
 
     auto* layout = new QVBoxLayout(this);

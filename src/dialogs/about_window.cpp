@@ -1,6 +1,9 @@
 #include "dialogs/about_window.h"
 
-#include "app/common/window_helpers.h"
+#include "app/common/desktop.h"
+#include "app/common/fonts.h"
+#include "app/common/qt_strings.h"
+#include "app/common/window_placement.h"
 #include "engine/constants.h"
 
 #include <QGroupBox>
@@ -12,12 +15,6 @@
 
 namespace tomewick {
 
-namespace {
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-}  // namespace
-
 about::about(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
     initUI();
 }
@@ -27,28 +24,24 @@ void about::initUI() {
     setWindowIcon(QIcon(QStringLiteral(":/tomewick/tomewick.ico")));
     setFixedSize(550, 350);
     setModal(true);
-    if (QWidget* p = parentWidget()) {
-        move(p->frameGeometry().topLeft() + QPoint(50, 20));
-    } else {
-        move(0, 0);
-    }
+    placeBesideParent(this, QPoint(50, 20), QPoint(0, 0));
 
     auto* logo = new QLabel(this);
     logo->setGeometry(30, 10, 80, 80);
     logo->setPixmap(QPixmap(QStringLiteral(":/tomewick/logo.png")));
 
-    auto* name = new QLabel(qs(STR_APP_NAME), this);
+    auto* name = new QLabel(q(STR_APP_NAME), this);
     name->setFont(programFont(QStringLiteral("宋体"), 14, true));
     name->move(220, 18);
     name->adjustSize();
 
-    auto* version = new QLabel(QStringLiteral("版本号：") + qs(STR_APP_VERSION), this);
+    auto* version = new QLabel(QStringLiteral("版本号：") + q(STR_APP_VERSION), this);
     version->setFont(programFont(QStringLiteral("宋体"), 11));
     version->setStyleSheet(QStringLiteral("color:#C000C0;"));
     version->move(245, 55);
     version->adjustSize();
 
-    auto* date = new QLabel(qs(STR_APP_DATE), this);
+    auto* date = new QLabel(q(STR_APP_DATE), this);
     date->setFont(programFont(QStringLiteral("宋体"), 9));
     date->move(420, 80);
     date->adjustSize();

@@ -1,6 +1,7 @@
 #include "dialogs/help_window.h"
 
-#include "app/common/window_helpers.h"
+#include "app/common/fonts.h"
+#include "app/common/window_placement.h"
 #include "engine/file_utils.h"
 #include "engine/html_tree.h"
 
@@ -81,10 +82,7 @@ void readme::initUI() {
     resize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
     setMinimumSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
     if (parentWidget()) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect r = screen->geometry();
-            move((r.width() - INT_WINDOW_WIDTH) / 2, (r.height() - INT_WINDOW_HEIGHT) / 2);
-        }
+        centreOnScreen(this, QSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT));
     } else {
         move(500, 100);
     }

@@ -1,7 +1,9 @@
 #include "dialogs/progress_window.h"
 
+#include "app/common/fonts.h"
 #include "app/common/prompter.h"
-#include "app/common/window_helpers.h"
+#include "app/common/qt_strings.h"
+#include "app/common/window_placement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -23,10 +25,9 @@ progressWindow::progressWindow(Prompter* prompter, const QString& title, int cou
 
 void progressWindow::initUI(int bars) {
     const int height = bars == 2 ? 118 : 75;
-    if (QWidget* p = parentWidget()) {
-        const QRect r = p->frameGeometry();
+    if (parentWidget()) {
         setFixedSize(352, height + 2);
-        move(r.left() + (r.width() - 350) / 2, r.top() + (r.height() - height) / 2);
+        centreOverParent(this, QSize(350, height));
     } else {
         setFixedSize(350, height);
     }
@@ -97,7 +98,7 @@ void progressWindow::progressUpdate2(int index, const QString& text) {
 
 void progressWindow::open(std::string_view title, int steps) {
     if (!title.empty()) {
-        setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+        setWindowTitle(q(title));
     }
     m_count = steps;
     m_go = true;
@@ -107,7 +108,7 @@ void progressWindow::open(std::string_view title, int steps) {
 }
 
 void progressWindow::update(int step, std::string_view text) {
-    progressUpdate1(step, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    progressUpdate1(step, q(text));
 }
 
 void progressWindow::close() {

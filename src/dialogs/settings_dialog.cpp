@@ -1,6 +1,11 @@
 #include "dialogs/settings_dialog.h"
 
-#include "app/common/window_helpers.h"
+#include "app/common/epub_templates.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
+#include "app/common/qt_strings.h"
+#include "app/common/tooltip.h"
+#include "app/common/window_placement.h"
 #include "engine/constants.h"
 #include "storage/db_operations.h"
 #include "storage/settings.h"
@@ -37,14 +42,6 @@ int RangeSpinBox::clamped() const {
     return std::clamp(value(), m_min, m_max);
 }
 
-namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
-
 systemSetup::systemSetup(AppContext& ctx, int tipTime, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), int_tipTime(tipTime) {
     initUI();
@@ -58,12 +55,7 @@ void systemSetup::initUI() {
     setWindowTitle(QStringLiteral("系统设置窗口"));
     setWindowIcon(loadIcon(m_ctx.folder.imagesDir(), QStringLiteral("setup.ico")));
     setFixedSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
-    if (QWidget* p = parentWidget()) {
-        const QRect r = p->frameGeometry();
-        move(r.left() + (r.width() - INT_WINDOW_WIDTH) / 2, r.top() + (r.height() - INT_WINDOW_HEIGHT) / 2);
-    } else {
-        move(250, 100);
-    }
+    centreOverParent(this, QSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT), QPoint(250, 100));
 
     setFont(programFont(QStringLiteral("宋体"), 9));
     auto* layout = new QVBoxLayout(this);
@@ -90,7 +82,7 @@ void systemSetup::initUI() {
     r1->addWidget(new QLabel(QStringLiteral("目录页编码"), this));
     ctrl_cmbCode = new QComboBox(this);
     for (auto code : STRS_OUTPUT_CODE) {
-        ctrl_cmbCode->addItem(qs(code));
+        ctrl_cmbCode->addItem(q(code));
     }
     ctrl_cmbCode->setFixedWidth(84);
     connect(ctrl_cmbCode, &QComboBox::activated, this, [this] { m_isOK = false; });
@@ -138,7 +130,7 @@ void systemSetup::initUI() {
     g->setSpacing(0);
     ctrl_grpSaveModel = new QButtonGroup(this);
     for (int i = 0; i < static_cast<int>(STRS_SAVE_MODEL.size()); ++i) {
-        auto* radio = new QRadioButton(qs(STRS_SAVE_MODEL[static_cast<size_t>(i)]), group);
+        auto* radio = new QRadioButton(q(STRS_SAVE_MODEL[static_cast<size_t>(i)]), group);
         ctrl_grpSaveModel->addButton(radio, i);
         g->addWidget(radio);
     }
@@ -253,24 +245,7 @@ void systemSetup::onSaveModel(int model) {
     if (model != 6 && model != 7) {
         return;
     }
-    const auto resources = m_ctx.folder.resources;
-    bool fallback = false;
-    if (!std::filesystem::exists(resources / STR_HTML_TEMPLATE_PATH)) {
-        m_ctx.prompter->error(
-            this, QStringLiteral("保存输出模式"),
-            QStringLiteral(
-                "生成电子书的模板文件丢失，无法生成 epub 电子书！\n%1\n建议重新下本软件，关于中有下载地址！")
-                .arg(qs(STR_HTML_TEMPLATE_PATH)));
-        fallback = true;
-    }
-    if (!std::filesystem::exists(resources / STR_CSS_TEMPLATE_PATH)) {
-        m_ctx.prompter->error(this, QStringLiteral("保存输出模式"),
-                              QStringLiteral("生成电子书的风格样式文件丢失，无法生成 epub "
-                                             "电子书！\n%1\n建议重新下本软件，关于中有下载地址！")
-                                  .arg(qs(STR_CSS_TEMPLATE_PATH)));
-        fallback = true;
-    }
-    if (fallback) {
+    if (!epubTemplatesPresent(m_ctx.prompter, this, m_ctx.folder.resources)) {
         ctrl_grpSaveModel->button(0)->setChecked(true);
     }
 }

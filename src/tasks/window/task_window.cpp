@@ -24,7 +24,14 @@
 #include <filesystem>
 
 #include "app/common/app_context.h"
-#include "app/common/window_helpers.h"
+#include "app/common/desktop.h"
+#include "app/common/epub_templates.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
+#include "app/common/list_helpers.h"
+#include "app/common/qt_strings.h"
+#include "app/common/status_view.h"
+#include "app/common/window_placement.h"
 #include "engine/constants.h"
 #include "storage/settings.h"
 #include "storage/task_store.h"
@@ -36,13 +43,6 @@ namespace tomewick {
 namespace fs = std::filesystem;
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-QString q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 const QString kTipText = QStringLiteral(
     "@1双击@1@1列表栏@1动作：【@1章节名@1】@2复制链接@2；【@1链接@1】浏览器在@2打开链接@2；【@1文件名@1】@"
@@ -102,10 +102,7 @@ struct TaskStart::Impl {
     void initUI() {
         self->setWindowIcon(loadIcon(images(), QStringLiteral("task.ico")));
         self->setFixedSize(800, 600);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect g = screen->geometry();
-            self->move((g.width() - 800) / 2, (g.height() - 600) / 2);
-        }
+        centreOnScreen(self, QSize(800, 600));
         auto* root = new QVBoxLayout(self);
 
         auto* output = new QGroupBox(QStringLiteral("输出设置"));
@@ -485,31 +482,15 @@ struct TaskStart::Impl {
             }
         }
         const QString chosen = ctx.prompter->existingDirectory(self, QStringLiteral("指定存放位置"), startAt);
-        if (!isBlankStr(chosen))
+        if (!chosen.isEmpty())
             ctrl_entrySavePath->setText(chosen);
     }
 
     void onSaveModel(int index) {
         if (index != SAVE_EPUB_KEEP && index != SAVE_EPUB_DELETE)
             return;
-        const fs::path dir = ctx.folder.resources;
-        std::error_code ec;
-        if (!fs::is_regular_file(dir / STR_HTML_TEMPLATE_PATH, ec)) {
-            if (ctx.prompter)
-                ctx.prompter->error(self, QStringLiteral("保存输出模式"),
-                                    QStringLiteral("生成电子书的模板文件丢失，无法生成 epub "
-                                                   "电子书！\n%1\n建议重新下本软件，关于中有下载地址！")
-                                        .arg(q(STR_HTML_TEMPLATE_PATH)));
+        if (!epubTemplatesPresent(ctx.prompter, self, ctx.folder.resources))
             ctrl_cbbSaveModel->setCurrentIndex(0);
-        }
-        if (!fs::is_regular_file(dir / STR_CSS_TEMPLATE_PATH, ec)) {
-            if (ctx.prompter)
-                ctx.prompter->error(self, QStringLiteral("保存输出模式"),
-                                    QStringLiteral("生成电子书的风格样式文件丢失，无法生成 epub "
-                                                   "电子书！\n%1\n建议重新下本软件，关于中有下载地址！")
-                                        .arg(q(STR_CSS_TEMPLATE_PATH)));
-            ctrl_cbbSaveModel->setCurrentIndex(0);
-        }
     }
 
     void onMenu(const QPoint& global) {

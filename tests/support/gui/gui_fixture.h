@@ -4,13 +4,14 @@
 // images and templates read from the project, every box answered by a ScriptedPrompter.
 
 #include "app/common/app_context.h"
-#include "support/gui/scripted_prompter.h"
-#include "app/common/window_helpers.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
 #include "engine/chapter_capture.h"
 #include "storage/db_operations.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
+#include "support/gui/scripted_prompter.h"
 #include "support/temp_dir.h"
 
 #include <QtTest>

@@ -1,6 +1,13 @@
 // The shared window conventions: emphasis markup, tooltip size, list striping and moves, rule lines.
 
-#include "app/common/window_helpers.h"
+#include "app/common/desktop.h"
+#include "app/common/emphasis.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
+#include "app/common/list_helpers.h"
+#include "app/common/rule_lines.h"
+#include "app/common/status_view.h"
+#include "app/common/tooltip.h"
 #include "support/gui/gui_fixture.h"
 
 #include <QTextBlock>
@@ -270,4 +277,4 @@ private slots:
 };
 
 QTEST_MAIN(WindowHelpersTest)
-#include "window_helpers_test.moc"
+#include "shared_helpers_test.moc"
