@@ -58,7 +58,8 @@ Result<SourceMatches> searchSource(std::string_view text, std::string_view patte
 std::vector<std::size_t> utf16Positions(std::string_view text, const std::vector<std::size_t>& byteOffsets) {
     std::vector<std::size_t> order(byteOffsets.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return byteOffsets[a] < byteOffsets[b]; });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return byteOffsets[a] < byteOffsets[b]; });
     std::vector<std::size_t> out(byteOffsets.size());
     std::size_t byte = 0;
     std::size_t units = 0;

@@ -79,8 +79,8 @@ ReducedSource removeUselessTags(std::string_view html) {
     ReducedSource out{std::string(html), 0};
     for (std::string_view name : {"head", "script"}) {
         const std::string n(name);
-        const Regex block = fixedRegex("<" + n + R"(\b[^>]*>.*?</)" + n + R"(\b[^>]*>)",
-                                       Regex::IgnoreCase | Regex::DotAll);
+        const Regex block =
+            fixedRegex("<" + n + R"(\b[^>]*>.*?</)" + n + R"(\b[^>]*>)", Regex::IgnoreCase | Regex::DotAll);
         if (block.search(out.html)) {
             out.html = block.replaceAll(out.html, "");
             ++out.count;

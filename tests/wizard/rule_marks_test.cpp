@@ -10,8 +10,8 @@
 namespace tomewick {
 namespace {
 
-std::vector<std::string> marked(const std::string& html, int model, std::string_view name, std::string_view attr,
-                                std::string_view value, int regular = 0) {
+std::vector<std::string> marked(const std::string& html, int model, std::string_view name,
+                                std::string_view attr, std::string_view value, int regular = 0) {
     auto m = ruleMarks(html, model, name, attr, value, regular);
     EXPECT_TRUE(m) << m.error();
     std::vector<std::string> out;
@@ -20,10 +20,11 @@ std::vector<std::string> marked(const std::string& html, int model, std::string_
     return out;
 }
 
-const std::string kPage = "<html>\n<head><title>书</title></head>\n<body>\n"
-                          "<div class=\"list main\">\n<dl>\n<dd><a href=\"1.html\">第一章</a></dd>\n"
-                          "<dd><a href=\"2.html\">第二章</a>\n</dl>\n</div>\n"
-                          "<div id=\"content\">正文<br>第二行</div>\n</body></html>";
+const std::string kPage =
+    "<html>\n<head><title>书</title></head>\n<body>\n"
+    "<div class=\"list main\">\n<dl>\n<dd><a href=\"1.html\">第一章</a></dd>\n"
+    "<dd><a href=\"2.html\">第二章</a>\n</dl>\n</div>\n"
+    "<div id=\"content\">正文<br>第二行</div>\n</body></html>";
 
 TEST(RuleMarks, RangesAreTheSelectedElementsAsWritten) {
     EXPECT_EQ(marked(kPage, 0, "dd", "", ""),
@@ -60,9 +61,9 @@ TEST(TagPick, TheOpeningTagAroundThePointer) {
     EXPECT_EQ(tag->name, "div");
     EXPECT_EQ(tag->attributes,
               (std::vector<std::pair<std::string, std::string>>{{"class", "a b"}, {"id", "main"}}));
-    EXPECT_FALSE(tagAt(text, text.find("文字") + 3));       // text between tags
-    EXPECT_FALSE(tagAt(text, text.find("</div>") + 2));    // a closing tag
-    EXPECT_FALSE(tagAt(text, text.find("note")));          // a comment
+    EXPECT_FALSE(tagAt(text, text.find("文字") + 3));    // text between tags
+    EXPECT_FALSE(tagAt(text, text.find("</div>") + 2));  // a closing tag
+    EXPECT_FALSE(tagAt(text, text.find("note")));        // a comment
     EXPECT_TRUE(tagAt(text, 1) && tagAt(text, 1)->attributes.empty());
 }
 

@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SearchCase{"plain is case sensitive", "<DIV>a</DIV>", "div", false, {}, false},
                     SearchCase{"regular ignores case", "<DIV>a</DIV>", "div", true, {"DIV", "DIV"}, false},
                     SearchCase{"plain continues after a match", "aaaa", "aa", false, {"aa", "aa"}, false},
-                    SearchCase{"dot matches line ends", "<p>a\nb</p>", "<p>.*?</p>", true, {"<p>a\nb</p>"}, false},
+                    SearchCase{
+                        "dot matches line ends", "<p>a\nb</p>", "<p>.*?</p>", true, {"<p>a\nb</p>"}, false},
                     SearchCase{"anchors at lines", "x\nab\nab", "^ab", true, {"ab", "ab"}, false},
                     SearchCase{"empty matches step on", "baab", "a*", true, {"aa"}, false},
                     SearchCase{"empty matches over wide characters", "第一章", "x*", true, {}, false},

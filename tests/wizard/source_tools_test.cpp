@@ -20,7 +20,8 @@ std::vector<std::string> found(std::string_view text, const std::string& pattern
 }
 
 TEST(SourceTools, LineEndAfterBareParagraphAndBreakTags) {
-    EXPECT_EQ(breakAfterParagraphTags("<p>a</P><br><p class=\"x\">b<BR/>c"), "<p>\na</P>\n<br>\n<p class=\"x\">b<BR/>c");
+    EXPECT_EQ(breakAfterParagraphTags("<p>a</P><br><p class=\"x\">b<BR/>c"),
+              "<p>\na</P>\n<br>\n<p class=\"x\">b<BR/>c");
 }
 
 TEST(SourceTools, SplitPutsALineEndBetweenClosingAndOpeningTags) {
@@ -39,7 +40,8 @@ TEST(SourceTools, ReduceRemovesHeadAndScriptBlocksAndCountsTheNames) {
     ReducedSource one = removeUselessTags("<body><SCRIPT type=\"t\">\nvar a;\n</SCRIPT>\n<p>x</p></body>");
     EXPECT_EQ(one.html, "<body>\n<p>x</p></body>");
     EXPECT_EQ(one.count, 1);
-    ReducedSource two = removeUselessTags("<head><title>t</title></head><script>a</script><p>x</p><script>b</script>");
+    ReducedSource two =
+        removeUselessTags("<head><title>t</title></head><script>a</script><p>x</p><script>b</script>");
     EXPECT_EQ(two.html, "<p>x</p>");
     EXPECT_EQ(two.count, 2);
     EXPECT_EQ(removeUselessTags("<p>x</p>").count, 0);
@@ -59,8 +61,8 @@ TEST(SourceTools, LinkPatternTakesEachLinkOfTheSiteAlone) {
 }
 
 TEST(SourceTools, TextPatternAndChapterTitles) {
-    const std::string body = "<div>" + std::string(199, 'a') + "</div><div>" + std::string(70, 'x') + "正文<br>" +
-                             std::string(130, 'y') + "</div>";
+    const std::string body = "<div>" + std::string(199, 'a') + "</div><div>" + std::string(70, 'x') +
+                             "正文<br>" + std::string(130, 'y') + "</div>";
     EXPECT_EQ(found(body, std::string(STR_SOURCE_TEXT_PATTERN)).size(), 1u);
     EXPECT_EQ(found("<li>第12章 开始了</li><li>第 三 回</li>", sourceChapterTitlePattern()),
               (std::vector<std::string>{"第12章 开始了", "第 三 回"}));
@@ -68,7 +70,8 @@ TEST(SourceTools, TextPatternAndChapterTitles) {
 
 TEST(SourceTools, TagAndAttributeSearches) {
     const std::string page = "<h1>a</h1><H3 class=\"t\">b</H3><div id='x'>c</div><p>d</p>";
-    EXPECT_EQ(found(page, tagSearchPattern("H系列")), (std::vector<std::string>{"<h1>a</h1>", "<H3 class=\"t\">b</H3>"}));
+    EXPECT_EQ(found(page, tagSearchPattern("H系列")),
+              (std::vector<std::string>{"<h1>a</h1>", "<H3 class=\"t\">b</H3>"}));
     EXPECT_EQ(found(page, tagSearchPattern("div")), (std::vector<std::string>{"<div id='x'>c</div>"}));
     EXPECT_EQ(found("<div>a", tagOnlyPattern("div")), (std::vector<std::string>{"<div>"}));
     EXPECT_EQ(found(page, attributeSearchPattern("id")), (std::vector<std::string>{"<div id='x'>"}));
