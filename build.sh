@@ -4,6 +4,8 @@
 #   ./build.sh test   install what is missing, build with sanitizers, run every test
 #   ./build.sh core   build the core and the command-line tool without Qt at all
 #   ./build.sh package  build a release and the Debian package tomewick_<version>_amd64.deb
+#   ./build.sh fuzz              build the fuzz targets with clang (build-fuzz)
+#   ./build.sh fuzz-run SECONDS  build them and run each SECONDS long (fuzz/run.sh, README "Fuzzing")
 #   ./build.sh format       format every C++ file with clang-format
 #   ./build.sh format-check fail when a C++ file is not formatted
 set -euo pipefail
@@ -17,6 +19,7 @@ packages=(cmake ninja-build g++ pkg-config git
   libzip-dev libxlsxwriter-dev nlohmann-json3-dev libgtest-dev libcpp-httplib-dev)
 gui_packages=(qt6-base-dev libqt6svg6-dev qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk)
 test_packages=(xvfb xauth unzip epubcheck desktop-file-utils appstream)
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
@@ -66,6 +69,15 @@ package)
     cp build-package/tomewick_*.deb .
     ls -1 tomewick_*.deb
     ;;
+fuzz | fuzz-run)
+    install_missing "${packages[@]}" "${fuzz_packages[@]}"
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DTOMEWICK_FUZZ=ON -DTOMEWICK_WITH_GUI=OFF -DTOMEWICK_TESTS=OFF
+    cmake --build build-fuzz -j "$jobs"
+    if [ "$mode" = fuzz-run ]; then
+        exec fuzz/run.sh "${2:-60}" "${@:3}"
+    fi
+    ;;
 format | format-check)
     install_missing clang-format git
     mapfile -t sources < <(git ls-files '*.cpp' '*.h')
@@ -76,7 +88,7 @@ format | format-check)
     fi
     ;;
 *)
-    echo "usage: $0 run|test|core|package|format|format-check" >&2
+    echo "usage: $0 run|test|core|package|fuzz|fuzz-run SECONDS|format|format-check" >&2
     exit 2
     ;;
 esac
