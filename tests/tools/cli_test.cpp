@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/encoding.h"
+#include "storage/site_store.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
@@ -330,6 +331,56 @@ TEST_F(CliRealPages, AntiRobotPageExitsOneWithAReason) {
     EXPECT_TRUE(run.out.empty());
     EXPECT_NE(run.err.find("反爬虫"), std::string::npos) << run.err;
     EXPECT_EQ(lineCount(run.err), 1);
+}
+
+// presets export / import between two program folders, with the site manager's messages.
+TEST(CliPresets, ExportThenImportTwiceThenRefuseAForeignFile) {
+    test::TempDir from("tomewick-cli-from"), to("tomewick-cli-to");
+    const ProgramFolder source = programFolderAt(from.path());
+    for (const char* host : {"a", "b"}) {
+        SiteRow site;
+        site.name = std::string("站") + host;
+        site.domain = std::string("http://") + host + ".example.com";
+        site.url = site.domain + "/1/";
+        site.note = "备注\n两行";
+        ASSERT_TRUE(insertPresetSite(source, site, {{"DirModel", "0"}}).ok());
+    }
+    const std::string file = (from.path() / "导出网站.ini").string();
+    CliRun exported = runCli({"--program-dir", from.path().string(), "presets", "export", file});
+    EXPECT_EQ(exported.code, 0) << exported.err;
+    EXPECT_EQ(exported.out, "已成功将当前列表中的2个预设网站规则导出到“" + file + "”文件中。\n");
+
+    // Only the first rule is present: both presets fail and go to ErrorDatas.ini.
+    CliRun imported = runCli({"--program-dir", to.path().string(), "presets", "import", file});
+    EXPECT_EQ(imported.code, 1);
+    EXPECT_NE(imported.out.find("文件中共有2个预设网站，已成功导入0个。存在错误规则的预设网站有2个"),
+              std::string::npos)
+        << imported.out;
+    EXPECT_NE(imported.out.find("ErrorDatas.ini"), std::string::npos);
+
+    const std::string other = (to.path() / "other.ini").string();
+    test::writeBytes(other, "[core]\neditor = vim\n");
+    CliRun refused = runCli({"--program-dir", to.path().string(), "presets", "import", other});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_NE(refused.err.find("未导入任何预设网站"), std::string::npos) << refused.err;
+
+    EXPECT_EQ(runCli({"presets", "import"}).code, 2);
+    EXPECT_EQ(runCli({"presets", "merge", file}).code, 2);
+    CliRun empty = runCli({"--program-dir", to.path().string(), "presets", "export", other});
+    EXPECT_EQ(empty.code, 1);
+    EXPECT_NE(empty.err.find("没有可导出的预设网站"), std::string::npos);
+}
+
+TEST(CliPresets, WholePresetsImportOnceThenCountAsPresent) {
+    test::TempDir to("tomewick-cli-whole");
+    const std::string file = (test::sourceDir() / "tests/sites/data/v3_with_bom.ini").string();
+    CliRun first = runCli({"--program-dir", to.path().string(), "presets", "import", file});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.out, "文件中共有1个预设网站，已成功导入1个。\n");
+    CliRun again = runCli({"--program-dir", to.path().string(), "presets", "import", file});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.out, "文件中共有1个预设网站，已成功导入0个。有1个预设网站已在数据库中！\n");
 }
 
 }  // namespace

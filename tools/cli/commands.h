@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/program_folder.h"
+
 namespace tomewick::cli {
 
 struct CliContext {
@@ -14,9 +16,13 @@ struct CliContext {
     bool terminal = false;             // standard error is a terminal: progress may be shown there
 };
 
+// The program folder the commands work on: --program-dir, or the folder of the running program.
+ProgramFolder cliProgramFolder(const CliContext& context);
+
 int runTocCommand(const CliContext& context, const std::vector<std::string>& args);
 int runChapterCommand(const CliContext& context, const std::vector<std::string>& args);
 int runAddCommand(const CliContext& context, const std::vector<std::string>& args);
 int runRunCommand(const CliContext& context, const std::vector<std::string>& args);
+int runPresetsCommand(const CliContext& context, const std::vector<std::string>& args);
 
 }  // namespace tomewick::cli

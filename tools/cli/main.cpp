@@ -20,6 +20,7 @@ constexpr std::string_view kUsage =
     "  chapter URL  读取章节页，输出整理后的正文\n"
     "  add          新建下载任务\n"
     "  run          执行下载任务\n"
+    "  presets      导出、导入预设网站（规则交换文件）\n"
     "每个命令的 --help 给出其选项与规则键。\n";
 
 }  // namespace
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
         return cli::runAddCommand(context, rest);
     if (command == "run")
         return cli::runRunCommand(context, rest);
+    if (command == "presets")
+        return cli::runPresetsCommand(context, rest);
     std::cerr << "未知的命令：" << command << '\n' << kUsage;
     return 2;
 }

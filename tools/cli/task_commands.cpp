@@ -44,18 +44,6 @@ constexpr std::string_view kRunUsage =
     "按保存的设置下载任务的全部章节并生成输出文件。\n"
     "退出码：0 全部完成且已输出；1 仍有章节未下载；2 用法错误。\n";
 
-ProgramFolder folderOf(const CliContext& context) {
-    if (context.programDir.empty())
-        return locateProgramFolder(currentExecutableDir());
-    ProgramFolder folder = programFolderAt(context.programDir);
-    // A folder holding only data (as the windows keep it when the program's own folder is not
-    // writable) has no templates: books are then made from those beside the program, as the windows do.
-    std::error_code ec;
-    if (!fs::is_directory(folder.templateDir(), ec))
-        folder.resources = currentExecutableDir();
-    return folder;
-}
-
 // Takes "--name value" / "--name=value" out of args; nullopt-like empty result when absent.
 Result<std::string> takeOption(std::vector<std::string>& args, const std::string& name, bool& found) {
     found = false;
@@ -164,7 +152,7 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& inp
         return 2;
     }
 
-    const ProgramFolder folder = folderOf(context);
+    const ProgramFolder folder = cliProgramFolder(context);
     std::error_code ec;
     fs::create_directories(folder.data, ec);
     createSetupTable(folder);
@@ -251,7 +239,7 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
         std::cerr << kRunUsage;
         return 2;
     }
-    const ProgramFolder folder = folderOf(context);
+    const ProgramFolder folder = cliProgramFolder(context);
     const Settings settings = loadSettings(folder, INT_TASK_WINDOW_THREAD_DEFAULT);
 
     RunnerConfig config;

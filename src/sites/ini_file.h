@@ -1,0 +1,48 @@
+#pragma once
+
+// The INI dialect of rule exchange files. Sections start with "[name]"; entries are "key = value" or
+// "key: value" with blanks around; "#" and ";" lines are comments; a line starting with white space
+// continues the value above on a new line. Keys compare without ASCII case, section names exactly;
+// a repeated section, or a repeated key within one section, rejects the whole file. In values "%%"
+// stands for "%"; a value with any other "%" cannot be read.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/result.h"
+
+namespace tomewick {
+
+struct IniEntry {
+    std::string key;
+    std::string raw;  // as written in the file, "%%" not yet undone
+};
+
+struct IniSection {
+    std::string name;
+    std::vector<IniEntry> entries;
+
+    // The readable value of the key; nothing when the key is missing or its value holds a lone "%".
+    std::optional<std::string> value(std::string_view key) const;
+    const IniEntry* find(std::string_view key) const;
+    // Appends an entry holding `value` exactly (percent signs doubled for the file).
+    void add(std::string key, std::string_view value);
+};
+
+// The readable form of a raw value, or nothing for a lone "%".
+std::optional<std::string> decodeIniValue(std::string_view raw);
+// "%" doubled, so decodeIniValue gives `value` back.
+std::string encodeIniValue(std::string_view value);
+
+// The sections of a file's text (a UTF-8 byte order mark at the start is skipped; CR LF and LF both
+// end lines). Fails, naming the line, on text that is not UTF-8, an entry outside any section, a line
+// that is neither section, entry nor comment, and repeated sections or keys.
+Result<std::vector<IniSection>> parseIni(std::string_view text);
+
+// "[name]" then "key = value" lines and an empty line after each section, CR LF line ends. Line
+// breaks inside a value become continuation lines; a section name loses its line breaks.
+std::string writeIni(const std::vector<IniSection>& sections);
+
+}  // namespace tomewick

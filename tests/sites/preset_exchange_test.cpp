@@ -1,0 +1,281 @@
+#include "sites/preset_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "storage/db_operations.h"
+#include "storage/rule_set.h"
+#include "storage/site_store.h"
+#include "support/temp_dir.h"
+
+namespace tomewick {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fixture(const std::string& name) {
+    return test::sourceDir() / "tests" / "sites" / "data" / name;
+}
+
+// A program folder of its own, with the presets of the wizard's rule set.
+class Exchange : public ::testing::Test {
+protected:
+    test::TempDir m_dir{"tomewick-exchange"};
+    ProgramFolder m_folder = programFolderAt(m_dir.path());
+
+    std::int64_t addPreset(ProgramFolder& folder, const std::string& name, const std::string& domain,
+                           const std::string& note, RuleSet rules = {}) {
+        SiteRow site;
+        site.sort = *countSites(folder) + 1;
+        site.name = name;
+        site.code = "GBK";
+        site.textCode = "同目录页";
+        site.url = domain + "/book/1/";
+        site.domain = domain;
+        site.note = note;
+        std::vector<SiteRule> rows;
+        for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
+            rows.emplace_back(std::string(info.key), rules.get(info.key));
+        }
+        auto id = insertPresetSite(folder, site, rows);
+        EXPECT_TRUE(id.ok()) << id.error();
+        return id.valueOr(0);
+    }
+
+    std::int64_t ruleRows(const ProgramFolder& folder, std::int64_t site_id) {
+        return static_cast<std::int64_t>(loadSiteRules(folder, site_id)->size());
+    }
+};
+
+TEST_F(Exchange, ExportedPresetsImportWholeIntoAnEmptyFolder) {
+    RuleSet rules;
+    rules.DirTagName = "div";
+    rules.CleanAd1 = "100%完成";
+    rules.CleanAd2 = "a%%b";
+    const std::int64_t a = addPreset(m_folder, "甲站", "http://a.example.com", "第一行\n第二行", rules);
+    const std::int64_t b = addPreset(m_folder, "乙站", "https://b.example.com", "", RuleSet{});
+    const fs::path file = m_dir.path() / "导出网站.ini";
+    auto written = exportPresets(m_folder, {a, b}, file);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(*written, 2);
+    EXPECT_EQ(exportMessage(2, "x.ini"), "已成功将当前列表中的@12@1个预设网站规则导出到“@2x.ini@2”文件中。");
+
+    test::TempDir other("tomewick-exchange-empty");
+    ProgramFolder empty = programFolderAt(other.path());
+    auto report = importPresets(empty, file);
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(report->visited, 2);
+    EXPECT_EQ(report->imported, 2);
+    EXPECT_EQ(importMessage(*report), "文件中共有@22@2个预设网站，已成功导入@12@1个。");
+    EXPECT_TRUE(report->errorFile.empty());
+
+    auto before = loadSites(m_folder);
+    auto after = loadSites(empty);
+    ASSERT_EQ(after->size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const SiteRow& x = (*before)[i];
+        const SiteRow& y = (*after)[i];
+        EXPECT_EQ(y.name, x.name);
+        EXPECT_EQ(y.code, x.code);
+        EXPECT_EQ(y.textCode, x.textCode);
+        EXPECT_EQ(y.url, x.url);
+        EXPECT_EQ(y.domain, x.domain);
+        EXPECT_EQ(y.note, x.note);
+        EXPECT_EQ(y.sort, static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(ruleRows(empty, y.id), 24);
+        EXPECT_EQ(*loadSiteRules(empty, y.id), *loadSiteRules(m_folder, x.id));
+    }
+    EXPECT_EQ(report->added.size(), 2u);
+    EXPECT_EQ(report->added[1].id, (*after)[1].id);
+
+    auto again = importPresets(empty, file);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->imported, 0);
+    EXPECT_EQ(importMessage(*again),
+              "文件中共有@22@2个预设网站，已成功导入@10@1个。有@22@2个预设网站已在数据库中！");
+    EXPECT_EQ(*countSites(empty), 2);
+}
+
+TEST_F(Exchange, TwoPresetsOfOneDomainKeepTheirOwnSections) {
+    const std::int64_t a = addPreset(m_folder, "甲", "http://same.example.com", "");
+    const std::int64_t b = addPreset(m_folder, "乙", "http://same.example.com", "");
+    const fs::path file = m_dir.path() / "same.ini";
+    ASSERT_TRUE(exportPresets(m_folder, {a, b}, file).ok());
+    const std::string text = test::readBytes(file);
+    EXPECT_NE(text.find("[http://same.example.com]\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[http://same.example.com (2)]\r\n"), std::string::npos);
+
+    test::TempDir other("tomewick-exchange-same");
+    auto report = importPresets(programFolderAt(other.path()), file);
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(report->visited, 2);
+    EXPECT_EQ(report->imported, 1);  // presets are found by their domain: the second is the first's
+    EXPECT_EQ(report->present, 1);
+}
+
+TEST_F(Exchange, VersionTwoSectionNamesAndModelsCountedFromOne) {
+    auto report = importPresets(m_folder, fixture("v2_single_book.ini"));
+    ASSERT_TRUE(report.ok()) << report.error();
+    ASSERT_EQ(report->imported, 1);
+    const SiteRow site = *loadSite(m_folder, report->added[0].id);
+    EXPECT_EQ(site.name, "笔趣阁");
+    EXPECT_EQ(site.code, "GBK");
+    EXPECT_EQ(site.textCode, "GBK");
+    EXPECT_EQ(site.domain, "http://old.example.com");
+    const auto map = getDictFromDb(m_folder, site.id);
+    EXPECT_EQ(map.at("DirModel"), "3");
+    EXPECT_EQ(map.at("ContentModel"), "3");
+    EXPECT_EQ(map.size(), 24u);
+}
+
+TEST_F(Exchange, PresetMissingARequiredRuleIsReportedCopiedAndNotStored) {
+    auto report = importPresets(m_folder, fixture("v3_without_content_attr_value.ini"));
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(report->visited, 2);
+    EXPECT_EQ(report->imported, 1);
+    EXPECT_EQ(report->failed, 1);
+    EXPECT_EQ(importMessage(*report),
+              "文件中共有@22@2个预设网站，已成功导入@11@1个。存在错误规则的预设网站有@11@1个，"
+              "已生成错误日志文件（位于工具目录）。");
+    auto sites = loadSites(m_folder);
+    ASSERT_EQ(sites->size(), 1u);
+    EXPECT_EQ(sites->front().name, "完整网站");
+    EXPECT_EQ(*getDatabFromSQL(m_folder, "SELECT COUNT(*) FROM CaptureSetup"),
+              (std::vector<SqlRow>{{SqlValue(std::int64_t{24})}}));
+
+    ASSERT_EQ(report->errorFile, m_folder.errorFile());
+    auto errors = parseIni(test::readBytes(report->errorFile));
+    ASSERT_TRUE(errors.ok()) << errors.error();
+    ASSERT_EQ(errors->size(), 2u);
+    EXPECT_EQ((*errors)[0].name, "VERSION");
+    EXPECT_EQ((*errors)[1].name, "http://bad.example.com");
+    EXPECT_EQ((*errors)[1].value("名称"), "缺规则网站");
+    EXPECT_EQ((*errors)[1].value("备注"), "第一行\\n第二行");
+    EXPECT_EQ((*errors)[1].entries.size(), 28u);  // 5 base entries and the 23 rules it has
+}
+
+TEST_F(Exchange, LaterRulesMayBeMissing) {
+    auto report = importPresets(m_folder, fixture("v3_without_clean_regular.ini"));
+    ASSERT_TRUE(report.ok()) << report.error();
+    ASSERT_EQ(report->imported, 1);
+    EXPECT_EQ(ruleRows(m_folder, report->added[0].id), 23);
+    EXPECT_EQ(getDictFromDb(m_folder, report->added[0].id).count("AdRegular"), 0u);
+}
+
+TEST_F(Exchange, SectionWithoutBaseEntriesIsReportedAndCopied) {
+    auto report = importPresets(m_folder, fixture("v3_without_url.ini"));
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(report->imported, 0);
+    EXPECT_EQ(report->missingBase, 1);
+    EXPECT_EQ(importMessage(*report),
+              "文件中共有@21@2个预设网站，已成功导入@10@1个。缺少名称、网址、编码或备注的预设网站有@11@1个，"
+              "未导入。已写入错误日志文件（位于工具目录）。");
+    auto errors = parseIni(test::readBytes(m_folder.errorFile()));
+    ASSERT_TRUE(errors.ok());
+    ASSERT_EQ(errors->size(), 2u);
+    EXPECT_EQ((*errors)[1].name, "http://nourl.example.com");
+    EXPECT_EQ(*countSites(m_folder), 0);
+}
+
+struct FileCase {
+    const char* name;
+    const char* file;
+    int imported;
+};
+
+class ExchangeFiles : public Exchange, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(ExchangeFiles, ReadAsVersionThree) {
+    auto report = importPresets(m_folder, fixture(GetParam().file));
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(report->imported, GetParam().imported);
+    EXPECT_EQ(report->failed + report->missingBase, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExchangeFiles,
+                         ::testing::Values(FileCase{"ByteOrderMark", "v3_with_bom.ini", 1},
+                                           FileCase{"UnparsableVersion", "v3_unparsable_version.ini", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExchangeVersion, NumberBetweenFirstCharacterAndDot) {
+    EXPECT_EQ(parseExchangeVersion("V3.1.0"), 3);
+    EXPECT_EQ(parseExchangeVersion("V2.0"), 2);
+    EXPECT_EQ(parseExchangeVersion("版12.0"), 12);
+    for (const char* text : {"", "V", "V3", "Vx.1", "V.1", "最新"}) {
+        EXPECT_EQ(parseExchangeVersion(text), 3) << text;
+    }
+}
+
+class NotExchange : public Exchange, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NotExchange, ImportsNothingAndSaysWhy) {
+    const fs::path file = fixture(GetParam());
+    auto report = importPresets(m_folder, file);
+    ASSERT_FALSE(report.ok());
+    const std::string message = importRefusedMessage(file, report.error());
+    EXPECT_NE(message.find("未导入任何预设网站"), std::string::npos) << message;
+    EXPECT_EQ(*countSites(m_folder), 0);
+    EXPECT_FALSE(fs::exists(m_folder.errorFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NotExchange,
+                         ::testing::Values("binary.ini", "other_program.ini", "empty.ini",
+                                           "no_such_file.ini"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             return n.substr(0, n.find('.'));
+                         });
+
+// Names, addresses and notes are only ever data: the folder gains system.db and ErrorDatas.ini at most.
+TEST_F(Exchange, NothingInTheFileChoosesWhereToWrite) {
+    const fs::path inner = m_dir.path() / "a" / "b";
+    fs::create_directories(inner);
+    ProgramFolder folder = programFolderAt(inner);
+    auto report = importPresets(folder, fixture("v3_hostile_names.ini"));
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(report->visited, 2);
+    EXPECT_GE(report->imported, 1);
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir.path())) {
+        files.insert(fs::relative(entry.path(), m_dir.path()).string());
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"a", "a/b", "a/b/system.db"}));
+    auto sites = loadSites(folder);
+    EXPECT_EQ(sites->front().name, "../../逃逸");
+}
+
+// Stops asking for more once the user cancels, keeping what was imported.
+class CancelAfterFirst : public ProgressReporter {
+public:
+    void open(std::string_view title, int steps) override {
+        m_title = title;
+        m_steps = steps;
+    }
+    void update(int, std::string_view) override { m_cancelled = true; }
+    bool cancelled() const override { return m_cancelled; }
+    void close() override {}
+    std::string m_title;
+    int m_steps = 0;
+    bool m_cancelled = false;
+};
+
+TEST_F(Exchange, CancelKeepsWhatWasImported) {
+    CancelAfterFirst progress;
+    auto report = importPresets(m_folder, fixture("v3_hostile_names.ini"), &progress);
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(progress.m_title, "导入预设网站");
+    EXPECT_EQ(progress.m_steps, 3);
+    EXPECT_TRUE(report->cancelled);
+    EXPECT_EQ(report->visited, 1);
+    EXPECT_EQ(*countSites(m_folder), 1);
+}
+
+TEST(PlainMessage, MarkersOfCompleteSpansGo) {
+    EXPECT_EQ(plainMessage("有@22@2个预设网站已在数据库中！"), "有2个预设网站已在数据库中！");
+    EXPECT_EQ(plainMessage("a@1b@1c@2d"), "abc@2d");
+    EXPECT_EQ(plainMessage("@1@1 x@"), "@1@1 x@");
+}
+
+}  // namespace
+}  // namespace tomewick

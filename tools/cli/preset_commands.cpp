@@ -1,0 +1,73 @@
+// tomewick-cli presets export / import: the rule exchange file without the windows, with the
+// messages the site manager shows.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "sites/preset_exchange.h"
+#include "storage/site_store.h"
+
+namespace tomewick::cli {
+
+namespace {
+
+constexpr std::string_view kPresetsUsage =
+    "用法：tomewick-cli presets export 文件    把所有预设网站（按排序）导出到规则交换文件\n"
+    "       tomewick-cli presets import 文件    导入规则交换文件（含旧版本文件）中的预设网站\n"
+    "退出码：0 成功；1 没有可导出的预设网站、文件不可导入或有预设网站未能导入；2 用法错误。\n"
+    "未能导入的预设网站写入程序目录中的 ErrorDatas.ini。\n";
+
+int exportAll(const ProgramFolder& folder, const std::string& file) {
+    auto sites = loadSites(folder);
+    if (!sites) {
+        std::cerr << sites.error() << '\n';
+        return 1;
+    }
+    if (sites->empty()) {
+        std::cerr << "没有可导出的预设网站。\n";
+        return 1;
+    }
+    std::vector<std::int64_t> ids;
+    for (const SiteRow& site : *sites)
+        ids.push_back(site.id);
+    auto written = exportPresets(folder, ids, file);
+    if (!written) {
+        std::cerr << "导出失败：" << written.error() << '\n';
+        return 1;
+    }
+    std::cout << plainMessage(exportMessage(*written, file)) << '\n';
+    return 0;
+}
+
+int importFile(const ProgramFolder& folder, const std::string& file) {
+    auto report = importPresets(folder, file);
+    if (!report) {
+        std::cerr << plainMessage(importRefusedMessage(file, report.error())) << '\n';
+        return 1;
+    }
+    std::cout << plainMessage(importMessage(*report)) << '\n';
+    if (!report->errorFile.empty())
+        std::cout << report->errorFile.string() << '\n';
+    return report->failed + report->missingBase + report->unwritten > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int runPresetsCommand(const CliContext& context, const std::vector<std::string>& args) {
+    if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
+        std::cout << kPresetsUsage;
+        return 0;
+    }
+    if (args.size() != 2 || (args[0] != "export" && args[0] != "import")) {
+        std::cerr << kPresetsUsage;
+        return 2;
+    }
+    const ProgramFolder folder = cliProgramFolder(context);
+    std::error_code ec;
+    std::filesystem::create_directories(folder.data, ec);
+    return args[0] == "export" ? exportAll(folder, args[1]) : importFile(folder, args[1]);
+}
+
+}  // namespace tomewick::cli
