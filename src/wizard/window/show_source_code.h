@@ -13,9 +13,12 @@
 #include <QString>
 #include <QWidget>
 
-#include <memory>
+#include <QList>
+#include <QPair>
+
 #include <string>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QMenu;
@@ -51,6 +54,9 @@ public:
 class showSourceCode : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int INT_WINDOW_WIDTH = 750;
+    static constexpr int INT_WINDOW_HEIGHT = 600;
+
     showSourceCode(AppContext& ctx, const QString& address, int kind, const QString& encoding,
                    const ViewerRule& rule, SourceCodeReceiver* receiver, QWidget* parent = nullptr);
     ~showSourceCode() override;
@@ -58,23 +64,30 @@ public:
     // Another page (or the same one again) in this window.
     void reloadHtmlCode(const QString& address, int kind, const QString& encoding = {},
                         const ViewerRule& rule = {});
-    // The wizard's rule changed: marks what it selects now (nothing for an empty rule).
+    // The wizard's rule changed: marks what it selects now (nothing for an incomplete rule).
     void setCurrentRule(const ViewerRule& rule);
 
     // Hands a picked tag to the receiver and says so in the status line.
     void transmitTagInfos(int model, const QString& name = {}, const QString& attribute = {},
                           const QString& value = {});
-    // Writes `text` into the view, marks the matches of `pattern` and returns how many were marked.
+    // Writes `text` into the view (kept as it is when it already holds it, so the user's undo
+    // history stays), marks the matches of `pattern` and returns how many were marked. A bad
+    // expression marks nothing and leaves its message in lastSearchError(); searchNote() says when
+    // the marks stopped at their limit or the pattern matched only empty text.
     int searchPatter(const QString& text, const QString& pattern, int regular = 1);
 
     // State for the wizard and for tests.
-    int kind() const;
-    QString address() const;
+    int kind() const { return int_kind; }
+    QString address() const { return str_address; }
     // True when the last load brought a page.
-    bool loaded() const;
-    // Marked ranges in the view: (start, length) in characters.
+    bool loaded() const { return m_loaded; }
+    // Search marks in the view: (start, length) in characters.
     QList<QPair<int, int>> marks() const;
-    // The pop-up menu for the text position `pos`, as the right button builds it (tests open it).
+    // Ranges the current rule selects, as marks() counts them.
+    QList<QPair<int, int>> ruleMarks() const;
+    const QString& lastSearchError() const { return m_searchError; }
+    const QString& searchNote() const { return m_searchNote; }
+    // The pop-up menu as the right button builds it for text position `pos` (tests open it).
     QMenu* buildTagMenu(int pos);
 
 protected:
@@ -82,8 +95,54 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    void initUI();
+    void init_datas();
+    void createMenu();
+    void setStatus(const QString& text);
+    void addToolTip(QWidget* widget, const QString& text);
+    // Replaces the whole text, not recorded in the undo history.
+    void replaceText(const QString& text);
+    void applyMarks();
+    void markRule();
+    QString kindLabel() const;
+
+    void onLoad();
+    void onFontSize(int index);
+    void onSelectFindMode(int index);
+    void onSearch();
+    void onSplit();
+    void onTrim();
+    void onIndent();
+    void onReduce();
+    void onAnalysis();
+    void onTagSearch();
+    void onAttrSearch();
+    void onRightClick(const QPoint& pos);
+
+    AppContext& m_ctx;
+    SourceCodeReceiver* m_receiver;
+    QString str_address;
+    int int_kind = 1;
+    QString str_encoding;
+    ViewerRule m_rule;
+    bool m_loaded = false;
+    QString m_searchError;
+    QString m_searchNote;
+    QList<QPair<int, int>> m_searchRanges;
+    QList<QPair<int, int>> m_ruleRanges;
+
+    QComboBox* ctrl_cmbFontSize = nullptr;
+    QComboBox* ctrl_cmbFind = nullptr;
+    QCheckBox* ctrl_chkRegular = nullptr;
+    QPlainTextEdit* ctrl_textCode = nullptr;
+    QComboBox* ctrl_cmbTagName = nullptr;
+    QComboBox* ctrl_cmbAttrName = nullptr;
+    QTextEdit* ctrl_status = nullptr;
+    QMenu* ctrl_menu = nullptr;
+    QMenu* ctrl_menuAttrName = nullptr;
+    QMenu* ctrl_menuAttrValue = nullptr;
+    QMenu* ctrl_menuTagAttrValue = nullptr;
+    QAction* ctrl_actTagName = nullptr;
 };
 
 }  // namespace tomewick
