@@ -24,5 +24,6 @@ int runChapterCommand(const CliContext& context, const std::vector<std::string>&
 int runAddCommand(const CliContext& context, const std::vector<std::string>& args);
 int runRunCommand(const CliContext& context, const std::vector<std::string>& args);
 int runPresetsCommand(const CliContext& context, const std::vector<std::string>& args);
+int runSuggestCommand(const CliContext& context, const std::vector<std::string>& args);
 
 }  // namespace tomewick::cli

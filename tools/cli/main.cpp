@@ -21,6 +21,8 @@ constexpr std::string_view kUsage =
     "  add          新建下载任务\n"
     "  run          执行下载任务\n"
     "  presets      导出、导入预设网站（规则交换文件）\n"
+    "  suggest toc URL | suggest chapter URL [URL2]\n"
+    "               分析页面，推荐目录或章节规则（KEY=VALUE 行）\n"
     "每个命令的 --help 给出其选项与规则键。\n";
 
 }  // namespace
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
         return cli::runRunCommand(context, rest);
     if (command == "presets")
         return cli::runPresetsCommand(context, rest);
+    if (command == "suggest")
+        return cli::runSuggestCommand(context, rest);
     std::cerr << "未知的命令：" << command << '\n' << kUsage;
     return 2;
 }
