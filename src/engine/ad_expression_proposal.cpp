@@ -21,15 +21,17 @@ constexpr std::size_t kLongestAdLine = 100;
 constexpr std::size_t kShortestSharedLine = 5;
 
 constexpr std::string_view kSitePhrases[] = {
-    "请记住", "請記住", "本站", "域名", "网址", "網址", "最快更新", "无弹窗", "無彈窗", "首发", "首發",
-    "手机阅读", "手機閱讀", "本章未完", "点击下一页", "點擊下一頁", "一秒记住", "加入书签", "加入書簽",
+    "请记住",     "請記住",     "本站",     "域名",     "网址",     "網址",     "最快更新",
+    "无弹窗",     "無彈窗",     "首发",     "首發",     "手机阅读", "手機閱讀", "本章未完",
+    "点击下一页", "點擊下一頁", "一秒记住", "加入书签", "加入書簽",
 };
 
 const Regex& addressPattern() {
     static const Regex pattern =
-        Regex::compile("(?:https?://)?(?:[a-z0-9-]+\\.)+(?:com|net|org|cn|cc|info|bz|la|tv|me|co|xyz|top|vip|io|so|"
-                       "biz|us|tw|hk|in|cx|test|wang|club|site|online|app)\\b",
-                       Regex::IgnoreCase)
+        Regex::compile(
+            "(?:https?://)?(?:[a-z0-9-]+\\.)+(?:com|net|org|cn|cc|info|bz|la|tv|me|co|xyz|top|vip|io|so|"
+            "biz|us|tw|hk|in|cx|test|wang|club|site|online|app)\\b",
+            Regex::IgnoreCase)
             .value();
     return pattern;
 }

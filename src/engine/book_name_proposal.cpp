@@ -21,7 +21,7 @@ bool isHeading(const GumboNode* node) {
 bool mayHoldName(const GumboNode* node) {
     if (isHeading(node))
         return true;
-    if (elementChildCount(node) > 2 || html::hasName(node, "a") || html::hasName(node, "title") ||
+    if (elementChildCount(node, 3) > 2 || html::hasName(node, "a") || html::hasName(node, "title") ||
         html::hasName(node, "option") || html::isHiddenTextElement(node))
         return false;
     std::string names(attributeOf(node, "id"));
@@ -93,9 +93,24 @@ BookNameProposal proposeBookName(const std::shared_ptr<const HtmlDocument>& doc,
         p.reason = "书名“" + name + "”取自 " + where;
         return p;
     };
-    for (std::string_view tag : {"h2", "h1", "h3"}) {
+    // The default h2 falls back to the first h1 and h3 when the page has no h2 text.
+    if (fits("h2", "", "")) {
+        std::string where = "h2";
+        for (std::string_view tag : {"h2", "h1", "h3"}) {
+            auto found =
+                std::ranges::find_if(elements, [&](const GumboNode* e) { return html::hasName(e, tag); });
+            if (found != elements.end() && !HtmlNode{doc, *found}.text().empty()) {
+                where = tag == "h2"
+                            ? "h2"
+                            : std::string(tag) + "（书名规则 h2 找不到时取 " + std::string(tag) + "）";
+                break;
+            }
+        }
+        return take("h2", "", "", where);
+    }
+    for (std::string_view tag : {"h1", "h3"}) {
         if (fits(tag, "", ""))
-            return take(std::string(tag), "", "", tag == "h2" ? std::string("h2（或其后的 h1、h3）") : std::string(tag));
+            return take(std::string(tag), "", "", std::string(tag));
     }
     for (const auto& [e, text] : holders) {
         if (text != name)

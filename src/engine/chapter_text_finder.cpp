@@ -108,9 +108,9 @@ std::optional<ChapterPaging> chapterPagingFor(const std::string& url, const std:
     // A part put before the extension (or at the end).
     std::size_t cut = url.size();
     if (const std::size_t dot = url.rfind('.'); dot != std::string::npos && dot > url.rfind('/')) {
-        const bool extension = std::all_of(url.begin() + static_cast<std::ptrdiff_t>(dot) + 1, url.end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-        });
+        const bool extension =
+            std::all_of(url.begin() + static_cast<std::ptrdiff_t>(dot) + 1, url.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
         if (extension)
             cut = dot;
     }

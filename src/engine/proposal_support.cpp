@@ -19,9 +19,9 @@ bool isAsciiDigit(char c) {
 
 const Regex& chapterTitlePattern() {
     // Compiled once; the pattern is the program's own and always compiles.
-    static const Regex pattern =
-        Regex::compile(std::string(STR_REGULAR_CHAPTER_TITLE) + "|^ *\\d+[ .、：:]|^(序|楔子|引子|尾声|番外|后记)")
-            .value();
+    static const Regex pattern = Regex::compile(std::string(STR_REGULAR_CHAPTER_TITLE) +
+                                                "|^ *\\d+[ .、：:]|^(序|楔子|引子|尾声|番外|后记)")
+                                     .value();
     return pattern;
 }
 
@@ -58,10 +58,10 @@ std::string_view attributeOf(const GumboNode* node, std::string_view name) {
     return attr ? std::string_view(attr->value) : std::string_view();
 }
 
-std::size_t elementChildCount(const GumboNode* node) {
+std::size_t elementChildCount(const GumboNode* node, std::size_t limit) {
     std::size_t count = 0;
     if (const GumboVector* children = html::childrenOf(node)) {
-        for (unsigned i = 0; i < children->length; ++i)
+        for (unsigned i = 0; i < children->length && count < limit; ++i)
             count += html::isElementNode(static_cast<const GumboNode*>(children->data[i])) ? 1 : 0;
     }
     return count;

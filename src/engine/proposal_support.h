@@ -5,6 +5,7 @@
 // a user can read.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,8 +21,8 @@ std::vector<const GumboNode*> elementsInOrder(const HtmlDocument& doc);
 const GumboNode* parentElement(const GumboNode* node);
 // Attribute value, or empty text when it is missing.
 std::string_view attributeOf(const GumboNode* node, std::string_view name);
-// Number of element children.
-std::size_t elementChildCount(const GumboNode* node);
+// Number of element children, counted up to `limit` (a list of thousands is not counted through).
+std::size_t elementChildCount(const GumboNode* node, std::size_t limit = SIZE_MAX);
 
 // The element whose href the engine takes for a selected part (its own href, the first link on its
 // first-child chain, or a link among its parent and the ancestors above it); nullptr when none.

@@ -184,7 +184,8 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
                 continue;
             if (auto html = fetch(*address)) {
                 Sample page = sampleOf(*address, *html);
-                if (page.text && HtmlNode{page.doc, page.text}.text() != HtmlNode{first.doc, first.text}.text()) {
+                if (page.text &&
+                    HtmlNode{page.doc, page.text}.text() != HtmlNode{first.doc, first.text}.text()) {
                     paging = guess;
                     later.push_back(std::move(page));
                     break;
@@ -200,8 +201,9 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
             auto address = getChapterPageUrl(url, page, paging->model, paging->part);
             if (!address)
                 break;
-            const bool goesOn = linked ? nextPageLink(previous.doc, previous.elements, previous.url) == *address
-                                       : saysToBeContinued(previous);
+            const bool goesOn = linked
+                                    ? nextPageLink(previous.doc, previous.elements, previous.url) == *address
+                                    : saysToBeContinued(previous);
             if (!goesOn || page > kMostChapterPages)
                 break;
             auto html = fetch(*address);
@@ -255,7 +257,8 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
     addRule(proposal, "AdRegular", "1");
 
     const std::string clean = getHandleText(texts.front(), 0, 0, 0, ads.clean1, ads.clean2, 1);
-    std::string reason = "正文在 " + describeRule(rule) + " 中（首页 " + std::to_string(visibleLength(clean)) + " 字）";
+    std::string reason =
+        "正文在 " + describeRule(rule) + " 中（第 1 页 " + std::to_string(visibleLength(clean)) + " 字）";
     if (paging) {
         reason += "；每章分 " + std::to_string(pageCount) + " 页（" +
                   (paging->model == 1 ? std::string("顺序页数") : "插入后缀页 " + paging->part) +

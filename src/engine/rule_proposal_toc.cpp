@@ -24,9 +24,9 @@ struct Link {
     std::string raw;  // href as written
     std::string url;  // absolute
     std::string text;
-    std::string list;              // where it stands: the path from its list down to it
-    const GumboNode* anchor;       // that list
-    const GumboNode* named;        // the nearest named element above it (for the reason)
+    std::string list;         // where it stands: the path from its list down to it
+    const GumboNode* anchor;  // that list
+    const GumboNode* named;   // the nearest named element above it (for the reason)
 };
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -62,8 +62,9 @@ void placeLink(Link& link) {
     link.anchor = nullptr;
     link.named = nullptr;
     const GumboNode* node = parentElement(link.node);
-    for (int depth = 1; node && depth <= 8 && !html::hasName(node, "body"); ++depth, node = parentElement(node)) {
-        const bool several = elementChildCount(node) >= 2;
+    for (int depth = 1; node && depth <= 8 && !html::hasName(node, "body");
+         ++depth, node = parentElement(node)) {
+        const bool several = elementChildCount(node, 2) >= 2;
         const bool named = isNamed(node);
         const bool describe = named && (depth >= 3 || several);
         if (describe && !link.named)
@@ -142,10 +143,13 @@ struct Candidate {
     double cost = 0;  // simpler rules first when two read the list equally well
     // How well it reads the list.
     std::size_t hits = 0;
-    std::size_t extras = 0;
+    std::size_t extras = 0;   // links outside the list
+    std::size_t repeats = 0;  // links outside the list to chapters of the list (a newest-chapters block)
     std::size_t misses = 0;
-    long long score() const {
-        return static_cast<long long>(hits) - 2 * static_cast<long long>(extras) - static_cast<long long>(misses);
+    // A repeat costs little: removing duplicates keeping the last gives the list back.
+    double score() const {
+        return static_cast<double>(hits) - 2.0 * static_cast<double>(extras) -
+               0.25 * static_cast<double>(repeats) - static_cast<double>(misses);
     }
 };
 
@@ -156,7 +160,8 @@ bool classHasWord(const GumboNode* node, std::string_view word) {
 
 // Counts what the rule selects, the way the engine reads it, against the list's links.
 void measure(Candidate& c, const std::vector<const GumboNode*>& elements,
-             const std::unordered_set<const GumboNode*>& wanted) {
+             const std::unordered_set<const GumboNode*>& wanted,
+             const std::unordered_set<std::string>& wantedUrls, const std::string& base) {
     std::optional<Regex> pattern;
     if (c.model == 4) {
         auto compiled = Regex::compile(c.value);
@@ -170,18 +175,18 @@ void measure(Candidate& c, const std::vector<const GumboNode*>& elements,
     for (const GumboNode* e : elements) {
         bool selected = false;
         switch (c.model) {
-        case 0:
-            selected = html::hasName(e, c.tag);
-            break;
-        case 3:
-            selected = html::hasName(e, c.tag) && html::findAttribute(e, c.attr) &&
-                       (c.attr == "class" ? classHasWord(e, c.value) : attributeOf(e, c.attr) == c.value);
-            break;
-        case 4:
-            selected = html::findAttribute(e, "href") && pattern->search(attributeOf(e, "href"));
-            break;
-        default:
-            break;
+            case 0:
+                selected = html::hasName(e, c.tag);
+                break;
+            case 3:
+                selected = html::hasName(e, c.tag) && html::findAttribute(e, c.attr) &&
+                           (c.attr == "class" ? classHasWord(e, c.value) : attributeOf(e, c.attr) == c.value);
+                break;
+            case 4:
+                selected = html::findAttribute(e, "href") && pattern->search(attributeOf(e, "href"));
+                break;
+            default:
+                break;
         }
         if (!selected)
             continue;
@@ -190,6 +195,8 @@ void measure(Candidate& c, const std::vector<const GumboNode*>& elements,
             continue;
         if (wanted.contains(link) && seen.insert(link).second)
             ++c.hits;
+        else if (wantedUrls.contains(getWholeURL(trimLink(attributeOf(link, "href")), base)))
+            ++c.repeats;
         else
             ++c.extras;
     }
@@ -239,7 +246,8 @@ std::optional<std::string> linkPattern(const std::vector<std::string_view>& href
             out += escapeForRegex(first.parts[i]);
             continue;
         }
-        const bool constant = std::ranges::all_of(skeletons, [&](const Skeleton& s) { return s.parts[i] == first.parts[i]; });
+        const bool constant =
+            std::ranges::all_of(skeletons, [&](const Skeleton& s) { return s.parts[i] == first.parts[i]; });
         out += keepConstant && constant ? first.parts[i] : "\\d+";
     }
     return out + "$";
@@ -264,7 +272,8 @@ std::string_view lastSegment(std::string_view href) {
     return slash == std::string_view::npos ? href : href.substr(slash + 1);
 }
 
-std::vector<Candidate> candidatesFor(const std::vector<const GumboNode*>& targets, const std::vector<Link>& links,
+std::vector<Candidate> candidatesFor(const std::vector<const GumboNode*>& targets,
+                                     const std::vector<Link>& links,
                                      const std::vector<std::size_t>& members) {
     std::vector<Candidate> out;
     std::string buffer;
@@ -312,7 +321,8 @@ std::vector<Candidate> candidatesFor(const std::vector<const GumboNode*>& target
         lasts.push_back(lastSegment(links[i].raw));
     }
     auto addPattern = [&](std::optional<std::string> pattern, double cost) {
-        if (pattern && std::ranges::none_of(out, [&](const Candidate& c) { return c.model == 4 && c.value == *pattern; }))
+        if (pattern && std::ranges::none_of(
+                           out, [&](const Candidate& c) { return c.model == 4 && c.value == *pattern; }))
             out.push_back({4, "", "", *pattern, 1, cost});
     };
     addPattern(linkPattern(raw, false, true), 3.0);
@@ -324,19 +334,20 @@ std::vector<Candidate> candidatesFor(const std::vector<const GumboNode*>& target
     return out;
 }
 
-// Leading links that stand again further down the same list: a newest-chapters block in the list.
-int repeatedAtStart(const std::vector<Link>& links, const std::vector<std::size_t>& members) {
+// Leading links that stand again further down: a newest-chapters block the rule reads with the list.
+int repeatedAtStart(const std::vector<std::string>& urls) {
     std::unordered_map<std::string, std::size_t> last;
-    for (std::size_t k = 0; k < members.size(); ++k)
-        last[links[members[k]].url] = k;
+    for (std::size_t k = 0; k < urls.size(); ++k)
+        last[urls[k]] = k;
     std::size_t k = 0;
-    while (k < members.size() / 2 && last[links[members[k]].url] > k)
+    while (k < urls.size() / 2 && last[urls[k]] > k)
         ++k;
     // A block worth the name; a stray repeat at the top is left alone.
     return k >= 3 ? static_cast<int>(k) : 0;
 }
 
-bool isNewestFirst(const std::vector<Link>& links, const std::vector<std::size_t>& members, std::size_t from) {
+bool isNewestFirst(const std::vector<Link>& links, const std::vector<std::size_t>& members,
+                   std::size_t from) {
     int down = 0, up = 0;
     long long previous = -1;
     for (std::size_t k = from; k < members.size(); ++k) {
@@ -356,12 +367,12 @@ void addRule(RuleProposal& p, std::string key, std::string value) {
 
 std::string describeRule(const Candidate& c) {
     switch (c.model) {
-    case 0:
-        return "标签 " + c.tag;
-    case 3:
-        return c.tag + " " + c.attr + "=" + c.value;
-    default:
-        return "链接 " + c.value;
+        case 0:
+            return "标签 " + c.tag;
+        case 3:
+            return c.tag + " " + c.attr + "=" + c.value;
+        default:
+            return "链接 " + c.value;
     }
 }
 
@@ -383,7 +394,8 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
             scriptLinks += startsWithNoCase(raw, "javascript:") ? 1 : 0;
             continue;
         }
-        Link link{e, raw, getWholeURL(raw, linkBase), cleanText(HtmlNode{doc, e}.text()), "", nullptr, nullptr};
+        Link link{e,       raw,    getWholeURL(raw, linkBase), cleanText(HtmlNode{doc, e}.text()), "",
+                  nullptr, nullptr};
         placeLink(link);
         links.push_back(std::move(link));
     }
@@ -426,8 +438,9 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
             }
         }
     }
-    const bool severalChapterLists =
-        std::ranges::count_if(ranked, [](const Group* g) { return !g->dropped && g->chapterShare >= 0.5 && g->distinct >= 5; }) >= 2;
+    const bool severalChapterLists = std::ranges::count_if(ranked, [](const Group* g) {
+                                         return !g->dropped && g->chapterShare >= 0.5 && g->distinct >= 5;
+                                     }) >= 2;
     Group* best = nullptr;
     for (Group* g : ranked) {
         if (g->dropped)
@@ -449,22 +462,33 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
 
     std::vector<const GumboNode*> targets;
     std::unordered_set<const GumboNode*> wanted;
+    std::unordered_set<std::string> wantedUrls;
     for (std::size_t i : best->links) {
         targets.push_back(links[i].node);
         wanted.insert(links[i].node);
+        wantedUrls.insert(links[i].url);
     }
     std::vector<Candidate> candidates = candidatesFor(targets, links, best->links);
-    for (Candidate& c : candidates)
-        measure(c, elements, wanted);
+    // Simplest first; a rule that reads the list exactly ends the search.
+    std::ranges::stable_sort(candidates, {}, &Candidate::cost);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        Candidate& c = candidates[i];
+        measure(c, elements, wanted, wantedUrls, linkBase);
+        if (c.hits == wanted.size() && c.extras == 0 && c.repeats == 0) {
+            candidates.resize(i + 1);
+            break;
+        }
+    }
     const auto chosen = std::ranges::max_element(candidates, [](const Candidate& a, const Candidate& b) {
         return a.score() != b.score() ? a.score() < b.score() : a.cost > b.cost;
     });
-    if (chosen == candidates.end() || chosen->hits == 0 || chosen->score() <= 0) {
+    if (chosen == candidates.end() || chosen->hits == 0 || chosen->score() <= 0.0) {
         proposal.reason = "找到了章节列表，但没有一条规则能只选中它。";
         return proposal;
     }
     const Candidate& rule = *chosen;
-    auto read = getChapterHyperlinks(doc, linkBase, rule.model, rule.tag, rule.attr, rule.value, rule.regular);
+    auto read =
+        getChapterHyperlinks(doc, linkBase, rule.model, rule.tag, rule.attr, rule.value, rule.regular);
     if (!read || read->urls.empty()) {
         proposal.reason = "推荐的规则未能读出章节链接。";
         return proposal;
@@ -485,21 +509,33 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
     addRule(proposal, "DirPageUrl", paging.part);
 
     const Link& first = links[best->links.front()];
+    // A list split over several dl or ul (one per volume) is still one list.
     std::unordered_set<const GumboNode*> lists;
-    for (std::size_t i : best->links)
-        lists.insert(links[i].anchor);
+    std::string listTag;
+    for (std::size_t i : best->links) {
+        const GumboNode* item = parentElement(links[i].node);
+        if (item && (html::hasName(item, "dd") || html::hasName(item, "li")) && parentElement(item)) {
+            lists.insert(parentElement(item));
+            std::string buffer;
+            listTag = html::elementName(parentElement(item), buffer);
+        }
+    }
     const GumboNode* where = first.named ? first.named : first.anchor;
     std::string reason = "在 " + (where ? describeElement(where) : std::string("页面")) + " 中";
     if (lists.size() > 1)
-        reason += "的 " + numberText(lists.size()) + " 个列表里";
-    reason += "找到 " + numberText(read->urls.size()) + " 个同一格式的链接（规则：" + describeRule(rule) + "）";
+        reason += "的 " + numberText(lists.size()) + " 个 " + listTag + " 列表里";
+    reason +=
+        "找到 " + numberText(read->urls.size()) + " 个同一格式的链接（规则：" + describeRule(rule) + "）";
     if (skippedLatest > 0)
         reason += "，已跳过“最新章节”区的 " + numberText(skippedLatest) + " 个";
-    proposal.repeatedAtStart = repeatedAtStart(links, best->links);
+    proposal.repeatedAtStart = repeatedAtStart(read->urls);
     if (proposal.repeatedAtStart > 0) {
         reason += "；开头 " + std::to_string(proposal.repeatedAtStart) +
                   " 个是与后文重复的“最新章节”，规则分不开，生成任务时请“删除重复（保留后面）”";
     }
+    if (rule.repeats > 0 && proposal.repeatedAtStart == 0)
+        reason += "；另读入 " + numberText(rule.repeats) +
+                  " 个与列表重复的链接，生成任务时请“删除重复（保留后面）”";
     if (rule.extras > 0)
         reason += "；另选中 " + numberText(rule.extras) + " 个列表外的链接";
     if (rule.misses > 0)

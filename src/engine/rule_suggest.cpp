@@ -9,8 +9,8 @@ namespace {
 
 struct Fetched {
     std::string html;
-    std::string url;   // after redirects
-    std::string why;   // why nothing arrived
+    std::string url;  // after redirects
+    std::string why;  // why nothing arrived
 };
 
 std::optional<Fetched> fetchPage(const std::string& url, std::string_view code, int timeout, int _try,
@@ -18,7 +18,8 @@ std::optional<Fetched> fetchPage(const std::string& url, std::string_view code, 
     auto response = getHtmlRequests(url, timeout, _try);
     if (!isGoodResponse(response)) {
         why = "未能获取页面" +
-              (response ? "（服务器返回 " + std::to_string(response->status) + "）" : std::string()) + "：" + url;
+              (response ? "（服务器返回 " + std::to_string(response->status) + "）" : std::string()) + "：" +
+              url;
         return std::nullopt;
     }
     const std::string pageCode = resolvePageCode(response, code);

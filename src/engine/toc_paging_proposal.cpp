@@ -49,7 +49,8 @@ std::optional<PagingRule> ruleFor(const std::string& url, const std::string& tar
     std::size_t end = url.size();
     while (end > 0 && !isDigit(url[end - 1]))
         --end;
-    if (end == 0 || target.size() <= url.size() || !target.starts_with(std::string_view(url).substr(0, end)) ||
+    if (end == 0 || target.size() <= url.size() ||
+        !target.starts_with(std::string_view(url).substr(0, end)) ||
         !target.ends_with(std::string_view(url).substr(end)))
         return std::nullopt;
     std::string part = target.substr(end, target.size() - url.size());
@@ -89,8 +90,11 @@ TocPagingProposal proposeTocPaging(const std::shared_ptr<const HtmlDocument>& do
         if (raw.empty() || raw.front() == '#' || raw.starts_with("javascript:"))
             continue;
         const std::string text = cleanText(HtmlNode{doc, e}.text());
-        PageLink link{getWholeURL(raw, base), pageNumberText(text), isNextPageText(text), isLastPageText(text)};
-        if ((link.next || link.last || link.number >= 2) && link.url != url && link.url != base)
+        PageLink link{"", pageNumberText(text), isNextPageText(text), isLastPageText(text)};
+        if (!link.next && !link.last && link.number < 2)
+            continue;
+        link.url = getWholeURL(raw, base);
+        if (link.url != url && link.url != base)
             pageLinks.push_back(std::move(link));
     }
     TocPagingProposal p;

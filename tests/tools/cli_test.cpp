@@ -10,41 +10,15 @@
 
 #include "engine/encoding.h"
 #include "storage/site_store.h"
+#include "support/cli_run.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
 namespace tomewick {
 namespace {
 
-struct CliRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-CliRun runCli(const std::vector<std::string>& args) {
-    const char* bin = std::getenv("TOMEWICK_BIN_DIR");
-    std::filesystem::path program = std::filesystem::path(bin ? bin : ".") / "tomewick-cli";
-    test::TempDir dir("tomewick-cli-run");
-    std::string command = quoted(program.string());
-    for (const auto& arg : args)
-        command += " " + quoted(arg);
-    command += " >" + quoted((dir.path() / "out").string()) + " 2>" + quoted((dir.path() / "err").string()) +
-               " </dev/null";
-    const int status = std::system(command.c_str());
-    CliRun run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = test::readBytes(dir.path() / "out");
-    run.err = test::readBytes(dir.path() / "err");
-    return run;
-}
+using test::CliRun;
+using test::runCli;
 
 int lineCount(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));

@@ -56,8 +56,9 @@ int runSuggestCommand(const CliContext&, const std::vector<std::string>& args) {
         return 2;
     }
     const std::vector<std::string> addresses(positional.begin() + 1, positional.end());
-    RuleProposal proposal = toc ? suggestTocRules(addresses[0], options.code, options.timeout, options.tries)
-                                : suggestChapterRules(addresses, options.code, options.timeout, options.tries);
+    RuleProposal proposal =
+        toc ? suggestTocRules(addresses[0], options.code, options.timeout, options.tries)
+            : suggestChapterRules(addresses, options.code, options.timeout, options.tries);
     std::cerr << proposal.reason << '\n';
     if (!proposal.found())
         return 1;
