@@ -10,9 +10,10 @@
 int main(int argc, char** argv) {
     using namespace tomewick;
     const std::string saved = bench::loadPage(argc, argv, "biquge-info/toc.html");
-    const std::string big = removeBlankBetweenTags(demo::buildDemoContent(3000).pages.at("/big/index.html").body);
-    const std::string chapter = bench::loadPage(argc > 2 ? argc - 1 : 1, argc > 2 ? argv + 1 : argv,
-                                                "biquge-info/chapter.html");
+    const std::string big =
+        removeBlankBetweenTags(demo::buildDemoContent(3000).pages.at("/big/index.html").body);
+    const std::string chapter =
+        bench::loadPage(argc > 2 ? argc - 1 : 1, argc > 2 ? argv + 1 : argv, "biquge-info/chapter.html");
 
     struct Job {
         const char* what;
@@ -26,8 +27,9 @@ int main(int argc, char** argv) {
         const double bare = bench::medianMicros([&] { bench::bareParse(*job.html); }, 9, 10);
         const double work = bench::medianMicros(
             [&] {
-                RuleProposal p = job.toc ? proposeTocRules(*job.html, "http://127.0.0.1/10_10240/")
-                                         : proposeChapterRules({{"http://127.0.0.1/10_10240/1.html", *job.html}});
+                RuleProposal p = job.toc
+                                     ? proposeTocRules(*job.html, "http://127.0.0.1/10_10240/")
+                                     : proposeChapterRules({{"http://127.0.0.1/10_10240/1.html", *job.html}});
                 rules = p.rules.size();
             },
             9, 10);

@@ -31,8 +31,9 @@ public:
         m_server.server().Get(R"(/(real|cases)/([\w-]+)/([\w-]+\.\w+))", [](const httplib::Request& req,
                                                                             httplib::Response& res) {
             const fs::path dir = req.matches[1].str() == "real" ? test::realPagesDir() : casesDir();
-            const std::string bytes = dir.empty() ? std::string()
-                                                  : test::readBytes(dir / req.matches[2].str() / req.matches[3].str());
+            const std::string bytes =
+                dir.empty() ? std::string()
+                            : test::readBytes(dir / req.matches[2].str() / req.matches[3].str());
             if (bytes.empty()) {
                 res.status = 404;
                 res.set_content("<html><body><h1>404</h1></body></html>", "text/html");
@@ -92,12 +93,12 @@ Chapters walkWith(const RuleProposal& p, const std::string& url) {
 // The chapter by the proposed rules, its pages joined as the chapter file holds them.
 std::string chapterWith(const RuleProposal& p, const std::string& url) {
     const int pages = intValue(p, "ContentPage");
-    ChapterTexts chapter = getChapterTexts(
-        url, "自动检测", intValue(p, "ContentModel"), textValue(p, "ContentTagName"),
-        textValue(p, "ContentAttrName"), textValue(p, "ContentAttrValue"), pages > 1 ? pages : 0,
-        intValue(p, "PageModel"), pages, textValue(p, "PageUrl"), intValue(p, "TrimModel"),
-        intValue(p, "DelAhead"), intValue(p, "DelBehind"), textValue(p, "CleanAd1"), textValue(p, "CleanAd2"),
-        intValue(p, "AdRegular"), 5, 0);
+    ChapterTexts chapter =
+        getChapterTexts(url, "自动检测", intValue(p, "ContentModel"), textValue(p, "ContentTagName"),
+                        textValue(p, "ContentAttrName"), textValue(p, "ContentAttrValue"),
+                        pages > 1 ? pages : 0, intValue(p, "PageModel"), pages, textValue(p, "PageUrl"),
+                        intValue(p, "TrimModel"), intValue(p, "DelAhead"), intValue(p, "DelBehind"),
+                        textValue(p, "CleanAd1"), textValue(p, "CleanAd2"), intValue(p, "AdRegular"), 5, 0);
     EXPECT_TRUE(chapter.failed.empty()) << url;
     std::string text;
     for (std::size_t i = 0; i < chapter.texts.size(); ++i)
@@ -140,10 +141,13 @@ struct TocCase {
 
 TEST_F(RealPageProposals, ContentsRulesReadEveryChapterInOrder) {
     const TocCase cases[] = {
-        {"/real/biquge-info/toc.html", "我师兄实在太稳健了", 687, "第一章 小小灵娥", "【阅后迟焚】请假一天", 0},
+        {"/real/biquge-info/toc.html", "我师兄实在太稳健了", 687, "第一章 小小灵娥", "【阅后迟焚】请假一天",
+         0},
         // The newest twelve stand again at the top of the same list.
-        {"/real/xbiquge/toc.html", "神印王座II皓月当空", 220, "引子：皓月当空", "第二百二十章 陷阱，绝境？", 12},
-        {"/real/xbiquge/toc-short.html", "神印王座II皓月当空", 42, "引子：皓月当空", "第二百二十章 陷阱，绝境？", 12},
+        {"/real/xbiquge/toc.html", "神印王座II皓月当空", 220, "引子：皓月当空", "第二百二十章 陷阱，绝境？",
+         12},
+        {"/real/xbiquge/toc-short.html", "神印王座II皓月当空", 42, "引子：皓月当空",
+         "第二百二十章 陷阱，绝境？", 12},
         {"/real/hjwzw/toc.html", "恐怖修仙世界", 33, "第1章 黑暗恐懼", "完本感言", 0},
     };
     for (const TocCase& c : cases) {
@@ -204,7 +208,8 @@ TEST(DemoSiteProposals, EveryBookIsReadWholeByTheProposedRules) {
         ASSERT_EQ(chapters.names, book.chapterTitles) << toc.reason;
 
         // Two chapters, as the user gives them, so lines both hold are found too.
-        const RuleProposal chapter = suggestChapterRules({chapters.urls[0], chapters.urls[1]}, "自动检测", 5, 0);
+        const RuleProposal chapter =
+            suggestChapterRules({chapters.urls[0], chapters.urls[1]}, "自动检测", 5, 0);
         ASSERT_TRUE(chapter.found()) << chapter.reason;
         for (std::size_t i = 0; i < chapters.urls.size(); ++i) {
             SCOPED_TRACE(chapters.urls[i]);
@@ -251,8 +256,8 @@ TEST(ProposalCases, EachCaseIsReadAsExpected) {
         auto expected = readExpected(casesDir() / name / "expected.txt");
         const std::string url = server.url("/cases/" + name + "/" + expected["url"]);
         if (expected["kind"] == "chapter") {
-            const RuleProposal p = suggestChapterRules({url, server.url("/cases/" + name + "/" + expected["url2"])},
-                                                       "自动检测", 5, 0);
+            const RuleProposal p = suggestChapterRules(
+                {url, server.url("/cases/" + name + "/" + expected["url2"])}, "自动检测", 5, 0);
             ASSERT_TRUE(p.found()) << p.reason;
             EXPECT_NE(p.reason.find(expected["reason"]), std::string::npos) << p.reason;
             EXPECT_EQ(nonBlankLines(chapterWith(p, url)),
@@ -280,7 +285,8 @@ TEST(ProposalFailures, PagesWithoutListsOrTextSayWhy) {
     const struct {
         bool toc;
         std::string path;
-    } cases[] = {{true, "/empty.html"}, {false, "/empty.html"}, {true, "/missing.html"}, {false, "/missing.html"}};
+    } cases[] = {
+        {true, "/empty.html"}, {false, "/empty.html"}, {true, "/missing.html"}, {false, "/missing.html"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.toc ? " toc" : " chapter"));
         const RuleProposal p = c.toc ? suggestTocRules(server.url(c.path), "自动检测", 5, 0)

@@ -26,7 +26,8 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 // The KEY=VALUE lines as --rule arguments after `command URL`.
-std::vector<std::string> withRules(const std::string& command, const std::string& url, const std::string& out) {
+std::vector<std::string> withRules(const std::string& command, const std::string& url,
+                                   const std::string& out) {
     std::vector<std::string> args{command, url};
     for (const std::string& line : lines(out)) {
         EXPECT_NE(line.find('='), std::string::npos) << line;
