@@ -1,5 +1,7 @@
 #include "wizard/tag_pick.h"
 
+#include <algorithm>
+
 #include "engine/tag_select.h"
 #include "engine/text_cleanup.h"
 

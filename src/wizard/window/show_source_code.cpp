@@ -451,30 +451,28 @@ void showSourceCode::onSplit() {
     setStatus(QStringLiteral("已对部分连续的标签进行分段，便代码更加简洁易读！"));
 }
 
-void showSourceCode::onTrim() {
+void showSourceCode::shortenWith(std::string (*tool)(std::string_view), const QString& done,
+                                 const QString& none) {
     const QString text = ctrl_textCode->toPlainText();
     if (text.size() < 3)
         return;
-    const QString trimmed = q(trimBetweenTags(text.toStdString()));
-    if (trimmed.size() < text.size()) {
-        replaceText(trimmed);
-        setStatus(QStringLiteral("已清空标签间多余的空格，让代码更加得简洁。"));
+    const QString shorter = q(tool(text.toStdString()));
+    if (shorter.size() < text.size()) {
+        replaceText(shorter);
+        setStatus(done);
     } else {
-        setStatus(QStringLiteral("未发现标签间存在多余的空格。"));
+        setStatus(none);
     }
 }
 
+void showSourceCode::onTrim() {
+    shortenWith(trimBetweenTags, QStringLiteral("已清空标签间多余的空格，让代码更加得简洁。"),
+                QStringLiteral("未发现标签间存在多余的空格。"));
+}
+
 void showSourceCode::onIndent() {
-    const QString text = ctrl_textCode->toPlainText();
-    if (text.size() < 3)
-        return;
-    const QString cut = q(removeTagIndent(text.toStdString()));
-    if (cut.size() < text.size()) {
-        replaceText(cut);
-        setStatus(QStringLiteral("已清空标签的缩进空格。"));
-    } else {
-        setStatus(QStringLiteral("未发现标签前存在多余的空格。"));
-    }
+    shortenWith(removeTagIndent, QStringLiteral("已清空标签的缩进空格。"),
+                QStringLiteral("未发现标签前存在多余的空格。"));
 }
 
 void showSourceCode::onReduce() {

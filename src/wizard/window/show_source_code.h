@@ -6,7 +6,9 @@
 // The wizard keeps at most one viewer: it creates one with
 //     auto* v = new showSourceCode(ctx, address, kind, encoding, rule, this, this);
 //     v->show();
-// and for another page calls v->reloadHtmlCode(address, kind, encoding, rule). The viewer is a separate
+// and for another page calls v->reloadHtmlCode(address, kind, encoding, rule). `rule` is the tag rule of
+// that page kind as its fields stand; the viewer shades what it selects, and setCurrentRule updates it
+// when the fields change. A picked tag comes back through receiveTagInfo. The viewer is a separate
 // top-level window parented to the wizard (so a modal wizard does not block it); it deletes itself
 // when closed and tells the receiver first (`sourceViewerClosed`).
 
@@ -17,6 +19,7 @@
 #include <QPair>
 
 #include <string>
+#include <string_view>
 
 class QAction;
 class QCheckBox;
@@ -103,6 +106,8 @@ private:
     // Replaces the whole text, not recorded in the undo history.
     void replaceText(const QString& text);
     void applyMarks();
+    // A tool that changes the text only by removing: the status says whether it got shorter.
+    void shortenWith(std::string (*tool)(std::string_view), const QString& done, const QString& none);
     void markRule();
     QString kindLabel() const;
 

@@ -5,6 +5,7 @@
 #include "demo_site/demo_site.h"
 #include "support/http_server.h"
 #include "wizard/source_search.h"
+#include "wizard/source_tools.h"
 #include "wizard/window/show_source_code.h"
 
 #include <QAction>
@@ -271,6 +272,54 @@ private slots:
         // A tag without attributes: the name only.
         viewer->buildTagMenu(2);
         QVERIFY(tagName->isEnabled() && !attrNames->isEnabled());
+    }
+
+    void quickFindFillsTheFieldWithoutSearching_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("text") << 0
+                              << "已将“快速定位章节正文部分”转换为正则表达式，后面的 200 "
+                                 "为连续出现普通文本的个数，可根据情况修改。";
+        QTest::newRow("links") << 1 << "已将“快速定位链接代码（目录常用）”转换为正则表达式。";
+        QTest::newRow("titles") << 2
+                                << "已将“快速定位章节关键字”转换为正则表达式，熟悉该表达式的可以手动修改。";
+    }
+    void quickFindFillsTheFieldWithoutSearching() {
+        QFETCH(int, mode);
+        QFETCH(QString, status);
+        open(tocUrl(), 0);
+        auto* find = viewer->findChild<QComboBox*>("ctrl_cmbFind");
+        const QString patterns[] = {QString::fromUtf8(STR_SOURCE_TEXT_PATTERN),
+                                    QString::fromStdString(sourceLinkPattern(tocUrl().toStdString())),
+                                    QString::fromStdString(sourceChapterTitlePattern())};
+        find->setCurrentIndex(mode);
+        emit find->activated(mode);
+        QCOMPARE(find->currentText(), patterns[mode]);
+        QVERIFY(viewer->findChild<QCheckBox*>("ctrl_chkRegular")->isChecked());
+        QCOMPARE(this->status(), status);
+        QVERIFY(viewer->marks().isEmpty());
+    }
+
+    void tagAndAttributeSearches() {
+        open(tocUrl(), 0);
+        auto* tags = viewer->findChild<QComboBox*>("ctrl_cmbTagName");
+        tags->setCurrentIndex(tags->findText("H系列"));  // as a choice from the list does
+        emit tags->activated(tags->currentIndex());
+        QCOMPARE(viewer->marks().size(), 1);
+        QVERIFY(marked(viewer->marks().front()).startsWith("<h1>"));
+        QCOMPARE(status(),
+                 QString("已匹配到 1 个“<H系列>”标签及其内容，并标记为红色（存在嵌套时数量可能不正确）。"));
+        auto* attrs = viewer->findChild<QComboBox*>("ctrl_cmbAttrName");
+        attrs->setEditText("charset");
+        QTest::keyClick(attrs->lineEdit(), Qt::Key_Return);
+        QCOMPARE(viewer->marks().size(), 1);
+        QCOMPARE(marked(viewer->marks().front()), QString("<meta charset=\"utf-8\">"));
+        QCOMPARE(status(), QString("已匹配到 1 个标签中存在“charset”属性名，已标记为红色。"));
+        // A name that is no pattern says so and marks nothing.
+        tags->setEditText("(");
+        QTest::keyClick(tags->lineEdit(), Qt::Key_Return);
+        QVERIFY(viewer->marks().isEmpty());
+        QVERIFY2(status().startsWith("标签名“(”不能用于查找："), qPrintable(status()));
     }
 
     void closingTellsTheWizard() {
