@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("open the task window on %d chapters: %.3f s (%d rows)\n", chapters, seconds,
-                    window.chapterList()->topLevelItemCount());
+                    window.findChild<QTreeWidget*>("ctrl_treeChapters")->topLevelItemCount());
     }
     fs::remove_all(dir);
     return 0;

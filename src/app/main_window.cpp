@@ -163,6 +163,7 @@ void main::initUI() {
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->setContentsMargins(3, 3, 3, 3);
     ctrl_treeTasks = new QTreeWidget(group);
+    ctrl_treeTasks->setObjectName(QStringLiteral("ctrl_treeTasks"));
     ctrl_treeTasks->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ctrl_treeTasks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ctrl_treeTasks->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -171,6 +172,7 @@ void main::initUI() {
     layout->addWidget(group, 1);
 
     ctrl_status = makeStatusLine(this, 2, 9);
+    ctrl_status->setObjectName(QStringLiteral("ctrl_status"));
     ctrl_status->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(ctrl_status);
 
@@ -184,6 +186,7 @@ void main::initUI() {
 
 void main::initMenu() {
     ctrl_menu = new QMenu(this);
+    ctrl_menu->setObjectName(QStringLiteral("ctrl_menu"));
     auto add = [this](QMenu* menu, const char* label, const char* image, auto fn) {
         QAction* a = menu->addAction(icon(QString::fromUtf8(image)), QString::fromUtf8(label));
         connect(a, &QAction::triggered, this, fn);

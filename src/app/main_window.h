@@ -70,12 +70,8 @@ public:
     using TaskWindowOpener = std::function<bool(std::int64_t task_id, bool view, int mode)>;
     void setTaskWindowOpener(TaskWindowOpener opener) { m_openTask = std::move(opener); }
 
-    AppContext& context() { return m_ctx; }
-    QTreeWidget* taskList() const { return ctrl_treeTasks; }
-    StatusView* statusLine() const { return ctrl_status; }
     // The pop-up menu with its entries enabled as they would be for the current selection.
     QMenu* preparedPopupMenu();
-    QToolButton* toolButton(const QString& name) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,13 +84,15 @@ private:
     void fillRow(QTreeWidgetItem* item, std::int64_t complete, std::int64_t chapters);
     std::int64_t taskIdOf(const QTreeWidgetItem* item) const;
     QIcon icon(const QString& name) const;
+    // A toolbar button by its tool name (its object name).
+    QToolButton* toolButton(const QString& name) const;
 
     AppContext& m_ctx;
     TaskWindowOpener m_openTask;
     QTreeWidget* ctrl_treeTasks = nullptr;
     StatusView* ctrl_status = nullptr;
     QMenu* ctrl_menu = nullptr;
-    QList<QToolButton*> ctrl_buttons;
+    QList<QToolButton*> ctrl_buttons;  // each named by its tool: "新建", "开始1", …
     QList<QAction*> m_menuActions;
 };
 

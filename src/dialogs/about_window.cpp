@@ -54,6 +54,8 @@ void about::initUI() {
     qr->setPixmap(QPixmap(QStringLiteral(":/tomewick/qrcode.png")));
 
     ctrl_txtNote = new QTextBrowser(group);
+
+    ctrl_txtNote->setObjectName(QStringLiteral("ctrl_txtNote"));
     ctrl_txtNote->setGeometry(142, 18, 366, 170);
     ctrl_txtNote->setFont(programFont(QStringLiteral("宋体"), 9));
     ctrl_txtNote->setStyleSheet(QStringLiteral("QTextBrowser{background:#FFFFEE;}"));

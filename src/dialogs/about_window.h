@@ -19,7 +19,6 @@ class about : public QDialog {
 public:
     explicit about(AppContext& ctx, QWidget* parent = nullptr);
     void run() { exec(); }
-    QTextBrowser* noteView() const { return ctrl_txtNote; }
 
 private:
     void initUI();

@@ -89,6 +89,7 @@ void readme::initUI() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     ctrl_txtContent = new QTextEdit(this);
+    ctrl_txtContent->setObjectName(QStringLiteral("ctrl_txtContent"));
     ctrl_txtContent->setReadOnly(true);
     ctrl_txtContent->setFont(programFont(QStringLiteral("宋体"), 11));
     ctrl_txtContent->setStyleSheet(QStringLiteral("QTextEdit{background:#FFFFEE;}"));
@@ -98,7 +99,9 @@ void readme::initUI() {
     if (m_mode == 0) {
         auto* bottom = new QHBoxLayout;
         ctrl_chkNoMore = new QCheckBox(QStringLiteral("不再显示本窗口"), this);
+        ctrl_chkNoMore->setObjectName(QStringLiteral("ctrl_chkNoMore"));
         ctrl_btnClose = new QPushButton(QStringLiteral("关闭"), this);
+        ctrl_btnClose->setObjectName(QStringLiteral("ctrl_btnClose"));
         ctrl_btnClose->setFixedWidth(100);
         connect(ctrl_btnClose, &QPushButton::clicked, this, &QDialog::accept);
         bottom->addStretch(1);

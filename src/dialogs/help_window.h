@@ -27,9 +27,6 @@ public:
     void loadContent();
     std::filesystem::path filePath() const;
 
-    QTextEdit* view() const { return ctrl_txtContent; }
-    QCheckBox* noMoreCheck() const { return ctrl_chkNoMore; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -50,17 +50,22 @@ void progressWindow::initUI(int bars) {
         return b;
     };
     ctrl_label1 = makeLabel();
+    ctrl_label1->setObjectName(QStringLiteral("ctrl_label1"));
     ctrl_bar1 = makeBar();
+    ctrl_bar1->setObjectName(QStringLiteral("ctrl_bar1"));
     layout->addWidget(ctrl_label1);
     layout->addWidget(ctrl_bar1);
     if (bars == 2) {
         ctrl_label2 = makeLabel();
+        ctrl_label2->setObjectName(QStringLiteral("ctrl_label2"));
         ctrl_bar2 = makeBar();
+        ctrl_bar2->setObjectName(QStringLiteral("ctrl_bar2"));
         layout->addWidget(ctrl_label2);
         layout->addWidget(ctrl_bar2);
     }
     auto* row = new QHBoxLayout;
     ctrl_btnCancel = new QPushButton(QStringLiteral("  取消  "), this);
+    ctrl_btnCancel->setObjectName(QStringLiteral("ctrl_btnCancel"));
     ctrl_btnCancel->setAutoDefault(false);
     connect(ctrl_btnCancel, &QPushButton::clicked, this, &progressWindow::onCancel);
     row->addStretch(1);

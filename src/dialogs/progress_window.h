@@ -40,12 +40,6 @@ public:
     // Cancel as the button does: asks, and on Yes stops.
     void onCancel();
 
-    QLabel* label1() const { return ctrl_label1; }
-    QLabel* label2() const { return ctrl_label2; }
-    QProgressBar* bar1() const { return ctrl_bar1; }
-    QProgressBar* bar2() const { return ctrl_bar2; }
-    QPushButton* cancelButton() const { return ctrl_btnCancel; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -144,6 +144,18 @@ void systemSetup::initUI() {
     ctrl_btnCancel->setFixedWidth(80);
     ctrl_btnOk->setAutoDefault(false);
     ctrl_btnCancel->setAutoDefault(false);
+    // Tests find each control by its member name.
+    ctrl_spbTipTime->setObjectName(QStringLiteral("ctrl_spbTipTime"));
+    ctrl_spbTimeout->setObjectName(QStringLiteral("ctrl_spbTimeout"));
+    ctrl_spbTryTime->setObjectName(QStringLiteral("ctrl_spbTryTime"));
+    ctrl_spbThread->setObjectName(QStringLiteral("ctrl_spbThread"));
+    ctrl_spbAutoTry->setObjectName(QStringLiteral("ctrl_spbAutoTry"));
+    ctrl_cmbCode->setObjectName(QStringLiteral("ctrl_cmbCode"));
+    ctrl_txtSavePath->setObjectName(QStringLiteral("ctrl_txtSavePath"));
+    ctrl_grpSaveModel->setObjectName(QStringLiteral("ctrl_grpSaveModel"));
+    ctrl_btnBrowse->setObjectName(QStringLiteral("ctrl_btnBrowse"));
+    ctrl_btnOk->setObjectName(QStringLiteral("ctrl_btnOk"));
+    ctrl_btnCancel->setObjectName(QStringLiteral("ctrl_btnCancel"));
     connect(ctrl_btnOk, &QPushButton::clicked, this, &systemSetup::onConfirm);
     connect(ctrl_btnCancel, &QPushButton::clicked, this, &systemSetup::reject);
     r6->addWidget(ctrl_btnOk);

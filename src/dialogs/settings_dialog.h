@@ -61,6 +61,16 @@ public:
     void onBrowse();
     void onSaveModel(int model);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+
+private:
+    void initUI();
+    void createToolTip(QWidget* widget, const QString& text);
+
+    AppContext& m_ctx;
+    Receiver m_receiver;
     RangeSpinBox* ctrl_spbTipTime = nullptr;
     RangeSpinBox* ctrl_spbTimeout = nullptr;
     RangeSpinBox* ctrl_spbTryTime = nullptr;
@@ -72,17 +82,6 @@ public:
     QPushButton* ctrl_btnBrowse = nullptr;
     QPushButton* ctrl_btnOk = nullptr;
     QPushButton* ctrl_btnCancel = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override;
-
-private:
-    void initUI();
-    void createToolTip(QWidget* widget, const QString& text);
-
-    AppContext& m_ctx;
-    Receiver m_receiver;
     int int_tipTime;
     int int_timeout = 15;
     int int_tryTime = 3;

@@ -25,8 +25,8 @@ class MainWindowTest : public QObject {
         w = std::make_unique<tomewick::main>(f->ctx);
         f->ctx.mainWindow = w.get();
     }
-    QTreeWidget* list() { return w->taskList(); }
-    QString status() { return w->statusLine()->toPlainText(); }
+    QTreeWidget* list() { return gui::control<QTreeWidget>(*w, "ctrl_treeTasks"); }
+    QString status() { return gui::control<StatusView>(*w, "ctrl_status")->toPlainText(); }
     void selectIds(const QList<std::int64_t>& ids) {
         list()->clearSelection();
         for (auto id : ids) {
@@ -75,7 +75,7 @@ private slots:
         QVERIFY(status().contains(QStringLiteral("表示未开始下载任务")));
         // every toolbar image was found
         for (const char* name : {"新建", "开始1", "全开3", "重下", "设置", "关于"}) {
-            QVERIFY2(!w->toolButton(QString::fromUtf8(name))->icon().isNull(), name);
+            QVERIFY2(!gui::control<QToolButton>(*w, name)->icon().isNull(), name);
         }
     }
 

@@ -84,15 +84,15 @@ private slots:
         readme w(f->ctx, 1);
         QVERIFY(w.prepare());
         QCOMPARE(w.windowTitle(), QStringLiteral("“Tomewick”说明"));
-        QCOMPARE(w.view()->toPlainText(), QStringLiteral("前言标题<b>"));
-        QTextCursor c(w.view()->document());
+        QCOMPARE(gui::control<QTextEdit>(w, "ctrl_txtContent")->toPlainText(), QStringLiteral("前言标题<b>"));
+        QTextCursor c(gui::control<QTextEdit>(w, "ctrl_txtContent")->document());
         c.setPosition(3);  // inside 标题
         QCOMPARE(c.charFormat().foreground().color(), QColor(Qt::red));
         QCOMPARE(c.charFormat().font().pointSize(), 50);
         QVERIFY(c.charFormat().font().bold());
         c.setPosition(1);
         QCOMPARE(c.charFormat().font().pointSize(), 11);
-        QVERIFY(!w.noMoreCheck());
+        QVERIFY(!w.findChild<QCheckBox*>("ctrl_chkNoMore"));
     }
 
     void missingHelpFileIsReported() {
@@ -126,8 +126,8 @@ private slots:
         QVERIFY(w.prepare());
         QCOMPARE(w.windowTitle(), QStringLiteral("“Tomewick帮助信息"));
         w.show();
-        w.noMoreCheck()->setChecked(tick);
-        QTest::keyClick(w.view(), Qt::Key_Escape);
+        gui::control<QCheckBox>(w, "ctrl_chkNoMore")->setChecked(tick);
+        QTest::keyClick(gui::control<QTextEdit>(w, "ctrl_txtContent"), Qt::Key_Escape);
         QVERIFY(!w.isVisible());
         const auto help = f->ctx.folder.helpDir();
         QCOMPARE(fs::exists(help / "readme.txt"), !tick);
@@ -140,11 +140,12 @@ private slots:
         about w(f->ctx);
         QCOMPARE(w.windowTitle(), QStringLiteral("关于..."));
         QCOMPARE(w.size(), QSize(550, 350));
-        const QString note = w.noteView()->toPlainText();
+        const QString note = gui::control<QTextBrowser>(w, "ctrl_txtNote")->toPlainText();
         QVERIFY(note.contains(QStringLiteral("仅为了给家人证明爱好编程不是坏毛病，一样能获得回报")));
         QVERIFY(note.contains(QStringLiteral(" 密码:")));
         bool hasLink = false;
-        for (QTextBlock b = w.noteView()->document()->begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock b = gui::control<QTextBrowser>(w, "ctrl_txtNote")->document()->begin(); b.isValid();
+             b = b.next()) {
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 hasLink =
                     hasLink || it.fragment().charFormat().anchorHref() == QLatin1String(STR_DOWNLOAD_PAGE);

@@ -21,12 +21,12 @@ private slots:
         progressWindow w(&prompter, QStringLiteral("读取目录"), 4, nullptr, 2);
         w.show();
         w.progressUpdate1(1, QStringLiteral("x"));
-        QCOMPARE(w.label1()->text(), QStringLiteral("25.00% x"));
-        QCOMPARE(w.bar1()->value(), 75);
-        QCOMPARE(w.bar1()->maximum(), 300);
+        QCOMPARE(gui::control<QLabel>(w, "ctrl_label1")->text(), QStringLiteral("25.00% x"));
+        QCOMPARE(gui::control<QProgressBar>(w, "ctrl_bar1")->value(), 75);
+        QCOMPARE(gui::control<QProgressBar>(w, "ctrl_bar1")->maximum(), 300);
         w.progressUpdate2(3, QString());
-        QCOMPARE(w.bar2()->value(), 225);
-        QCOMPARE(w.label2()->text(), QString());  // empty text leaves the label
+        QCOMPARE(gui::control<QProgressBar>(w, "ctrl_bar2")->value(), 225);
+        QCOMPARE(gui::control<QLabel>(w, "ctrl_label2")->text(), QString());  // empty text leaves the label
         QCOMPARE(w.size(), QSize(350, 118));
         w.close();
     }
@@ -44,7 +44,7 @@ private slots:
         int steps = 0;
         for (int i = 1; i <= 10 && !reporter.cancelled(); ++i) {
             if (i == 3 || i == 6) {
-                QTimer::singleShot(0, w.cancelButton(), &QPushButton::click);
+                QTimer::singleShot(0, gui::control<QPushButton>(w, "ctrl_btnCancel"), &QPushButton::click);
             }
             reporter.update(i, "第" + std::to_string(i) + "项");
             steps = i;
@@ -56,9 +56,9 @@ private slots:
         QCOMPARE(prompter.titles(), (QStringList{QStringLiteral("操作中止"), QStringLiteral("操作中止")}));
         QCOMPARE(prompter.texts().first(), QStringLiteral("是否中止当前操作?"));
         // updates after the cancel change nothing
-        const int value = w.bar1()->value();
+        const int value = gui::control<QProgressBar>(w, "ctrl_bar1")->value();
         w.progressUpdate1(10, QStringLiteral("late"));
-        QCOMPARE(w.bar1()->value(), value);
+        QCOMPARE(gui::control<QProgressBar>(w, "ctrl_bar1")->value(), value);
         QVERIFY(prompter.unexpected().isEmpty());
     }
 
@@ -83,8 +83,8 @@ private slots:
         ScriptedPrompter prompter;
         progressWindow w(&prompter, QStringLiteral("t"), 0);
         w.progressUpdate1(0, QStringLiteral("等待"));
-        QCOMPARE(w.label1()->text(), QStringLiteral("等待"));
-        QCOMPARE(w.bar1()->value(), 0);
+        QCOMPARE(gui::control<QLabel>(w, "ctrl_label1")->text(), QStringLiteral("等待"));
+        QCOMPARE(gui::control<QProgressBar>(w, "ctrl_bar1")->value(), 0);
     }
 };
 

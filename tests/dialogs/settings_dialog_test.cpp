@@ -45,14 +45,15 @@ private slots:
         auto d = openDialog();
         QCOMPARE(d->windowTitle(), QStringLiteral("系统设置窗口"));
         QCOMPARE(d->size(), QSize(340, 390));
-        QCOMPARE(d->ctrl_txtSavePath->text(), QString::fromStdString(f->ctx.folder.downloadDir().string()));
-        QCOMPARE(d->ctrl_grpSaveModel->checkedId(), 0);
-        QCOMPARE(d->ctrl_spbAutoTry->value(), 3);
-        QCOMPARE(d->ctrl_spbThread->value(), 10);
-        QCOMPARE(d->ctrl_cmbCode->currentText(), QStringLiteral("GBK"));
-        QCOMPARE(d->ctrl_cmbCode->count(), 6);  // never automatic detection
+        QCOMPARE(gui::control<QLineEdit>(*d, "ctrl_txtSavePath")->text(),
+                 QString::fromStdString(f->ctx.folder.downloadDir().string()));
+        QCOMPARE(gui::control<QButtonGroup>(*d, "ctrl_grpSaveModel")->checkedId(), 0);
+        QCOMPARE(gui::control<RangeSpinBox>(*d, "ctrl_spbAutoTry")->value(), 3);
+        QCOMPARE(gui::control<RangeSpinBox>(*d, "ctrl_spbThread")->value(), 10);
+        QCOMPARE(gui::control<QComboBox>(*d, "ctrl_cmbCode")->currentText(), QStringLiteral("GBK"));
+        QCOMPARE(gui::control<QComboBox>(*d, "ctrl_cmbCode")->count(), 6);  // never automatic detection
         // untouched: closes without a question
-        d->ctrl_btnCancel->click();
+        gui::control<QPushButton>(*d, "ctrl_btnCancel")->click();
         QVERIFY(!d->isVisible());
         QVERIFY(f->prompter.shown().isEmpty());
     }
@@ -62,16 +63,18 @@ private slots:
         auto d = openDialog();
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d.get()));
-        for (QWidget* field :
-             {static_cast<QWidget*>(d->ctrl_spbTipTime), static_cast<QWidget*>(d->ctrl_spbAutoTry),
-              static_cast<QWidget*>(d->ctrl_spbThread), static_cast<QWidget*>(d->ctrl_spbTimeout),
-              static_cast<QWidget*>(d->ctrl_spbTryTime), static_cast<QWidget*>(d->ctrl_cmbCode)}) {
+        for (QWidget* field : {static_cast<QWidget*>(gui::control<RangeSpinBox>(*d, "ctrl_spbTipTime")),
+                               static_cast<QWidget*>(gui::control<RangeSpinBox>(*d, "ctrl_spbAutoTry")),
+                               static_cast<QWidget*>(gui::control<RangeSpinBox>(*d, "ctrl_spbThread")),
+                               static_cast<QWidget*>(gui::control<RangeSpinBox>(*d, "ctrl_spbTimeout")),
+                               static_cast<QWidget*>(gui::control<RangeSpinBox>(*d, "ctrl_spbTryTime")),
+                               static_cast<QWidget*>(gui::control<QComboBox>(*d, "ctrl_cmbCode"))}) {
             field->setFocus();
             QTest::keyClick(field, Qt::Key_Return);
             QVERIFY(d->isVisible());
             QVERIFY2(f->prompter.shown().isEmpty(), qPrintable(f->prompter.titles().join("; ")));
         }
-        d->ctrl_btnCancel->click();
+        gui::control<QPushButton>(*d, "ctrl_btnCancel")->click();
         QVERIFY(!d->isVisible());
     }
 
@@ -83,17 +86,17 @@ private slots:
             received = {timeout, tries, threads, tip};
             code = c;
         });
-        d->ctrl_spbThread->setValue(100);
-        d->ctrl_spbTimeout->setValue(0);
-        d->ctrl_spbTipTime->setValue(0);
-        d->ctrl_spbTryTime->setValue(9);
-        d->ctrl_spbAutoTry->setValue(-4);
-        d->ctrl_cmbCode->setCurrentText(QStringLiteral("BIG5"));
+        gui::control<RangeSpinBox>(*d, "ctrl_spbThread")->setValue(100);
+        gui::control<RangeSpinBox>(*d, "ctrl_spbTimeout")->setValue(0);
+        gui::control<RangeSpinBox>(*d, "ctrl_spbTipTime")->setValue(0);
+        gui::control<RangeSpinBox>(*d, "ctrl_spbTryTime")->setValue(9);
+        gui::control<RangeSpinBox>(*d, "ctrl_spbAutoTry")->setValue(-4);
+        gui::control<QComboBox>(*d, "ctrl_cmbCode")->setCurrentText(QStringLiteral("BIG5"));
         const fs::path other = f->dir.path() / "书库";
         fs::create_directories(other);
-        d->ctrl_txtSavePath->setText(QString::fromStdString(other.string()));
-        d->ctrl_grpSaveModel->button(3)->click();
-        d->ctrl_btnOk->click();
+        gui::control<QLineEdit>(*d, "ctrl_txtSavePath")->setText(QString::fromStdString(other.string()));
+        gui::control<QButtonGroup>(*d, "ctrl_grpSaveModel")->button(3)->click();
+        gui::control<QPushButton>(*d, "ctrl_btnOk")->click();
         QVERIFY(!d->isVisible());
         QCOMPARE(received, (QList<int>{1, 5, 64, 0}));
         QCOMPARE(code, QStringLiteral("BIG5"));
@@ -113,7 +116,8 @@ private slots:
         auto d = openDialog();
         bool called = false;
         d->setReceiver([&](int, int, int, const QString&, int) { called = true; });
-        d->ctrl_txtSavePath->setText(QString::fromStdString((f->dir.path() / "nowhere").string()));
+        gui::control<QLineEdit>(*d, "ctrl_txtSavePath")
+            ->setText(QString::fromStdString((f->dir.path() / "nowhere").string()));
         f->prompter.queuePath(QString());  // the folder picker is cancelled
         d->onConfirm();
         QCOMPARE(f->prompter.titles(),
@@ -124,7 +128,8 @@ private slots:
         // a folder picked afterwards is taken and counts as a change
         f->prompter.queuePath(QString::fromStdString(f->dir.path().string()));
         d->onBrowse();
-        QCOMPARE(d->ctrl_txtSavePath->text(), QString::fromStdString(f->dir.path().string()));
+        QCOMPARE(gui::control<QLineEdit>(*d, "ctrl_txtSavePath")->text(),
+                 QString::fromStdString(f->dir.path().string()));
         QVERIFY(!d->isConfirmed());
         f->prompter.queueAnswer(Answer::Yes);
         d->close();
@@ -143,10 +148,10 @@ private slots:
         QFETCH(bool, closes);
         auto d = openDialog();
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(d->ctrl_txtSavePath, &out);
+        QApplication::sendEvent(gui::control<QLineEdit>(*d, "ctrl_txtSavePath"), &out);
         QVERIFY(!d->isConfirmed());
         f->prompter.queueAnswer(Answer(answer));
-        d->ctrl_btnCancel->click();
+        gui::control<QPushButton>(*d, "ctrl_btnCancel")->click();
         QCOMPARE(f->prompter.titles(), QStringList{QStringLiteral("放弃改动")});
         QCOMPARE(d->isVisible(), !closes);
         if (!closes) {
@@ -182,7 +187,7 @@ private slots:
             test::writeBytes(f->dir.path() / "template" / "stylesheet.css", "p{}");
         }
         auto d = openDialog();
-        d->ctrl_grpSaveModel->button(model)->click();
+        gui::control<QButtonGroup>(*d, "ctrl_grpSaveModel")->button(model)->click();
         QCOMPARE(f->prompter.shown().size(), errors);
         for (const auto& s : f->prompter.shown()) {
             QCOMPARE(s.title, QStringLiteral("保存输出模式"));
@@ -191,7 +196,7 @@ private slots:
             QVERIFY(f->prompter.texts()[0].contains(QStringLiteral("模板文件丢失")));
             QVERIFY(f->prompter.texts()[1].contains(QStringLiteral("风格样式文件丢失")));
         }
-        QCOMPARE(d->ctrl_grpSaveModel->checkedId(), chosen);
+        QCOMPARE(gui::control<QButtonGroup>(*d, "ctrl_grpSaveModel")->checkedId(), chosen);
         f->prompter.queueAnswer(Answer::Yes);
         d->close();
     }

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QString>
+
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -15,6 +21,9 @@ namespace tomewick {
 
 struct AppContext;
 class CaptureRunner;
+class StatusView;
+struct RunnerHooks;
+enum class PassKind;
 
 // One stored task: its output settings, chapter rows and the capture controls.
 // mode is the CaptureMode: 0 manual, 1 smart, 2 multi-threaded, 3 single-threaded.
@@ -26,19 +35,8 @@ public:
 
     // True when the task finished and its output was written.
     bool isOK() const;
-
-    // Locks (true) or unlocks the output settings.
-    void disabledOutputWidget(bool disabled);
-
-    // For tests and the main window's checks.
-    CaptureRunner& runner();
-    QTreeWidget* chapterList() const;
-    QPushButton* button(int index) const;  // 0 multi, 1 single, 2 pause, 3 close, 4 reset
-    QLineEdit* savePathEntry() const;
-    QComboBox* saveModelBox() const;
-    QComboBox* codeBox() const;
-    QTextEdit* progressLine() const;
-    QProgressBar* progressBar() const;
+    // The capture state behind the window (tests look at it).
+    const CaptureRunner& runner() const;
     // Closing asks only after this delay in mode 0 (10 s by default).
     void setQuietCloseMs(int ms);
     // Runs a row action (1 copy address, 2 open in browser, other: open chapter file) on a row.
@@ -52,8 +50,57 @@ protected:
     void reject() override;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    void initUI();
+    void init_datas();
+    RunnerHooks hooks();
+    QPushButton* makeButton(const QString& text, const QString& image);
+    std::filesystem::path images() const;
+    void status(const QString& text);
+    // Locks (true) or unlocks the output settings.
+    void disabledOutputWidget(bool disabled);
+    void updateButtons();
+    void updateRow(std::size_t row, bool scroll);
+    // Every runner operation goes through here, so finishing waits until the pass has unwound.
+    void runnerCall(const std::function<void()>& call);
+    void afterRunner();
+    void start(PassKind kind, int part);
+    void requestFinish() { m_finishRequested = true; }
+    void overTask();
+    void onClose();
+    void recaptureBook();
+    void onBrowse();
+    void onSaveModel(int index);
+    void onMenu(const QPoint& global);
+
+    AppContext& m_ctx;
+    std::int64_t m_taskId;
+    bool m_view;
+    int m_mode;
+    std::unique_ptr<CaptureRunner> m_runner;
+    QString m_baseTitle;
+    bool m_quiet;  // mode 0: closing does not ask during the first seconds
+    int m_quietMs = 10000;
+    bool m_shownOnce = false;
+    bool m_finishing = false;
+    bool m_finishRequested = false;
+    bool m_closeConfirmed = false;
+    QElapsedTimer m_closeClock;
+    bool m_outputLockedAtOpen = false;
+    bool m_loadFailed = false;
+    QIcon m_iconSuccess, m_iconEmpty;
+
+    QLineEdit* ctrl_entrySavePath = nullptr;
+    QPushButton* ctrl_btnBrowse = nullptr;
+    QComboBox* ctrl_cbbSaveModel = nullptr;
+    QComboBox* ctrl_cbbCode = nullptr;
+    QTreeWidget* ctrl_treeChapters = nullptr;
+    QPushButton* ctrl_btnMulti = nullptr;
+    QPushButton* ctrl_btnSingle = nullptr;
+    QPushButton* ctrl_btnPause = nullptr;
+    QPushButton* ctrl_btnClose = nullptr;
+    QPushButton* ctrl_btnRedown = nullptr;
+    StatusView* ctrl_textProgress = nullptr;
+    QProgressBar* ctrl_progress = nullptr;
 };
 
 }  // namespace tomewick

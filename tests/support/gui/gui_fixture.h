@@ -22,6 +22,16 @@
 
 namespace tomewick::gui {
 
+// The window's control with that object name (its member name); the test stops when there is none.
+template <class T>
+T* control(const QObject& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromUtf8(name));
+    if (!found) {
+        qFatal("no control named %s", name);
+    }
+    return found;
+}
+
 inline void startGuiTest() {
     initEmbeddedResources();
     installFontFallbacks();

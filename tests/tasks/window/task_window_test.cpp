@@ -70,6 +70,23 @@ std::vector<std::string> demoUrls(const demo::DemoSite& site) {
     return urls;
 }
 
+QPushButton* button(const QObject& window, const char* name) {
+    return gui::control<QPushButton>(window, name);
+}
+
+QTreeWidget* chapterList(const QObject& window) {
+    return gui::control<QTreeWidget>(window, "ctrl_treeChapters");
+}
+QLineEdit* savePathEntry(const QObject& window) {
+    return gui::control<QLineEdit>(window, "ctrl_entrySavePath");
+}
+QComboBox* saveModelBox(const QObject& window) {
+    return gui::control<QComboBox>(window, "ctrl_cbbSaveModel");
+}
+QTextEdit* progressLine(const QObject& window) {
+    return gui::control<QTextEdit>(window, "ctrl_textProgress");
+}
+
 QString shownText(QTextEdit* view) {
     return view->toPlainText();
 }
@@ -122,14 +139,14 @@ private slots:
         const std::int64_t id = 1;
         TaskStart window(f.ctx, id, false, CAPTURE_SMART);
         QCOMPARE(window.windowTitle(), QStringLiteral("任务捕获窗口——《%1》").arg(name));
-        QCOMPARE(window.chapterList()->topLevelItemCount(), static_cast<int>(urls.size()));
-        QCOMPARE(window.saveModelBox()->currentIndex(), 6);
+        QCOMPARE(chapterList(window)->topLevelItemCount(), static_cast<int>(urls.size()));
+        QCOMPARE(saveModelBox(window)->currentIndex(), 6);
         window.exec();  // the automatic mode finishes the window by itself
         QVERIFY(window.isOK());
         QVERIFY(f.prompter.unexpected().isEmpty());
         QCOMPARE(f.completeCount(id), static_cast<std::int64_t>(urls.size()));
-        for (int i = 0; i < window.chapterList()->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = window.chapterList()->topLevelItem(i);
+        for (int i = 0; i < chapterList(window)->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = chapterList(window)->topLevelItem(i);
             QCOMPARE(item->text(5), QStringLiteral("1"));
             QVERIFY(!item->text(4).isEmpty());
         }
@@ -143,7 +160,7 @@ private slots:
             QVERIFY(check.waitForFinished(120000));
             QCOMPARE(check.exitCode(), 0);
         }
-        QVERIFY(shownText(window.progressLine()).contains(QStringLiteral("已生成 epub 电子文档。")));
+        QVERIFY(shownText(progressLine(window)).contains(QStringLiteral("已生成 epub 电子文档。")));
         auto log = getDatabFromSQL(f.ctx.folder, "SELECT capture FROM log WHERE task_id=?", {SqlValue{id}});
         QVERIFY(log.ok() && !log->empty());
         QCOMPARE(sqlInt(log->front().front()), static_cast<std::int64_t>(urls.size()));
@@ -164,18 +181,18 @@ private slots:
         window.setQuietCloseMs(0);
         window.show();
         QTest::qWait(50);
-        QVERIFY(!window.button(0)->isEnabled());
-        QVERIFY(!window.button(1)->isEnabled());
-        QVERIFY(!window.button(2)->isEnabled());
-        QCOMPARE(window.button(3)->text(), QStringLiteral(" 关  闭"));
-        QVERIFY(!window.savePathEntry()->isEnabled());
-        QVERIFY(!window.saveModelBox()->isEnabled());
+        QVERIFY(!button(window, "ctrl_btnMulti")->isEnabled());
+        QVERIFY(!button(window, "ctrl_btnSingle")->isEnabled());
+        QVERIFY(!button(window, "ctrl_btnPause")->isEnabled());
+        QCOMPARE(button(window, "ctrl_btnClose")->text(), QStringLiteral(" 关  闭"));
+        QVERIFY(!savePathEntry(window)->isEnabled());
+        QVERIFY(!saveModelBox(window)->isEnabled());
         // Forced single-threaded re-capture from the menu still works in view mode.
-        window.chapterList()->topLevelItem(0)->setSelected(true);
+        chapterList(window)->topLevelItem(0)->setSelected(true);
         const int before = site.requestCount();
         window.onCaptureSelectionChapters(1, true);
         QCOMPARE(site.requestCount() - before, 3);
-        window.button(3)->click();
+        button(window, "ctrl_btnClose")->click();
         QVERIFY(f.prompter.shown().isEmpty());
         QVERIFY(!window.isVisible());
     }
@@ -187,7 +204,7 @@ private slots:
             // Within the first seconds of a manual window closing does not ask.
             TaskStart quiet(f.ctx, id, false, CAPTURE_MANUAL);
             quiet.show();
-            quiet.button(3)->click();
+            button(quiet, "ctrl_btnClose")->click();
             QVERIFY(!quiet.isVisible());
             QVERIFY(f.prompter.shown().isEmpty());
         }
@@ -195,19 +212,19 @@ private slots:
         window.setQuietCloseMs(0);
         window.show();
         QTest::qWait(150);
-        window.button(0)->click();  // nothing answers on port 1: both chapters fail
-        QCOMPARE(window.button(0)->text(), QStringLiteral("多线程重试"));
-        QCOMPARE(window.button(1)->text(), QStringLiteral("单线程重试"));
-        QVERIFY(window.button(0)->isEnabled());
-        QVERIFY(shownText(window.progressLine())
+        button(window, "ctrl_btnMulti")->click();  // nothing answers on port 1: both chapters fail
+        QCOMPARE(button(window, "ctrl_btnMulti")->text(), QStringLiteral("多线程重试"));
+        QCOMPARE(button(window, "ctrl_btnSingle")->text(), QStringLiteral("单线程重试"));
+        QVERIFY(button(window, "ctrl_btnMulti")->isEnabled());
+        QVERIFY(shownText(progressLine(window))
                     .contains(QStringLiteral("共尝试下载2个章节，其中有2章节未下载成功")));
-        QVERIFY(!window.saveModelBox()->isEnabled());  // a fresh start locks the output settings
+        QVERIFY(!saveModelBox(window)->isEnabled());  // a fresh start locks the output settings
         f.prompter.queueAnswer(Answer::No);
-        window.button(3)->click();
+        button(window, "ctrl_btnClose")->click();
         QVERIFY(window.isVisible());
         QCOMPARE(f.prompter.titles(), QStringList{QStringLiteral("放弃下载")});
         f.prompter.queueAnswer(Answer::Yes);
-        window.button(3)->click();
+        button(window, "ctrl_btnClose")->click();
         QTRY_VERIFY(!window.isVisible());
         QVERIFY(!window.isOK());
     }
@@ -228,18 +245,18 @@ private slots:
         window.setQuietCloseMs(0);
         window.show();
         QTest::qWait(150);
-        QVERIFY(!window.saveModelBox()->isEnabled());
+        QVERIFY(!saveModelBox(window)->isEnabled());
         f.prompter.queueAnswer(Answer::Yes);
-        window.button(4)->click();
+        button(window, "ctrl_btnRedown")->click();
         QCOMPARE(f.completeCount(id), 0);
-        QVERIFY(window.saveModelBox()->isEnabled());
+        QVERIFY(saveModelBox(window)->isEnabled());
         QVERIFY(fs::is_directory(save));
         QVERIFY(fs::is_empty(save));
-        QVERIFY(shownText(window.progressLine())
-                    .contains(QStringLiteral("已将任务重置，请选择合适的方式下载！")));
+        QVERIFY(
+            shownText(progressLine(window)).contains(QStringLiteral("已将任务重置，请选择合适的方式下载！")));
         // The merged text written again holds the book once.
-        window.saveModelBox()->setCurrentIndex(2);
-        window.button(0)->click();
+        saveModelBox(window)->setCurrentIndex(2);
+        button(window, "ctrl_btnMulti")->click();
         QVERIFY(window.isOK());
         const std::string merged = test::readBytes(save / "重置.txt");
         QVERIFY(!merged.empty());
@@ -261,27 +278,27 @@ private slots:
         window.show();
         // Pause as soon as the first chapter shows complete, from inside the running pass.
         bool paused = false;
-        QObject::connect(window.chapterList(), &QTreeWidget::itemChanged, &window,
+        QObject::connect(chapterList(window), &QTreeWidget::itemChanged, &window,
                          [&](QTreeWidgetItem* item, int column) {
                              if (!paused && column == 5 && item->text(5) == QStringLiteral("1")) {
                                  paused = true;
-                                 window.button(2)->click();
+                                 button(window, "ctrl_btnPause")->click();
                              }
                          });
-        window.button(0)->click();  // returns once the paused pass has wound down
+        button(window, "ctrl_btnMulti")->click();  // returns once the paused pass has wound down
         QVERIFY(!window.runner().busy());
         QVERIFY(!window.isOK());
         const auto pending = window.runner().pendingIds().size();
         QVERIFY(pending > 0);
-        QVERIFY(shownText(window.progressLine()).contains(QStringLiteral("任务已暂停")));
-        QVERIFY(window.button(0)->isEnabled());
+        QVERIFY(shownText(progressLine(window)).contains(QStringLiteral("任务已暂停")));
+        QVERIFY(button(window, "ctrl_btnMulti")->isEnabled());
         QCOMPARE(window.windowTitle(), QStringLiteral("任务捕获窗口——《暂停》"));
         QCOMPARE(f.completeCount(id) + static_cast<std::int64_t>(pending), 40);
-        window.button(1)->click();  // resume, single-threaded
+        button(window, "ctrl_btnSingle")->click();  // resume, single-threaded
         QVERIFY(window.isOK());
         QCOMPARE(f.completeCount(id), 40);
-        QVERIFY(!window.button(0)->isEnabled());
-        QVERIFY(!window.button(1)->isEnabled());
+        QVERIFY(!button(window, "ctrl_btnMulti")->isEnabled());
+        QVERIFY(!button(window, "ctrl_btnSingle")->isEnabled());
     }
 
     // While a pass runs neither start button can be pressed; Pause can.
@@ -296,23 +313,23 @@ private slots:
             const auto id = f.addTask("按钮", urls, 0);
             TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
             window.show();
-            QVERIFY(window.button(0)->isEnabled());
-            QVERIFY(window.button(1)->isEnabled());
+            QVERIFY(button(window, "ctrl_btnMulti")->isEnabled());
+            QVERIFY(button(window, "ctrl_btnSingle")->isEnabled());
             // Looked at from inside the pass, when its first chapter shows complete.
             int seen = 0;
             bool multiEnabled = true, singleEnabled = true, pauseEnabled = false;
             QString title;
-            QObject::connect(window.chapterList(), &QTreeWidget::itemChanged, &window,
+            QObject::connect(chapterList(window), &QTreeWidget::itemChanged, &window,
                              [&](QTreeWidgetItem* item, int column) {
                                  if (seen == 0 && column == 5 && item->text(5) == QStringLiteral("1")) {
                                      ++seen;
-                                     multiEnabled = window.button(0)->isEnabled();
-                                     singleEnabled = window.button(1)->isEnabled();
-                                     pauseEnabled = window.button(2)->isEnabled();
+                                     multiEnabled = button(window, "ctrl_btnMulti")->isEnabled();
+                                     singleEnabled = button(window, "ctrl_btnSingle")->isEnabled();
+                                     pauseEnabled = button(window, "ctrl_btnPause")->isEnabled();
                                      title = window.windowTitle();
                                  }
                              });
-            window.button(startButton)->click();
+            button(window, startButton == 0 ? "ctrl_btnMulti" : "ctrl_btnSingle")->click();
             QCOMPARE(seen, 1);
             QVERIFY(window.runner().busy() == false);
             QVERIFY(!multiEnabled);
@@ -332,14 +349,14 @@ private slots:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.chapterList()->setCurrentItem(window.chapterList()->topLevelItem(0));
+        chapterList(window)->setCurrentItem(chapterList(window)->topLevelItem(0));
         for (QWidget* field :
-             {static_cast<QWidget*>(window.chapterList()), static_cast<QWidget*>(window.savePathEntry())}) {
+             {static_cast<QWidget*>(chapterList(window)), static_cast<QWidget*>(savePathEntry(window))}) {
             field->setFocus();
             QTest::keyClick(field, Qt::Key_Return);
             QVERIFY2(f.prompter.shown().isEmpty(), qPrintable(f.prompter.titles().join("; ")));
             QVERIFY(!window.runner().busy());
-            QVERIFY(window.saveModelBox()->isEnabled());  // no pass was started
+            QVERIFY(saveModelBox(window)->isEnabled());  // no pass was started
             QVERIFY(window.isVisible());
         }
     }
@@ -363,13 +380,10 @@ private slots:
             Folder f;
             const auto id = f.addTask("浏览", {"http://127.0.0.1:1/a.html"}, 0);
             TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
-            QPushButton* browse = nullptr;
-            for (auto* b : window.findChildren<QPushButton*>())
-                if (b->text() == QStringLiteral("浏览"))
-                    browse = b;
-            QVERIFY(browse);
+            QPushButton* browse = button(window, "ctrl_btnBrowse");
+            QCOMPARE(browse->text(), QStringLiteral("浏览"));
             const QString entry = QString::fromStdString((f.ctx.folder.downloadDir() / c.entry).string());
-            window.savePathEntry()->setText(entry);
+            savePathEntry(window)->setText(entry);
             if (!c.asked.isEmpty())
                 f.prompter.queueAnswer(Answer::Yes);
             f.prompter.queuePath(c.chosen);
@@ -384,7 +398,7 @@ private slots:
                     QStringLiteral("“%1”文件夹不存在，是否要创建？\n").arg(c.asked)));
                 QVERIFY(fs::is_directory(f.ctx.folder.downloadDir() / c.created));
             }
-            QCOMPARE(window.savePathEntry()->text(), c.chosen.isEmpty() ? entry : c.chosen);
+            QCOMPARE(savePathEntry(window)->text(), c.chosen.isEmpty() ? entry : c.chosen);
             QCOMPARE(f.prompter.pendingAnswers(), 0);
         }
     }
@@ -398,22 +412,22 @@ private slots:
         f.ctx.folder.resources = resources;
         const auto id = f.addTask("电子书", {"http://127.0.0.1:1/a.html"}, 0);
         TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
-        QCOMPARE(window.saveModelBox()->currentIndex(), 0);
-        window.saveModelBox()->setCurrentIndex(5);
-        emit window.saveModelBox()->activated(5);
+        QCOMPARE(saveModelBox(window)->currentIndex(), 0);
+        saveModelBox(window)->setCurrentIndex(5);
+        emit saveModelBox(window)->activated(5);
         QVERIFY(f.prompter.shown().isEmpty());
-        window.saveModelBox()->setCurrentIndex(6);
-        emit window.saveModelBox()->activated(6);
+        saveModelBox(window)->setCurrentIndex(6);
+        emit saveModelBox(window)->activated(6);
         QCOMPARE(f.prompter.shown().size(), 1);
         QCOMPARE(f.prompter.shown().front().title, QStringLiteral("保存输出模式"));
-        QCOMPARE(window.saveModelBox()->currentIndex(), 0);
+        QCOMPARE(saveModelBox(window)->currentIndex(), 0);
     }
 
     void missingTaskClosesAnUnattendedWindow() {
         Folder f;
         f.addTask("有", {"http://127.0.0.1:1/a.html"}, 0);
         TaskStart window(f.ctx, 99, false, CAPTURE_SMART);
-        QVERIFY(!window.button(0)->isEnabled());
+        QVERIFY(!button(window, "ctrl_btnMulti")->isEnabled());
         window.exec();
         QVERIFY(!window.isOK());
         QVERIFY(f.prompter.shown().isEmpty());
@@ -424,10 +438,10 @@ private slots:
         const auto id = f.addTask("行", {"http://127.0.0.1:1/a.html"}, 0);
         TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
         window.rowAction(0, 1);
-        QVERIFY(shownText(window.progressLine())
+        QVERIFY(shownText(progressLine(window))
                     .contains(QStringLiteral("已将链接复制到剪切板中！http://127.0.0.1:1/a.html")));
         window.rowAction(0, 3);
-        QVERIFY(shownText(window.progressLine()).contains(QStringLiteral("未能打开文件：")));
+        QVERIFY(shownText(progressLine(window)).contains(QStringLiteral("未能打开文件：")));
     }
 };
 
