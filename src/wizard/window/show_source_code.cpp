@@ -27,6 +27,7 @@
 #include "app/common/tooltip.h"
 #include "app/common/window_placement.h"
 #include "engine/fetch.h"
+#include "wizard/rule_diagnosis.h"
 #include "wizard/rule_marks.h"
 #include "wizard/source_search.h"
 #include "wizard/source_tools.h"
@@ -275,6 +276,8 @@ void showSourceCode::setCurrentRule(const ViewerRule& rule) {
     m_rule = rule;
     markRule();
     applyMarks();
+    if (!m_ruleNote.isEmpty())
+        setStatus(m_ruleNote);
 }
 
 void showSourceCode::onLoad() {
@@ -301,9 +304,8 @@ void showSourceCode::onLoad() {
         QStringLiteral(
             "@1%1@1的网页源代码已成功加载，可以使用工具栏的命令快速分析规则！@2右键菜单@2将提供不少功能！！")
             .arg(kindLabel());
-    if (!m_ruleRanges.isEmpty())
-        status +=
-            QStringLiteral("\n当前规则在本页选中 @1%1@1 处，已用绿色底纹标出。").arg(m_ruleRanges.size());
+    if (!m_ruleNote.isEmpty())
+        status += "\n" + m_ruleNote;
     setStatus(status);
 }
 
@@ -317,13 +319,23 @@ void showSourceCode::replaceText(const QString& text) {
 
 void showSourceCode::markRule() {
     m_ruleRanges.clear();
+    m_ruleNote.clear();
     if (!isCompleteRule(m_rule))
         return;
     const std::string text = ctrl_textCode->toPlainText().toStdString();
     auto ranges =
         tomewick::ruleMarks(text, m_rule.model, m_rule.name, m_rule.attribute, m_rule.value, m_rule.regular);
-    if (ranges)
+    if (ranges && !ranges->ranges.empty()) {
         m_ruleRanges = toQtRanges(text, ranges->ranges);
+        m_ruleNote =
+            QStringLiteral("当前规则在本页选中 @1%1@1 处，已用绿色底纹标出。").arg(m_ruleRanges.size());
+        return;
+    }
+    // Nothing selected: say at which step of the rule, as the wizard's tests do.
+    const ContentsDiagnosis why =
+        diagnoseContentsRule(text, str_address.toStdString(), m_rule.model, m_rule.name, m_rule.attribute,
+                             m_rule.value, m_rule.regular);
+    m_ruleNote = QStringLiteral("当前规则在本页没有选中任何内容：") + q(why.message());
 }
 
 void showSourceCode::applyMarks() {

@@ -135,6 +135,7 @@ private:
     QString m_searchNote;
     QList<QPair<int, int>> m_searchRanges;
     QList<QPair<int, int>> m_ruleRanges;
+    QString m_ruleNote;  // what the current rule selects on this page, or why nothing
 
     QComboBox* ctrl_cmbFontSize = nullptr;
     QComboBox* ctrl_cmbFind = nullptr;

@@ -98,6 +98,14 @@ private slots:
         viewer->setCurrentRule(ViewerRule{3, "div", "id", "list", 0});
         QCOMPARE(viewer->ruleMarks().size(), 1);
         QVERIFY(marked(viewer->ruleMarks().front()).startsWith("<div id=\"list\">"));
+        QCOMPARE(status(), QString("当前规则在本页选中 1 处，已用绿色底纹标出。"));
+        // A rule that selects nothing says at which step.
+        viewer->setCurrentRule(ViewerRule{3, "div", "class", "list", 0});
+        QVERIFY(viewer->ruleMarks().isEmpty());
+        QCOMPARE(
+            status(),
+            QString(
+                "当前规则在本页没有选中任何内容：找到2个带class属性的<div>标签，但没有一个的值是“list”。"));
         viewer->setCurrentRule(ViewerRule{3, "div", "id", "", 0});
         QVERIFY(viewer->ruleMarks().isEmpty());
     }
