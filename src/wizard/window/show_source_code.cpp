@@ -570,7 +570,7 @@ QMenu* showSourceCode::buildTagMenu(int pos) {
     ctrl_menuAttrName->clear();
     ctrl_menuAttrValue->clear();
     ctrl_menuTagAttrValue->clear();
-    ctrl_actTagName->disconnect();
+    QObject::disconnect(m_tagNameHandover);
     const QString text = ctrl_textCode->toPlainText();
     pos = std::clamp(pos, 0, static_cast<int>(text.size()));
     const std::string utf8 = text.toStdString();
@@ -593,7 +593,8 @@ QMenu* showSourceCode::buildTagMenu(int pos) {
     ctrl_textCode->setFocus();
 
     const QString name = q(tag->name);
-    connect(ctrl_actTagName, &QAction::triggered, this, [this, name] { transmitTagInfos(0, name); });
+    m_tagNameHandover =
+        connect(ctrl_actTagName, &QAction::triggered, this, [this, name] { transmitTagInfos(0, name); });
     for (const auto& [attr, value] : tag->attributes) {
         const QString a = q(attr);
         const QString v = q(value);

@@ -135,7 +135,8 @@ private:
     QString m_searchNote;
     QList<QPair<int, int>> m_searchRanges;
     QList<QPair<int, int>> m_ruleRanges;
-    QString m_ruleNote;  // what the current rule selects on this page, or why nothing
+    QString m_ruleNote;                         // what the current rule selects on this page, or why nothing
+    QMetaObject::Connection m_tagNameHandover;  // the tag entry hands over the tag of the last build
 
     QComboBox* ctrl_cmbFontSize = nullptr;
     QComboBox* ctrl_cmbFind = nullptr;

@@ -280,6 +280,10 @@ private slots:
         // A tag without attributes: the name only.
         viewer->buildTagMenu(2);
         QVERIFY(tagName->isEnabled() && !attrNames->isEnabled());
+        // The entry hands over this tag alone, not the ones of earlier menus.
+        tagName->trigger();
+        QCOMPARE(receiver.tags.size(), 5);
+        QCOMPARE(receiver.tags.last().name, QString("body"));
     }
 
     void quickFindFillsTheFieldWithoutSearching_data() {
