@@ -60,10 +60,10 @@ class ShowSourceCodeTest : public QObject {
         viewer->show();
         return viewer;
     }
-    QPlainTextEdit* text() const { return viewer->findChild<QPlainTextEdit*>("ctrl_textCode"); }
-    QString status() const { return viewer->findChild<QTextEdit*>("ctrl_status")->toPlainText(); }
+    QPlainTextEdit* text() const { return gui::control<QPlainTextEdit>(*viewer, "ctrl_textCode"); }
+    QString status() const { return gui::control<QTextEdit>(*viewer, "ctrl_status")->toPlainText(); }
     QString marked(const QPair<int, int>& m) const { return text()->toPlainText().mid(m.first, m.second); }
-    void click(const char* name) { viewer->findChild<QToolButton*>(name)->click(); }
+    void click(const char* name) { gui::control<QToolButton>(*viewer, name)->click(); }
 
 private slots:
     void initTestCase() { gui::startGuiTest(); }
@@ -184,9 +184,9 @@ private slots:
         viewer->searchPatter(page, "", 0);
         if (marks < 0)
             marks = page.count("div", Qt::CaseInsensitive);
-        auto* find = viewer->findChild<QComboBox*>("ctrl_cmbFind");
+        auto* find = gui::control<QComboBox>(*viewer, "ctrl_cmbFind");
         find->setEditText(pattern);
-        viewer->findChild<QCheckBox*>("ctrl_chkRegular")->setChecked(regular);
+        gui::control<QCheckBox>(*viewer, "ctrl_chkRegular")->setChecked(regular);
         QTest::keyClick(find->lineEdit(), Qt::Key_Return);
         QCOMPARE(viewer->marks().size(), marks);
         if (!status.isEmpty())
@@ -231,10 +231,10 @@ private slots:
         QCOMPARE(text()->toPlainText(), page);
 
         QMenu* menu = viewer->buildTagMenu(page.indexOf("id="));
-        auto* tagName = viewer->findChild<QAction*>("ctrl_actTagName");
-        auto* attrNames = viewer->findChild<QMenu*>("ctrl_menuAttrName");
-        auto* attrValues = viewer->findChild<QMenu*>("ctrl_menuAttrValue");
-        auto* tagAttrValues = viewer->findChild<QMenu*>("ctrl_menuTagAttrValue");
+        auto* tagName = gui::control<QAction>(*viewer, "ctrl_actTagName");
+        auto* attrNames = gui::control<QMenu>(*viewer, "ctrl_menuAttrName");
+        auto* attrValues = gui::control<QMenu>(*viewer, "ctrl_menuAttrValue");
+        auto* tagAttrValues = gui::control<QMenu>(*viewer, "ctrl_menuTagAttrValue");
         QVERIFY(menu && tagName->isEnabled() && attrNames->isEnabled());
         QCOMPARE(text()->textCursor().selectedText(),
                  QString("<div class=\"read  box\" id=\"chapter-content-area\">"));
@@ -300,28 +300,28 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, status);
         open(tocUrl(), 0);
-        auto* find = viewer->findChild<QComboBox*>("ctrl_cmbFind");
+        auto* find = gui::control<QComboBox>(*viewer, "ctrl_cmbFind");
         const QString patterns[] = {QString::fromUtf8(STR_SOURCE_TEXT_PATTERN),
                                     QString::fromStdString(sourceLinkPattern(tocUrl().toStdString())),
                                     QString::fromStdString(sourceChapterTitlePattern())};
         find->setCurrentIndex(mode);
         emit find->activated(mode);
         QCOMPARE(find->currentText(), patterns[mode]);
-        QVERIFY(viewer->findChild<QCheckBox*>("ctrl_chkRegular")->isChecked());
+        QVERIFY(gui::control<QCheckBox>(*viewer, "ctrl_chkRegular")->isChecked());
         QCOMPARE(this->status(), status);
         QVERIFY(viewer->marks().isEmpty());
     }
 
     void tagAndAttributeSearches() {
         open(tocUrl(), 0);
-        auto* tags = viewer->findChild<QComboBox*>("ctrl_cmbTagName");
+        auto* tags = gui::control<QComboBox>(*viewer, "ctrl_cmbTagName");
         tags->setCurrentIndex(tags->findText("H系列"));  // as a choice from the list does
         emit tags->activated(tags->currentIndex());
         QCOMPARE(viewer->marks().size(), 1);
         QVERIFY(marked(viewer->marks().front()).startsWith("<h1>"));
         QCOMPARE(status(),
                  QString("已匹配到 1 个“<H系列>”标签及其内容，并标记为红色（存在嵌套时数量可能不正确）。"));
-        auto* attrs = viewer->findChild<QComboBox*>("ctrl_cmbAttrName");
+        auto* attrs = gui::control<QComboBox>(*viewer, "ctrl_cmbAttrName");
         attrs->setEditText("charset");
         QTest::keyClick(attrs->lineEdit(), Qt::Key_Return);
         QCOMPARE(viewer->marks().size(), 1);
