@@ -421,6 +421,14 @@ bool isEmptyDir(const fs::path& path) {
     return !ec && it == fs::directory_iterator();
 }
 
+bool createFolderOneLevel(const fs::path& path) {
+    std::error_code ec;
+    if (path.empty() || !fs::is_directory(path.parent_path(), ec))
+        return false;
+    fs::create_directory(path, ec);
+    return fs::is_directory(path, ec);
+}
+
 int removeStaleTemporaryFiles(const fs::path& folder) {
     int count = 0;
     std::error_code ec;

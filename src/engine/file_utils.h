@@ -83,6 +83,10 @@ std::string convertB2Q(std::string_view text);
 // True when the folder exists and holds no entry at all.
 bool isEmptyDir(const std::filesystem::path& path);
 
+// Makes the folder `path` when its parent exists (one level only). True when `path` is a folder
+// afterwards, whoever made it: another run creating the same folder at the same moment is no failure.
+bool createFolderOneLevel(const std::filesystem::path& path);
+
 // Removes what writes cut off by a crash left behind in `folder` (hidden temporary files of
 // writeFileAtomically); returns how many. Call it only when no write into the folder is running.
 int removeStaleTemporaryFiles(const std::filesystem::path& folder);

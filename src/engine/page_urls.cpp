@@ -97,9 +97,14 @@ std::optional<std::string> getDirPageUrl(const std::string& url, int page, int p
         return countUp(url, *run, static_cast<long long>(page) - 1);
     std::string address = url;
     address.insert(run->second, pageUrl);
-    // The inserted part's own number counts when it has one, else the address's number.
-    auto counted = lastPathDigitRun(address);
-    return countUp(address, *counted, static_cast<long long>(page) - 2);
+    // The inserted part's own number counts when it has one, else the address's number. The path
+    // begins where it began before the insertion: a part holding "://" must not move it.
+    const std::size_t start = pathStart(url);
+    auto counted = lastDigitRun(std::string_view(address).substr(start));
+    if (!counted)
+        return std::nullopt;
+    return countUp(address, {counted->first + start, counted->second + start},
+                   static_cast<long long>(page) - 2);
 }
 
 std::optional<std::string> getChapterPageUrl(const std::string& url, int page, int pageModel,

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <exception>
 #include <system_error>
+#include <unordered_set>
 
 #include "engine/constants.h"
+#include "engine/file_utils.h"
 #include "engine/log.h"
 #include "storage/db_operations.h"
 #include "storage/rule_set.h"
@@ -39,6 +41,18 @@ std::string replaceBraces(std::string_view pattern, const std::vector<std::strin
         }
     }
     return out;
+}
+
+// Appends the ids of `more` that `list` does not hold yet.
+template <typename List>
+void appendMissing(List& list, const std::vector<std::int64_t>& more) {
+    if (more.empty())
+        return;
+    std::unordered_set<std::int64_t> held(list.begin(), list.end());
+    for (auto id : more) {
+        if (held.insert(id).second)
+            list.push_back(id);
+    }
 }
 
 }  // namespace
@@ -307,10 +321,7 @@ bool CaptureRunner::startPass() {
     std::error_code ec;
     if (choice.save.empty() || !fs::is_directory(save, ec)) {
         const fs::path parent = save.parent_path();
-        bool made = false;
-        if (!choice.save.empty() && fs::is_directory(parent, ec))
-            made = fs::create_directory(save, ec) && !ec;
-        if (!made) {
+        if (choice.save.empty() || !createFolderOneLevel(save)) {
             if (m_hooks.status)
                 m_hooks.status(replaceBraces("@2保存路径@2不正确，请重新设定！@1{}@1", {parent.string()}));
             return false;
@@ -457,43 +468,27 @@ void CaptureRunner::endOfPass(int part) {
     if (auto s = updateTaskCapture(m_config.folder, m_config.taskId, std::max<std::int64_t>(capture, 0)); !s)
         logLine("updateTaskCapture: " + s.error());
     m_running = false;
+    // Files deleted or replaced while the pass ran: their rows are not complete, whatever else failed.
+    const std::vector<std::int64_t> vanished = uncompleteVanishedChapters();
     if (m_closing)
         return;  // closed: no retry, no output
     if (!m_go) {
+        appendMissing(m_pending, vanished);
         // Paused: the reports that came in while the workers finished must not hide the message.
         if (m_hooks.status)
             m_hooks.status(std::string(kPausedText));
         return;
     }
 
-    // A pass that leaves a row incomplete (a success whose file was not there) or a complete row
-    // whose file vanished is not finished: those chapters are retried instead.
+    // A pass that leaves a row incomplete (a success whose file was not there) is not finished:
+    // those chapters are retried instead.
     if (m_failures.empty() && m_pending.empty() && part == 0) {
         for (const auto& r : m_rows) {
             if (!r.complete)
-                m_failures.push_back(r.id);
+                m_failures.push_back(r.id);  // the vanished ones among them
         }
-        std::vector<std::int64_t> missing;
-        for (auto& r : m_rows) {
-            if (r.complete && !fileExists(r))
-                missing.push_back(r.id);
-        }
-        std::error_code ec;
-        const fs::path produced = expectedOutputPath(m_tailSave, m_task.name, m_task.saveModel);
-        const bool alreadyProduced = saveModelDeletesChapters(m_task.saveModel) && !produced.empty() &&
-                                     fs::is_regular_file(produced, ec);
-        if (!missing.empty() && !alreadyProduced) {
-            markChaptersComplete(m_config.folder, missing, 0);
-            for (auto id : missing) {
-                RunnerRow& r = m_rows[rowOf(id)];
-                r.complete = false;
-                r.size.clear();
-                --m_completeCount;
-                m_failures.push_back(id);
-                if (m_hooks.rowChanged)
-                    m_hooks.rowChanged(rowOf(id), false);
-            }
-        }
+    } else {
+        appendMissing(m_failures, vanished);
     }
 
     if (!m_failures.empty()) {
@@ -538,6 +533,32 @@ void CaptureRunner::endOfPass(int part) {
     m_finished = true;
     if (m_config.mode != CAPTURE_MANUAL && m_hooks.finish)
         m_hooks.finish();
+}
+
+std::vector<std::int64_t> CaptureRunner::uncompleteVanishedChapters() {
+    std::vector<std::int64_t> missing;
+    for (const auto& r : m_rows) {
+        if (r.complete && !fileExists(r))
+            missing.push_back(r.id);
+    }
+    if (missing.empty())
+        return missing;
+    // A deleting form removes the chapter files once its output holds them: nothing is lost then.
+    std::error_code ec;
+    const fs::path produced = expectedOutputPath(m_tailSave, m_task.name, m_task.saveModel);
+    if (saveModelDeletesChapters(m_task.saveModel) && !produced.empty() && fs::is_regular_file(produced, ec))
+        return {};
+    if (auto s = markChaptersComplete(m_config.folder, missing, 0); !s)
+        logLine("markChaptersComplete: " + s.error());
+    for (auto id : missing) {
+        RunnerRow& r = m_rows[rowOf(id)];
+        r.complete = false;
+        r.size.clear();
+        m_completeCount = std::max<std::int64_t>(m_completeCount - 1, 0);
+        if (m_hooks.rowChanged)
+            m_hooks.rowChanged(rowOf(id), false);
+    }
+    return missing;
 }
 
 void CaptureRunner::autoStep() {

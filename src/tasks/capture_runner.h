@@ -139,6 +139,8 @@ private:
     void multiLoop(int part);
     bool singleLoop(int part);
     void endOfPass(int part);
+    // Complete rows whose file is gone become incomplete (rows and database); their ids.
+    std::vector<std::int64_t> uncompleteVanishedChapters();
     bool checkpointDue() const;
     void submit(std::size_t row);
     // Waits for a report (or the pump interval), drains every report; true when any arrived.

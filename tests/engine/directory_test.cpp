@@ -35,6 +35,11 @@ TEST(DirPageUrl, FormsLaterPagesByEitherModel) {
         // Digits of the host and port are never the page number.
         {1, "http://127.0.0.1:8080/list/4.html", "", "http://127.0.0.1:8080/list/5.html",
          "http://127.0.0.1:8080/list/6.html"},
+        // No scheme, and the inserted part forms "://": the path still begins where it did.
+        {0, "127.0.0.1:8080/toc/1/", "_2?u=http://x", "127.0.0.1:8080/toc/1_2?u=http://x/",
+         "127.0.0.1:8080/toc/1_3?u=http://x/"},
+        {0, "/b1799/", std::string("1_1\0:/", 6), std::string("/b17991_1\0://", 13),
+         std::string("/b17991_2\0://", 13)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

@@ -1,6 +1,7 @@
 #include "engine/file_utils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,39 @@ TEST(FileUtils, IsEmptyDir) {
 
 // "中丂": 丂 is in GBK but not in GB2312.
 const std::string kGbkOutsideGb2312 = "\xD6\xD0\x81\x40";
+
+TEST(FolderCreation, OneLevelOnlyAndNeverLosingARace) {
+    TempDir dir;
+    EXPECT_FALSE(createFolderOneLevel(dir.path() / "no-parent" / "book"));
+    EXPECT_FALSE(fs::exists(dir.path() / "no-parent"));
+    EXPECT_TRUE(createFolderOneLevel(dir.path() / "book"));
+    EXPECT_TRUE(createFolderOneLevel(dir.path() / "book"));  // already there
+    writeBytes(dir.path() / "file", "x");
+    EXPECT_FALSE(createFolderOneLevel(dir.path() / "file"));
+
+    // Runs starting at the same moment on the same new folder: every one of them has its folder.
+    constexpr int kRounds = 200, kRunners = 8;
+    int refused = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path folder = dir.path() / ("race" + std::to_string(round));
+        std::atomic<int> ready{0};
+        std::atomic<int> failed{0};
+        std::vector<std::thread> runners;
+        for (int i = 0; i < kRunners; ++i) {
+            runners.emplace_back([&] {
+                ready.fetch_add(1);
+                while (ready.load() < kRunners) {
+                }
+                if (!createFolderOneLevel(folder))
+                    failed.fetch_add(1);
+            });
+        }
+        for (auto& t : runners)
+            t.join();
+        refused += failed.load();
+    }
+    EXPECT_EQ(refused, 0);
+}
 
 TEST(TextFileRead, GbkReadAsGb2312FallsBackToUtf8DroppingBadBytes) {
     TempDir dir;

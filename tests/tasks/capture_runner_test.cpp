@@ -277,6 +277,33 @@ TEST(CaptureRunner, CompleteChapterWhoseFileVanishedIsCapturedAgain) {
     EXPECT_TRUE(fs::exists(fs::path(r.saveFolder()) / r.rows()[2].filename));
 }
 
+TEST(CaptureRunner, FilesLostDuringAPassWithFailuresAreNoLongerComplete) {
+    Harness h(6, CAPTURE_SINGLE, 1);
+    h.config.autoTry = 1;
+    h.fake->failAlways.insert(chapterUrl(6));
+    const fs::path save = h.folder.downloadDir() / "测试书";
+    h.fake->during = [&](const std::string& url) {
+        if (url != chapterUrl(4))
+            return;
+        fs::remove(save / getChapterFilename(1, 6, "第1章 标题"));
+        const fs::path second = save / getChapterFilename(2, 6, "第2章 标题");
+        fs::remove(second);
+        fs::create_directory(second);
+    };
+    auto& r = h.make();
+    r.autoCaptureAction();
+    EXPECT_FALSE(r.finished());
+    EXPECT_EQ(h.completeInDb(), 3);  // chapters 3, 4 and 5
+    EXPECT_FALSE(r.rows()[0].complete);
+    EXPECT_FALSE(r.rows()[1].complete);
+    EXPECT_TRUE(r.rows()[2].complete);
+    std::vector<std::int64_t> expected{r.rows()[5].id, r.rows()[0].id, r.rows()[1].id};
+    std::vector<std::int64_t> pending = r.pendingIds();
+    std::sort(expected.begin(), expected.end());
+    std::sort(pending.begin(), pending.end());
+    EXPECT_EQ(pending, expected);
+}
+
 TEST(CaptureRunner, FailedOutputLeavesTheTaskUnfinished) {
     Harness h(4, CAPTURE_SMART, 2);
     h.hooks.output = [] { return Result<OutputResult>::failure("disk full"); };
