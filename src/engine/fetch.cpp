@@ -108,6 +108,7 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, std::
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(timeout) * INT_ATTEMPT_DEADLINE_FACTOR);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBody));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);

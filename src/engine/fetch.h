@@ -21,6 +21,10 @@ struct HttpResponse {
 // Largest body accepted; a bigger one ends the attempt instead of filling memory.
 inline constexpr std::size_t INT_MAX_BODY_BYTES = std::size_t{64} * 1024 * 1024;
 
+// One attempt ends after this many times the time-out whatever arrives: the time-out itself only
+// bounds each wait for data, so a server sending a byte now and then would hold a worker for ever.
+inline constexpr int INT_ATTEMPT_DEADLINE_FACTOR = 4;
+
 // A response with status < 400.
 bool isGoodResponse(const std::optional<HttpResponse>& res);
 

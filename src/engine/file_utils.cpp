@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #if __has_include(<unistd.h>)
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #define TOMEWICK_HAVE_FSYNC 1
 #endif
@@ -87,14 +89,47 @@ private:
 constexpr std::string_view kTemporaryPrefix = ".tomewick-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
-// A name that no other writer, in this process or another, picks at the same time.
-fs::path temporaryNameBeside(const fs::path& file) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    char name[48];
-    std::snprintf(name, sizeof name, "%s%016llx%s", kTemporaryPrefix.data(),
-                  static_cast<unsigned long long>(random()), kTemporarySuffix.data());
-    fs::path folder = file.parent_path();
-    return folder.empty() ? fs::path(name) : folder / name;
+// The writer's process id is part of the name, so a later run can tell what a dead writer left
+// from what a running one is still writing.
+bool isWriterAlive(std::string_view name) {
+    std::string_view rest = name.substr(kTemporaryPrefix.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 10)
+        return false;  // not a name of this form: an older writer's, long gone
+    long long pid = 0;
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9')
+            return false;
+        pid = pid * 10 + (c - '0');
+    }
+#if __has_include(<unistd.h>)
+    if (pid <= 0 || pid > INT_MAX)
+        return false;
+    if (pid == ::getpid())
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#else
+    return true;
+#endif
+}
+
+// ".tomewick-<pid>-<hex>.tmp", or libzip's own temporary beside such a file (".tmp." and six characters).
+bool isTemporaryName(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix) ||
+        name.size() <= kTemporaryPrefix.size() + kTemporarySuffix.size())
+        return false;
+    if (name.ends_with(kTemporarySuffix))
+        return true;
+    constexpr std::size_t kLibzipTail = 7;  // "." and six characters
+    if (name.size() < kTemporaryPrefix.size() + kTemporarySuffix.size() + kLibzipTail)
+        return false;
+    const std::string_view tail = name.substr(name.size() - kLibzipTail);
+    const std::string_view stem = name.substr(0, name.size() - kLibzipTail);
+    if (tail.front() != '.' || !stem.ends_with(kTemporarySuffix))
+        return false;
+    return std::all_of(tail.begin() + 1, tail.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
 }
 
 void syncFolder([[maybe_unused]] const fs::path& folder) {
@@ -260,7 +295,7 @@ Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSin
     fs::path temp;
     Status created = Status::failure("");
     for (int attempt = 0; attempt < 8; ++attempt) {
-        temp = temporaryNameBeside(file);
+        temp = temporaryFileBeside(file);
         created = sink.create(temp);
         if (created.ok() || !fs::exists(temp, ec)) {
             break;
@@ -429,15 +464,28 @@ bool createFolderOneLevel(const fs::path& path) {
     return fs::is_directory(path, ec);
 }
 
+fs::path temporaryFileBeside(const fs::path& file) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char name[64];
+#if __has_include(<unistd.h>)
+    const long long pid = ::getpid();
+#else
+    const long long pid = 0;
+#endif
+    std::snprintf(name, sizeof name, "%s%lld-%016llx%s", kTemporaryPrefix.data(), pid,
+                  static_cast<unsigned long long>(random()), kTemporarySuffix.data());
+    fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(name) : folder / name;
+}
+
 int removeStaleTemporaryFiles(const fs::path& folder) {
     int count = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const bool ours = name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
-                          name.starts_with(kTemporaryPrefix) && name.ends_with(kTemporarySuffix);
+        const bool stale = isTemporaryName(name) && !isWriterAlive(name);
         std::error_code removeError;
-        if (ours && it->is_regular_file(removeError) && fs::remove(it->path(), removeError)) {
+        if (stale && it->is_regular_file(removeError) && fs::remove(it->path(), removeError)) {
             ++count;
         }
     }

@@ -87,8 +87,12 @@ bool isEmptyDir(const std::filesystem::path& path);
 // afterwards, whoever made it: another run creating the same folder at the same moment is no failure.
 bool createFolderOneLevel(const std::filesystem::path& path);
 
-// Removes what writes cut off by a crash left behind in `folder` (hidden temporary files of
-// writeFileAtomically); returns how many. Call it only when no write into the folder is running.
+// A hidden temporary name beside `file` that no other writer picks: ".tomewick-<process id>-<random>.tmp".
+std::filesystem::path temporaryFileBeside(const std::filesystem::path& file);
+
+// Removes what writes cut off by a crash or a kill left in `folder`: temporary files named by
+// temporaryFileBeside (and libzip's temporaries beside them) whose writing process is gone.
+// Files of writers still running, in this process or another, stay. Returns how many went.
 int removeStaleTemporaryFiles(const std::filesystem::path& folder);
 
 }  // namespace tomewick

@@ -328,6 +328,8 @@ bool CaptureRunner::startPass() {
         }
     }
     const bool fresh = !m_paused || !m_hadFresh || m_resetSinceFresh;
+    // A run killed while writing left temporary files in the folder; they go before anything is written.
+    removeStaleTemporaryFiles(save);
     if (fresh) {
         m_counter = 0;
         m_task.save = choice.save;
@@ -545,7 +547,11 @@ std::vector<std::int64_t> CaptureRunner::uncompleteVanishedChapters() {
         return missing;
     // A deleting form removes the chapter files once its output holds them: nothing is lost then.
     std::error_code ec;
-    const fs::path produced = expectedOutputPath(m_tailSave, m_task.name, m_task.saveModel);
+    std::vector<fs::path> chapterFiles;
+    chapterFiles.reserve(m_rows.size());
+    for (const auto& r : m_rows)
+        chapterFiles.push_back(fs::path(m_tailSave) / r.filename);
+    const fs::path produced = expectedOutputPath(m_tailSave, m_task.name, m_task.saveModel, chapterFiles);
     if (saveModelDeletesChapters(m_task.saveModel) && !produced.empty() && fs::is_regular_file(produced, ec))
         return {};
     if (auto s = markChaptersComplete(m_config.folder, missing, 0); !s)

@@ -1,6 +1,7 @@
 #include "tasks/final_output.h"
 
 #include <system_error>
+#include <unordered_set>
 
 #include "engine/chapter_capture.h"
 #include "engine/constants.h"
@@ -49,16 +50,28 @@ bool saveModelDeletesChapters(int model) {
            model == SAVE_EPUB_DELETE;
 }
 
-fs::path outputFilePath(const fs::path& folder, const std::string& name, const std::string& extension) {
+fs::path outputFilePath(const fs::path& folder, const std::string& name, const std::string& extension,
+                        const std::vector<fs::path>& chapterFiles) {
     const std::string suffix = "." + extension;
-    return folder / (shortenFileName(legalFileName(name), INT_MAX_FILE_NAME_BYTES - suffix.size()) + suffix);
+    std::unordered_set<std::string> taken;
+    for (const auto& f : chapterFiles)
+        taken.insert(f.filename().string());
+    const std::string legal = legalFileName(name);
+    for (std::size_t n = 0;; ++n) {
+        const std::string mark = n == 0 ? "" : n == 1 ? "（全书）" : "（全书" + std::to_string(n) + "）";
+        std::string file =
+            shortenFileName(legal, INT_MAX_FILE_NAME_BYTES - suffix.size() - mark.size()) + mark + suffix;
+        if (!taken.contains(file))
+            return folder / file;
+    }
 }
 
-fs::path expectedOutputPath(const fs::path& save, const std::string& name, int model) {
+fs::path expectedOutputPath(const fs::path& save, const std::string& name, int model,
+                            const std::vector<fs::path>& chapterFiles) {
     static const char* const ext[] = {"", "txt", "txt", "zip", "zip", "zip", "epub", "epub"};
     if (model <= 0 || model > 7)
         return {};
-    return outputFilePath(save, name, ext[model]);
+    return outputFilePath(save, name, ext[model], chapterFiles);
 }
 
 Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& filename,
@@ -139,21 +152,21 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
             return out;
         case SAVE_MERGE_DELETE:
         case SAVE_MERGE_KEEP: {
-            out.path = outputFilePath(folder, name, "txt");
+            out.path = outputFilePath(folder, name, "txt", files);
             if (auto s = mergeTextFromPath(files, out.path, code, del); !s)
                 return R::failure(s.error());
             return out;
         }
         case SAVE_ZIP_KEEP:
         case SAVE_ZIP_DELETE: {
-            out.path = outputFilePath(folder, name, "zip");
+            out.path = outputFilePath(folder, name, "zip", files);
             if (auto s = compressInZip(files, out.path, del); !s)
                 return R::failure(s.error());
             return out;
         }
         case SAVE_MERGE_ZIP: {
-            const fs::path text = outputFilePath(folder, name, "txt");
-            out.path = outputFilePath(folder, name, "zip");
+            const fs::path text = outputFilePath(folder, name, "txt", files);
+            out.path = outputFilePath(folder, name, "zip", files);
             if (auto s = mergeTextFromPath(files, text, code, false); !s)
                 return R::failure(s.error());
             auto s = compressInZip({text}, out.path, false);
@@ -165,7 +178,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
             return out;
         }
         default: {
-            out.path = outputFilePath(folder, name, "epub");
+            out.path = outputFilePath(folder, name, "epub", files);
             ePublication book(name, out.path, "w", code, files, options.templateDir, options.bookKey);
             if (auto s = book.cradte_ePubBook({}, del); !s)
                 return R::failure(s.error());
@@ -227,7 +240,7 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
     for (const auto& f : files)
         missing = missing || !fs::is_regular_file(f, ec);
     if (missing && saveModelDeletesChapters(task->saveModel)) {
-        const fs::path done = expectedOutputPath(task->save, task->name, task->saveModel);
+        const fs::path done = expectedOutputPath(task->save, task->name, task->saveModel, files);
         if (!done.empty() && fs::is_regular_file(done, ec)) {
             removeFiles(files);
             if (auto s = updateTaskFilename(folder, task_id, done.string()); !s)

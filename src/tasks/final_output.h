@@ -27,12 +27,15 @@ enum SaveModel : int {
 bool saveModelDeletesChapters(int model);
 
 // "{name}.{extension}" in `folder`, the book name made legal so it always names a file inside `folder`.
+// A name that is one of `chapterFiles` (a book named like its first chapter file) gets "（全书）" before
+// the extension, so the output never overwrites or deletes a chapter.
 std::filesystem::path outputFilePath(const std::filesystem::path& folder, const std::string& name,
-                                     const std::string& extension);
+                                     const std::string& extension,
+                                     const std::vector<std::filesystem::path>& chapterFiles = {});
 
 // The file form `model` writes for the task (empty for form 0).
 std::filesystem::path expectedOutputPath(const std::filesystem::path& save, const std::string& name,
-                                         int model);
+                                         int model, const std::vector<std::filesystem::path>& chapterFiles);
 
 struct OutputResult {
     std::string message;         // the form's message, empty for form 0

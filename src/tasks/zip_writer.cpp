@@ -2,27 +2,16 @@
 
 #include <zip.h>
 
-#include <atomic>
 #include <cstdio>
 #include <system_error>
-#include <unistd.h>
+
+#include "engine/file_utils.h"
 
 namespace tomewick {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A short name beside the target that no other writer in this or another process uses at the same
-// time: the target's own name may already take all the bytes a file name may have. It has the form of
-// the other temporary files, so a removal of the task's files clears it after an interrupted write.
-fs::path temporaryBeside(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    char name[64];
-    std::snprintf(name, sizeof name, ".tomewick-%08x%08x.tmp", static_cast<unsigned>(::getpid()),
-                  counter.fetch_add(1));
-    return target.parent_path() / name;
-}
 
 std::string libzipError(zip_t* za) {
     return za ? zip_strerror(za) : "zip";
@@ -36,7 +25,9 @@ Status writeZipArchive(const fs::path& target, const std::vector<ZipMember>& mem
         if (!m.file.empty() && !fs::is_regular_file(m.file, ec))
             return Status::failure("missing file: " + m.file.string());
     }
-    const fs::path tmp = temporaryBeside(target);
+    // A short name: the target's own may already take all the bytes a file name may have. libzip writes
+    // its own temporary beside it; both are cleared after an interrupted write.
+    const fs::path tmp = temporaryFileBeside(target);
     int err = 0;
     zip_t* za = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {

@@ -108,6 +108,25 @@ TEST(Fetch, SlowButSteadyPageIsNotCutOff) {
     EXPECT_EQ(res->body, std::string(12, 'x'));
 }
 
+TEST(Fetch, DripFeedingServerEndsTheAttemptAtItsDeadline) {
+    std::atomic<bool> over{false};
+    test::HttpServer server;
+    server.server().Get("/drip", [&](const httplib::Request&, httplib::Response& res) {
+        // One byte every 400 ms for ever: never slow enough for the time-out alone to end it.
+        res.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(400ms);
+            return !over.load() && sink.write("x", 1);
+        });
+    });
+    server.start();
+    LogCapture log;
+    auto res = getHtmlRequests(server.url("/drip"), 1, 0);
+    over = true;
+    EXPECT_FALSE(res.has_value());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("imeout"), std::string::npos) << log.lines()[0];
+}
+
 TEST(Fetch, ErrorStatusIsAResponseAndNotRetried) {
     for (int status : {404, 500}) {
         test::HttpServer server;

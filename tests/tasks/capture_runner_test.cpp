@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -302,6 +305,36 @@ TEST(CaptureRunner, FilesLostDuringAPassWithFailuresAreNoLongerComplete) {
     std::sort(expected.begin(), expected.end());
     std::sort(pending.begin(), pending.end());
     EXPECT_EQ(pending, expected);
+}
+
+TEST(CaptureRunner, TemporariesOfKilledWritersAreClearedBeforeARunWrites) {
+    Harness h(2, CAPTURE_SINGLE, 1);
+    const fs::path save = h.folder.downloadDir() / "测试书";
+    fs::create_directories(save);
+    // No process has an id above pid_max: these writers are gone.
+    long pidMax = 4194304;
+    if (std::ifstream in("/proc/sys/kernel/pid_max"); in)
+        in >> pidMax;
+    const std::string dead = ".tomewick-" + std::to_string(pidMax + 1) + "-00000000000000ab.tmp";
+    const std::string alive = ".tomewick-" + std::to_string(::getpid()) + "-00000000000000cd.tmp";
+    const std::vector<std::string> stale{dead, dead + ".Xy12Zq", ".tomewick-0123456789abcdef.tmp"};
+    const std::vector<std::string> kept{alive, alive + ".Ab34Cd", "notes.tmp", ".tomewick-x", "keep.txt"};
+    for (const auto& name : stale)
+        writeBytes(save / name, "partial");
+    for (const auto& name : kept)
+        writeBytes(save / name, "mine");
+    h.fake->during = [&](const std::string&) {
+        for (const auto& name : stale)
+            EXPECT_FALSE(fs::exists(save / name)) << name;
+    };
+    auto& r = h.make();
+    r.autoCaptureAction();
+    EXPECT_TRUE(r.finished());
+    EXPECT_EQ(h.fake->calls().size(), 2u);
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(save / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(save / name)) << name;
 }
 
 TEST(CaptureRunner, FailedOutputLeavesTheTaskUnfinished) {

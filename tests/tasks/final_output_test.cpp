@@ -99,6 +99,30 @@ TEST(FinalOutput, EachFormWritesItsFileAndKeepsOrDeletesChapters) {
     }
 }
 
+TEST(FinalOutput, BookNamedLikeAChapterFileNeverTakesThatFile) {
+    for (int model : {SAVE_MERGE_DELETE, SAVE_MERGE_KEEP, SAVE_MERGE_ZIP}) {
+        Book book(2);
+        const std::string name = "1 第1章";  // the first chapter file is "1 第1章.txt"
+        auto out = OutputFinalFile(model, book.files, name, "UTF-8");
+        ASSERT_TRUE(out.ok()) << model << out.error();
+        EXPECT_TRUE(fs::is_regular_file(out->path)) << model;
+        EXPECT_NE(out->path, book.files[0]);
+        EXPECT_EQ(out->path, expectedOutputPath(book.save, name, model, book.files));
+        if (model == SAVE_MERGE_KEEP)
+            EXPECT_EQ(readBytes(book.files[0]), "\r\n第1章正文\r\n二");
+        if (model == SAVE_MERGE_ZIP) {
+            auto entries = readZipArchive(out->path);
+            ASSERT_TRUE(entries.ok());
+            ASSERT_EQ(entries->size(), 1u);
+            EXPECT_EQ((*entries)[0].data, kMerged2);
+            EXPECT_EQ(book.folderEntries(), std::vector<std::string>{out->path.filename().string()});
+        } else {
+            EXPECT_EQ(readBytes(out->path), kMerged2) << model;
+            EXPECT_EQ(book.chaptersPresent(), model == SAVE_MERGE_KEEP);
+        }
+    }
+}
+
 TEST(FinalOutput, MergedTextIsWrittenAnewNotExtended) {
     Book book(2);
     const fs::path target = book.save / "书.txt";
