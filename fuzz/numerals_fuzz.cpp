@@ -1,10 +1,14 @@
-// Chinese numerals both ways, chapter numbers in titles and numbering patterns.
+// Chinese numerals both ways, chapter numbers in titles, numbering patterns and the numbered
+// chapter file names.
 // Controls: a number (8 bytes), a chapter count (2 bytes), writing model, zero fill, remove-old flag.
 // Fields: a title or numeral, a numbering pattern, a fill text.
 
+#include <algorithm>
 #include <sstream>
 
+#include "engine/chapter_capture.h"
 #include "engine/chapter_title.h"
+#include "engine/file_utils.h"
 #include "engine/numerals.h"
 #include "fuzz_input.h"
 
@@ -23,6 +27,27 @@ std::vector<std::string> lines(const std::string& text) {
         out.push_back(line);
     }
     return out;
+}
+
+// A chapter name never leaves the save folder nor breaks the file system's limits.
+void checkFileNames(const std::string& title, std::int64_t index, std::int64_t count) {
+    const std::string legal = legalFileName(title);
+    require(!legal.empty() && legal != "." && legal != "..", "a legal name names a file");
+    require(legal.find_first_of(":*?\\/|\"<>") == std::string::npos,
+            "a legal name holds no reserved character");
+    require(
+        std::none_of(legal.begin(), legal.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+        "a legal name holds no control character");
+    require(legal.size() <= INT_MAX_FILE_NAME_BYTES, "a legal name fits the file system");
+
+    const std::string file = getChapterFilename(index, count, title);
+    require(file.ends_with(".txt") && file.size() <= INT_MAX_FILE_NAME_BYTES, "a chapter file name fits");
+    require(file.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos,
+            "a chapter file name is no path");
+
+    const int value = static_cast<int>(index) - static_cast<int>(count);
+    require(requestInt(" " + std::to_string(value) + "\t") == value, "a written integer reads back");
+    requestInt(title);
 }
 
 }  // namespace
@@ -62,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chapterNumberText(pattern, number, count, zeroFill);
     addChapterNumbers(lines(title), pattern, removeOld, zeroFill);
     getTextIndex(static_cast<std::int64_t>(number), static_cast<std::int64_t>(count), in.field(2));
+    checkFileNames(title, static_cast<std::int64_t>(number % 100000), static_cast<std::int64_t>(count));
     return 0;
 }
