@@ -22,6 +22,16 @@ char lowerAscii(char c) {
 
 GumboStringPiece unknownTagName(const GumboNode* node) {
     GumboStringPiece piece = node->v.element.original_tag;
+    // Gumbo counts an ignored "</>" before a start tag into that tag's text ("</><f>"), which would
+    // name the element "><f": the name is read from the start tag itself, a "<" and a letter.
+    for (std::size_t i = 0; i + 1 < piece.length; ++i) {
+        const char next = piece.data[i + 1];
+        if (piece.data[i] == '<' && ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))) {
+            piece.data += i;
+            piece.length -= i;
+            break;
+        }
+    }
     if (piece.length > 0) {
         gumbo_tag_from_original_text(&piece);
     }

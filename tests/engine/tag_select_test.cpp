@@ -218,6 +218,29 @@ TEST(HtmlNodeTree, NavigationStopsAtTheTop) {
     EXPECT_EQ(root.children()[0].text(), "lead");  // leading text of a fragment is kept
 }
 
+// Gumbo counts an ignored "</>" into the next start tag's text; an unknown element's name is
+// still its own (found by a fuzz input: the element written back did not read as an element).
+TEST(HtmlNodeTree, UnknownElementAfterAnIgnoredEndTagKeepsItsName) {
+    struct Case {
+        const char* page;
+        const char* name;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"</><f href>", "f", R"(<f href=""></f>)"},
+        {"</></><F-x href=\"</>\">t</f-x>", "f-x", R"(<f-x href="&lt;/&gt;">t</f-x>)"},
+        {"</><a href>", "a", R"(<a href=""></a>)"},
+    };
+    for (const Case& c : cases) {
+        auto found = getTagsFromHTML(c.page, 0, c.name);
+        ASSERT_TRUE(found.ok()) << c.page;
+        ASSERT_EQ(found->size(), 1u) << c.page;
+        EXPECT_EQ(found->front().name(), c.name) << c.page;
+        EXPECT_EQ(found->front().outerHtml(), c.written) << c.page;
+        EXPECT_TRUE(getTagInfos(found->front().outerHtml())) << c.page;
+    }
+}
+
 TEST(HtmlNodeTree, NodesKeepTheirDocumentAlive) {
     std::vector<HtmlNode> nodes;
     {
