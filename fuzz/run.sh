@@ -23,7 +23,7 @@ for target in "${targets[@]}"; do
     if "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
         -print_final_stats=1 -dict="fuzz/dicts/$target.dict" -artifact_prefix="$build/crashes/$target-" \
         "$corpus/$target" "fuzz/regressions/$target" >"$log" 2>&1; then
-        echo "fuzz_$target: $(grep -E '^#[0-9]+.*DONE' "$log" | tail -1)"
+        echo "fuzz_$target: $(grep -aoE '#[0-9]+[[:space:]]+DONE.*' "$log" | tail -1)"
         grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" | tr '\n' ' '
         echo
     else

@@ -41,12 +41,7 @@ void checkLinks(const std::string& url, const std::string& link, int hold) {
 void checkPageAddresses(const std::string& url, const std::string& part, int page, int pageModel, int count) {
     auto first = getDirPageUrl(url, 1, pageModel, part);
     require(first && *first == url, "contents page 1 is the address itself");
-    // Until the fix lands: an address without a scheme whose inserted part forms "://" aborts.
-    const bool knownFault = pageModel == 0 && url.find("://") == std::string::npos &&
-                            (url.find(':') != std::string::npos || part.find(':') != std::string::npos);
-    if (!knownFault) {
-        getDirPageUrl(url, page, pageModel, part);
-    }
+    getDirPageUrl(url, page, pageModel, part);
 
     auto chapterFirst = getChapterPageUrl(url, 1, pageModel, part);
     require(chapterFirst && *chapterFirst == url, "chapter page 1 is the address itself");
