@@ -8,9 +8,11 @@
 #include "app/common/tooltip.h"
 #include "app/common/window_placement.h"
 #include "dialogs/about_window.h"
+#include "dialogs/capture_log_manager.h"
 #include "dialogs/help_window.h"
 #include "dialogs/settings_dialog.h"
 #include "engine/constants.h"
+#include "sites/window/web_site_manager.h"
 #include "storage/db_operations.h"
 #include "storage/task_store.h"
 #include "tasks/final_output.h"
@@ -517,11 +519,14 @@ void main::onOpenFolder() {
 }
 
 void main::onWebSites() {
-    setStatus(QStringLiteral("@1预设网站@1管理窗口尚未提供。"));
+    WebSiteManager manager(m_ctx, m_ctx.settings.TipTime, m_ctx.settings.Timeout, m_ctx.settings.TryTime,
+                           this);
+    manager.run();
 }
 
 void main::onCaptureLog() {
-    setStatus(QStringLiteral("@1下载记录@1管理窗口尚未提供。"));
+    captureLogManager history(m_ctx, m_ctx.settings.TipTime, this);
+    history.run();
 }
 
 void main::onSetup() {

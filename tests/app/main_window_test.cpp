@@ -5,7 +5,9 @@
 #include "app/main_window.h"
 #include "support/gui/gui_fixture.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -318,6 +320,29 @@ private slots:
         w->onRestartTasks();
         w->onDeleteTask();
         QVERIFY(f->prompter.shown().isEmpty());
+    }
+
+    void siteAndHistoryButtonsOpenTheirWindows_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("网站") << QStringLiteral("网站") << QStringLiteral("预设网站管理器");
+        QTest::newRow("记录") << QStringLiteral("记录") << QStringLiteral("小说下载历史记录");
+    }
+    void siteAndHistoryButtonsOpenTheirWindows() {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        open();
+        w->show();
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->windowTitle();
+                modal->close();
+            }
+        });
+        w->toolButton(button)->click();
+        QCOMPARE(shown, title);
+        QVERIFY(!status().contains(QStringLiteral("尚未提供")));
     }
 
     void settingsReachEveryWindowOpenedLater() {
