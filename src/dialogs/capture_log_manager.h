@@ -54,6 +54,10 @@ public:
     // The pop-up menu as a right click on `row` would post it (the row becomes the only selection).
     QMenu* preparedPopupMenu(QTreeWidgetItem* row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QTreeWidget* ctrl_treeLogs = nullptr;
     StatusView* ctrl_txtDetails = nullptr;
     QLineEdit* ctrl_txtKeyword = nullptr;
@@ -62,11 +66,6 @@ public:
     QToolButton* ctrl_btnClean = nullptr;
     QToolButton* ctrl_btnSearch = nullptr;
     QMenu* ctrl_menu = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void initUI();
     void initMenu();
     void init_datas();

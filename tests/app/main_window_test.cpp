@@ -340,7 +340,7 @@ private slots:
                 modal->close();
             }
         });
-        w->toolButton(button)->click();
+        gui::control<QToolButton>(*w, button.toUtf8().constData())->click();
         QCOMPARE(shown, title);
         QVERIFY(!status().contains(QStringLiteral("尚未提供")));
     }

@@ -87,21 +87,22 @@ private slots:
         setDatabFromSQL(f.ctx.folder, "UPDATE log SET time = '2022-09-03 10:00:00' WHERE id IN (2, 5)");
         setDatabFromSQL(f.ctx.folder, "UPDATE log SET time = '2022-10-09 10:00:00' WHERE id = 4");
         captureLogManager w(f.ctx);
-        QCOMPARE(w.ctrl_treeLogs->topLevelItemCount(), 5);
-        w.ctrl_txtKeyword->setText(keyword);
-        QTest::keyClick(w.ctrl_txtKeyword, Qt::Key_Return);
-        QCOMPARE(w.ctrl_treeLogs->topLevelItemCount(), rows);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItemCount(), 5);
+        gui::control<QLineEdit>(w, "ctrl_txtKeyword")->setText(keyword);
+        QTest::keyClick(gui::control<QLineEdit>(w, "ctrl_txtKeyword"), Qt::Key_Return);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItemCount(), rows);
         QCOMPARE(
-            w.ctrl_txtDetails->toPlainText(),
+            gui::control<StatusView>(w, "ctrl_txtDetails")->toPlainText(),
             QStringLiteral("已匹配筛选到%1条记录加载在列表中，可用刷新命令恢复全部记录显示。").arg(rows));
-        QCOMPARE(w.ctrl_treeLogs->topLevelItem(0)->text(0), QStringLiteral(" 1"));
-        w.ctrl_txtKeyword->setText(QStringLiteral("无此书"));
-        w.ctrl_btnSearch->click();
-        QCOMPARE(w.ctrl_treeLogs->topLevelItemCount(), rows);  // the list stays
-        QCOMPARE(w.ctrl_txtDetails->toPlainText(),
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItem(0)->text(0),
+                 QStringLiteral(" 1"));
+        gui::control<QLineEdit>(w, "ctrl_txtKeyword")->setText(QStringLiteral("无此书"));
+        gui::control<QToolButton>(w, "ctrl_btnSearch")->click();
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItemCount(), rows);  // the list stays
+        QCOMPARE(gui::control<StatusView>(w, "ctrl_txtDetails")->toPlainText(),
                  QStringLiteral("未能匹配到无此书关键字的记录，请修改关键字后重试！"));
-        w.ctrl_btnRefresh->click();
-        QCOMPARE(w.ctrl_treeLogs->topLevelItemCount(), 5);
+        gui::control<QToolButton>(w, "ctrl_btnRefresh")->click();
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItemCount(), 5);
     }
 
     void partlyDownloadedRecordShowsItsShare() {
@@ -111,25 +112,27 @@ private slots:
         f.addTask("完成", 2, 2);
         updateLogCapture(f.ctx.folder, id + 1, 2);
         captureLogManager w(f.ctx);
-        QTreeWidgetItem* row = rowNamed(w.ctrl_treeLogs, QStringLiteral("一百章"));
+        QTreeWidgetItem* row =
+            rowNamed(gui::control<QTreeWidget>(w, "ctrl_treeLogs"), QStringLiteral("一百章"));
         QVERIFY(row);
         const QImage partial = loadImage(f.ctx.folder.imagesDir(), QStringLiteral("part.png")).toImage();
         QCOMPARE(row->icon(0).pixmap(partial.size()).toImage(), partial);
         QCOMPARE(captureLogManager::stateImageName(2, 2), QStringLiteral("success.png"));
         QCOMPARE(captureLogManager::stateImageName(0, 2), QStringLiteral("empty.png"));
-        w.ctrl_treeLogs->setCurrentItem(row);
-        const QString details = w.ctrl_txtDetails->toPlainText();
+        gui::control<QTreeWidget>(w, "ctrl_treeLogs")->setCurrentItem(row);
+        const QString details = gui::control<StatusView>(w, "ctrl_txtDetails")->toPlainText();
         QVERIFY2(details.contains(QStringLiteral("下载进度：25.00%")), qPrintable(details));
         QVERIFY(details.contains(QStringLiteral("输出编码：UTF-8")));
         QVERIFY(details.contains(QStringLiteral("\t\t路径不存在")) == false);  // the task's folder exists
         // the percentage is green
-        QTextCursor found = w.ctrl_txtDetails->document()->find(QStringLiteral("25.00%"));
+        QTextCursor found =
+            gui::control<StatusView>(w, "ctrl_txtDetails")->document()->find(QStringLiteral("25.00%"));
         QVERIFY(!found.isNull());
         QCOMPARE(found.charFormat().foreground().color(), QColor(0x00, 0x80, 0x00));
-        QCOMPARE(w.ctrl_txtDetails->buttonLabels(),
+        QCOMPARE(gui::control<StatusView>(w, "ctrl_txtDetails")->buttonLabels(),
                  (QStringList{QStringLiteral("查看任务"), QStringLiteral("打开链接"),
                               QStringLiteral("网站首页"), QStringLiteral("打开")}));
-        QVERIFY(w.ctrl_txtDetails->clickButton(QStringLiteral("打开链接")));
+        QVERIFY(gui::control<StatusView>(w, "ctrl_txtDetails")->clickButton(QStringLiteral("打开链接")));
         QCOMPARE(m_desktop.opened.size(), 1);
         QCOMPARE(m_desktop.opened.first().toString(), QStringLiteral("http://127.0.0.1:1/一百章/"));
     }
@@ -144,25 +147,34 @@ private slots:
         std::filesystem::remove_all(f.saveDir("已删"));
         captureLogManager w(f.ctx);
         w.show();
-        w.ctrl_treeLogs->setCurrentItem(rowNamed(w.ctrl_treeLogs, QStringLiteral("已删")));
-        const QString details = w.ctrl_txtDetails->toPlainText();
+        gui::control<QTreeWidget>(w, "ctrl_treeLogs")
+            ->setCurrentItem(rowNamed(gui::control<QTreeWidget>(w, "ctrl_treeLogs"), QStringLiteral("已删")));
+        const QString details = gui::control<StatusView>(w, "ctrl_txtDetails")->toPlainText();
         QVERIFY(details.contains(QStringLiteral("输出编码：任务已删除\t\t任务已删除")));
         QVERIFY(details.contains(QStringLiteral("输出模式：任务已删除")));
         QVERIFY(details.contains(QStringLiteral("\t\t路径不存在")));
-        QVERIFY(!w.ctrl_txtDetails->buttonLabels().contains(QStringLiteral("查看任务")));
-        w.preparedPopupMenu(rowNamed(w.ctrl_treeLogs, QStringLiteral("已删")))->actions().first()->trigger();
-        QCOMPARE(w.ctrl_txtDetails->toPlainText(),
+        QVERIFY(!gui::control<StatusView>(w, "ctrl_txtDetails")
+                     ->buttonLabels()
+                     .contains(QStringLiteral("查看任务")));
+        w.preparedPopupMenu(rowNamed(gui::control<QTreeWidget>(w, "ctrl_treeLogs"), QStringLiteral("已删")))
+            ->actions()
+            .first()
+            ->trigger();
+        QCOMPARE(gui::control<StatusView>(w, "ctrl_txtDetails")->toPlainText(),
                  QStringLiteral("任务已被删除，无法查看任务信息，可复制目录页链接"));
         QVERIFY(mainWindow.opened.isEmpty());
         QVERIFY(w.isVisible());
 
         // 打开下载目录 on the folder that is gone says so instead of claiming it opened
         w.onOpenFolder();
-        QVERIFY(w.ctrl_txtDetails->toPlainText().contains(QStringLiteral("已不存在")));
+        QVERIFY(gui::control<StatusView>(w, "ctrl_txtDetails")
+                    ->toPlainText()
+                    .contains(QStringLiteral("已不存在")));
         QVERIFY(m_desktop.opened.isEmpty());
 
-        w.ctrl_treeLogs->setCurrentItem(rowNamed(w.ctrl_treeLogs, QStringLiteral("还在")));
-        QVERIFY(w.ctrl_txtDetails->clickButton(QStringLiteral("查看任务")));
+        gui::control<QTreeWidget>(w, "ctrl_treeLogs")
+            ->setCurrentItem(rowNamed(gui::control<QTreeWidget>(w, "ctrl_treeLogs"), QStringLiteral("还在")));
+        QVERIFY(gui::control<StatusView>(w, "ctrl_txtDetails")->clickButton(QStringLiteral("查看任务")));
         QCOMPARE(mainWindow.opened, (QList<std::int64_t>{kept}));
         QVERIFY(!w.isVisible());
     }
@@ -172,17 +184,21 @@ private slots:
         f.addTask("本地", 1, 0);
         setDatabFromSQL(f.ctx.folder, "UPDATE log SET url = 'file:///etc/passwd'");
         captureLogManager w(f.ctx);
-        w.ctrl_treeLogs->setCurrentItem(w.ctrl_treeLogs->topLevelItem(0));
+        gui::control<QTreeWidget>(w, "ctrl_treeLogs")
+            ->setCurrentItem(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItem(0));
         w.onOpenAddress();
         QVERIFY(m_desktop.opened.isEmpty());
-        QVERIFY(w.ctrl_txtDetails->toPlainText().contains(QStringLiteral("不是 http 或 https 链接")));
+        QVERIFY(gui::control<StatusView>(w, "ctrl_txtDetails")
+                    ->toPlainText()
+                    .contains(QStringLiteral("不是 http 或 https 链接")));
         w.onOpenSite();  // the site of such an address is taken as an http one, never as the file
         for (const QUrl& url : m_desktop.opened) {
             QCOMPARE(url.scheme(), QStringLiteral("http"));
         }
-        w.ctrl_treeLogs->setCurrentItem(nullptr);
+        gui::control<QTreeWidget>(w, "ctrl_treeLogs")->setCurrentItem(nullptr);
         w.onCopyAddress();
-        QCOMPARE(w.ctrl_txtDetails->toPlainText(), QStringLiteral("请选择记录后再操作！"));
+        QCOMPARE(gui::control<StatusView>(w, "ctrl_txtDetails")->toPlainText(),
+                 QStringLiteral("请选择记录后再操作！"));
     }
 
     void deleteSelectedAndClearAll() {
@@ -192,30 +208,31 @@ private slots:
         }
         captureLogManager w(f.ctx);
         w.onDeleteRecords();
-        QCOMPARE(w.ctrl_txtDetails->toPlainText(), QStringLiteral("请先选择要删除的下载记录！"));
-        w.ctrl_treeLogs->topLevelItem(1)->setSelected(true);
-        w.ctrl_treeLogs->topLevelItem(3)->setSelected(true);
+        QCOMPARE(gui::control<StatusView>(w, "ctrl_txtDetails")->toPlainText(),
+                 QStringLiteral("请先选择要删除的下载记录！"));
+        gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItem(1)->setSelected(true);
+        gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItem(3)->setSelected(true);
         f.prompter.queueAnswer(Answer::No);
-        QTest::keyClick(w.ctrl_treeLogs, Qt::Key_Delete);
-        QCOMPARE(w.ctrl_treeLogs->topLevelItemCount(), 4);
+        QTest::keyClick(gui::control<QTreeWidget>(w, "ctrl_treeLogs"), Qt::Key_Delete);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItemCount(), 4);
         f.prompter.queueAnswer(Answer::Yes);
-        w.ctrl_btnDelete->click();
+        gui::control<QToolButton>(w, "ctrl_btnDelete")->click();
         QCOMPARE(f.prompter.texts().last(),
                  QStringLiteral("是否确定要删除当前选中的下载记录？\n当前选中 2 条记录。"));
-        QCOMPARE(w.ctrl_treeLogs->topLevelItemCount(), 2);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItemCount(), 2);
         auto left = loadLogRecords(f.ctx.folder);
         QCOMPARE(left->size(), std::size_t{2});
         QCOMPARE(left->at(1).name, std::string("书2"));
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM CaptureTask"), 4);  // the tasks stay
 
         f.prompter.queueAnswer(Answer::Cancel);
-        w.ctrl_btnClean->click();
-        QCOMPARE(w.ctrl_treeLogs->topLevelItemCount(), 2);
+        gui::control<QToolButton>(w, "ctrl_btnClean")->click();
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItemCount(), 2);
         f.prompter.queueAnswer(Answer::Yes);
-        w.ctrl_btnClean->click();
+        gui::control<QToolButton>(w, "ctrl_btnClean")->click();
         QCOMPARE(f.prompter.titles().last(), QStringLiteral("清空所选下载记录"));
         QCOMPARE(f.prompter.texts().last(), QStringLiteral("是否确定要清空所有下载记录？"));
-        QCOMPARE(w.ctrl_treeLogs->topLevelItemCount(), 0);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItemCount(), 0);
         QVERIFY(loadLogRecords(f.ctx.folder)->empty());
         QVERIFY(f.prompter.unexpected().isEmpty());
         QCOMPARE(f.prompter.pendingAnswers(), 0);
@@ -228,11 +245,11 @@ private slots:
         }
         captureLogManager w(f.ctx);
         w.show();
-        w.ctrl_treeLogs->setFocus();
-        QTest::keyClick(w.ctrl_treeLogs, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(w.ctrl_treeLogs->selectedItems().size(), 3);
-        QTest::keyClick(w.ctrl_treeLogs, Qt::Key_Escape);
-        QCOMPARE(w.ctrl_treeLogs->selectedItems().size(), 0);
+        gui::control<QTreeWidget>(w, "ctrl_treeLogs")->setFocus();
+        QTest::keyClick(gui::control<QTreeWidget>(w, "ctrl_treeLogs"), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->selectedItems().size(), 3);
+        QTest::keyClick(gui::control<QTreeWidget>(w, "ctrl_treeLogs"), Qt::Key_Escape);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->selectedItems().size(), 0);
         QVERIFY(w.isVisible());
     }
 };

@@ -59,6 +59,12 @@ public:
     // The pop-up menu as a right click on `row` would post it (the row becomes the only selection).
     QMenu* preparedPopupMenu(QTreeWidgetItem* row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
     QTreeWidget* ctrl_treeSites = nullptr;
     StatusView* ctrl_txtNote = nullptr;
     QLineEdit* ctrl_txtKeyword = nullptr;
@@ -73,13 +79,6 @@ public:
     QToolButton* ctrl_btnRefresh = nullptr;
     QToolButton* ctrl_btnSearch = nullptr;
     QMenu* ctrl_menu = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
-private:
     void initUI();
     void initMenu();
     void init_datas();

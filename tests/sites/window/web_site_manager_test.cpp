@@ -53,16 +53,18 @@ class WebSiteManagerTest : public QObject {
     }
     static QStringList listNames(const WebSiteManager& w) {
         QStringList names;
-        for (int i = 0; i < w.ctrl_treeSites->topLevelItemCount(); ++i) {
-            names << w.ctrl_treeSites->topLevelItem(i)->text(1);
+        for (int i = 0; i < gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItemCount(); ++i) {
+            names << gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItem(i)->text(1);
         }
         return names;
     }
-    static QString note(const WebSiteManager& w) { return w.ctrl_txtNote->toPlainText(); }
+    static QString note(const WebSiteManager& w) {
+        return gui::control<StatusView>(w, "ctrl_txtNote")->toPlainText();
+    }
     static void select(WebSiteManager& w, const QList<int>& rows) {
-        w.ctrl_treeSites->clearSelection();
+        gui::control<QTreeWidget>(w, "ctrl_treeSites")->clearSelection();
         for (int r : rows) {
-            w.ctrl_treeSites->topLevelItem(r)->setSelected(true);
+            gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItem(r)->setSelected(true);
         }
     }
 
@@ -82,13 +84,15 @@ private slots:
         WebSiteManager w(f->ctx);
         QCOMPARE(w.windowTitle(), QStringLiteral("预设网站管理器"));
         QCOMPARE(listNames(w), (QStringList{QStringLiteral("beta"), QStringLiteral("alpha")}));
-        QCOMPARE(w.ctrl_treeSites->topLevelItem(1)->text(0), QStringLiteral("2"));
-        QCOMPARE(w.ctrl_treeSites->topLevelItem(1)->text(2), QStringLiteral("http://alpha.example.com"));
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItem(1)->text(0),
+                 QStringLiteral("2"));
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItem(1)->text(2),
+                 QStringLiteral("http://alpha.example.com"));
         QCOMPARE(note(w),
                  QStringLiteral("当前共有预设网站 2 个。本工具中所有预设网站列表的排序由当前排序决定！"));
         select(w, {1});
         QCOMPARE(note(w), QStringLiteral("备注：第一行\n红字"));
-        w.ctrl_treeSites->clearSelection();
+        gui::control<QTreeWidget>(w, "ctrl_treeSites")->clearSelection();
         QCOMPARE(note(w), QStringLiteral("备注：第一行\n红字"));  // an empty selection keeps the pane
     }
 
@@ -99,10 +103,10 @@ private slots:
         WebSiteManager w(f->ctx);
         select(w, {2, 14});  // ids 3 and 15
         f->prompter.queueAnswer(Answer::Cancel);
-        QTest::keyClick(w.ctrl_treeSites, Qt::Key_Delete);
-        QCOMPARE(w.ctrl_treeSites->topLevelItemCount(), 16);
+        QTest::keyClick(gui::control<QTreeWidget>(w, "ctrl_treeSites"), Qt::Key_Delete);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItemCount(), 16);
         f->prompter.queueAnswer(Answer::Yes);
-        w.ctrl_btnDelete->click();
+        gui::control<QToolButton>(w, "ctrl_btnDelete")->click();
         QCOMPARE(f->prompter.titles().last(), QStringLiteral("删除所选预设网站"));
         QCOMPARE(f->prompter.texts().last(),
                  QStringLiteral("是否确定要删除当前选中的预设网站？\n当前选中 2 个网站。"));
@@ -110,8 +114,9 @@ private slots:
         QCOMPARE(f->scalar("SELECT COUNT(*) FROM WebSites WHERE id IN (3, 15)", {}, SYSTEM_DB), 0);
         QCOMPARE(f->scalar("SELECT COUNT(*) FROM CaptureSetup WHERE site_id IN (3, 15)", {}, SYSTEM_DB), 0);
         QCOMPARE(f->scalar("SELECT COUNT(*) FROM CaptureSetup", {}, SYSTEM_DB), 14 * 24);
-        QCOMPARE(w.ctrl_treeSites->topLevelItem(13)->text(0), QStringLiteral("14"));
-        w.ctrl_treeSites->clearSelection();
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItem(13)->text(0),
+                 QStringLiteral("14"));
+        gui::control<QTreeWidget>(w, "ctrl_treeSites")->clearSelection();
         w.onDeleteWebsites();
         QCOMPARE(note(w), QStringLiteral("请先选择要删除的预设网站！"));
     }
@@ -121,22 +126,24 @@ private slots:
         addPreset("beta");
         addPreset("gamma");
         WebSiteManager w(f->ctx);
-        w.ctrl_txtKeyword->setText(QStringLiteral("it's"));
-        QTest::keyClick(w.ctrl_txtKeyword, Qt::Key_Return);
+        gui::control<QLineEdit>(w, "ctrl_txtKeyword")->setText(QStringLiteral("it's"));
+        QTest::keyClick(gui::control<QLineEdit>(w, "ctrl_txtKeyword"), Qt::Key_Return);
         QCOMPARE(listNames(w), (QStringList{QStringLiteral("alpha")}));
         QVERIFY(w.isSearchState());
         QCOMPARE(note(w),
                  QStringLiteral(
                      "共搜索到1个匹配的预设网站，在搜索状态不能对网站进行排序，刷新命令可恢复原列表。"));
         for (QToolButton* b :
-             {w.ctrl_btnTop, w.ctrl_btnUp, w.ctrl_btnDown, w.ctrl_btnBottom, w.ctrl_btnSort}) {
+             {gui::control<QToolButton>(w, "ctrl_btnTop"), gui::control<QToolButton>(w, "ctrl_btnUp"),
+              gui::control<QToolButton>(w, "ctrl_btnDown"), gui::control<QToolButton>(w, "ctrl_btnBottom"),
+              gui::control<QToolButton>(w, "ctrl_btnSort")}) {
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         }
         select(w, {0});
-        QTest::keyClick(w.ctrl_treeSites, Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(gui::control<QTreeWidget>(w, "ctrl_treeSites"), Qt::Key_Down, Qt::ControlModifier);
         QVERIFY(!w.isChangeSort());
-        w.ctrl_txtKeyword->setText(QStringLiteral("无此站"));
-        w.ctrl_btnSearch->click();
+        gui::control<QLineEdit>(w, "ctrl_txtKeyword")->setText(QStringLiteral("无此站"));
+        gui::control<QToolButton>(w, "ctrl_btnSearch")->click();
         QCOMPARE(note(w), QStringLiteral("未能匹配到无此站关键字的网站，请修改关键字后重试！"));
         QVERIFY(w.isSearchState());
         // closing while filtered writes no order
@@ -144,7 +151,7 @@ private slots:
         QVERIFY(w.close());
         QCOMPARE(namesBySort(), (std::vector<std::string>{"gamma", "beta", "alpha"}));
         WebSiteManager again(f->ctx);
-        QVERIFY(again.ctrl_btnSort->isEnabled());
+        QVERIFY(gui::control<QToolButton>(again, "ctrl_btnSort")->isEnabled());
         QVERIFY(!again.isSearchState());
     }
 
@@ -157,10 +164,11 @@ private slots:
         w.onMoveTop();
         QCOMPARE(note(w), QStringLiteral("请先选择要置顶的预设网站！"));
         select(w, {2});
-        QTest::keyClick(w.ctrl_treeSites, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(gui::control<QTreeWidget>(w, "ctrl_treeSites"), Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(listNames(w), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(note(w), QStringLiteral("所选的预设网站置顶成功！"));
-        QCOMPARE(w.ctrl_treeSites->topLevelItem(0)->text(0), QStringLiteral("1"));
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItem(0)->text(0),
+                 QStringLiteral("1"));
         QVERIFY(w.isChangeSort());
         f->prompter.queueAnswer(Answer::No);
         QVERIFY(!w.close());
@@ -206,18 +214,18 @@ private slots:
                 wizard->done(0);
             }
         });
-        QTreeWidgetItem* row = w.ctrl_treeSites->topLevelItem(1);
+        QTreeWidgetItem* row = gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItem(1);
         select(w, {1});
-        emit w.ctrl_treeSites->itemDoubleClicked(row, 1);
+        emit gui::control<QTreeWidget>(w, "ctrl_treeSites")->itemDoubleClicked(row, 1);
         QCOMPARE(opened, b);
         QCOMPARE(title, QStringLiteral("编辑预设网站"));
         QCOMPARE(row->text(1), QStringLiteral("新名"));
         QCOMPARE(note(w), QStringLiteral("预设网站已更新"));
-        QMenu* menu = w.preparedPopupMenu(w.ctrl_treeSites->topLevelItem(0));
+        QMenu* menu = w.preparedPopupMenu(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItem(0));
         QCOMPARE(menu->actions()[0]->text(), QStringLiteral("编辑预设网站"));
         QCOMPARE(menu->actions()[2]->text(), QStringLiteral("打开网站首页"));
         QCOMPARE(menu->actions()[3]->text(), QStringLiteral("打开参考链接"));
-        QCOMPARE(w.ctrl_treeSites->selectedItems().size(), 1);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->selectedItems().size(), 1);
     }
 
     // Export two, delete them, import them back while a filter is shown, then a file with a bad preset.
@@ -230,29 +238,31 @@ private slots:
         w.show();
         select(w, {1, 2});
         f->prompter.queuePath(QString::fromStdString(file.string()));
-        w.ctrl_btnExport->click();
+        gui::control<QToolButton>(w, "ctrl_btnExport")->click();
         QCOMPARE(f->prompter.titles().last(), QStringLiteral("指定导出文件路径"));
         QCOMPARE(note(w).left(note(w).indexOf(QStringLiteral("打开"))).trimmed(),
                  QStringLiteral("已成功将当前列表中的2个预设网站规则导出到“%1”文件中。")
                      .arg(QString::fromStdString(file.string())));
-        QCOMPARE(w.ctrl_txtNote->buttonLabels(), QStringList{QStringLiteral("打开")});
+        QCOMPARE(gui::control<StatusView>(w, "ctrl_txtNote")->buttonLabels(),
+                 QStringList{QStringLiteral("打开")});
 
         f->prompter.queueAnswer(Answer::Yes);
         w.onDeleteWebsites();
-        QCOMPARE(w.ctrl_treeSites->topLevelItemCount(), 1);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItemCount(), 1);
 
-        w.ctrl_txtKeyword->setText(QStringLiteral("none-such"));
+        gui::control<QLineEdit>(w, "ctrl_txtKeyword")->setText(QStringLiteral("none-such"));
         w.onSearch();
-        w.ctrl_txtKeyword->setText(QStringLiteral("keep"));
+        gui::control<QLineEdit>(w, "ctrl_txtKeyword")->setText(QStringLiteral("keep"));
         w.onSearch();
         QVERIFY(w.isSearchState());
         f->prompter.queuePath(QString::fromStdString(file.string()));
-        w.ctrl_btnImport->click();
+        gui::control<QToolButton>(w, "ctrl_btnImport")->click();
         QCOMPARE(f->prompter.titles().last(), QStringLiteral("指定导入文件"));
         QVERIFY(!w.isSearchState());
         QCOMPARE(listNames(w),
                  (QStringList{QStringLiteral("keep"), QStringLiteral("one"), QStringLiteral("two")}));
-        QCOMPARE(w.ctrl_treeSites->topLevelItem(2)->text(0), QStringLiteral("3"));
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItem(2)->text(0),
+                 QStringLiteral("3"));
         QCOMPARE(note(w), QStringLiteral("文件中共有2个预设网站，已成功导入2个。"));
         QCOMPARE(namesBySort(), (std::vector<std::string>{"keep", "one", "two"}));
         select(w, {1});
@@ -264,13 +274,14 @@ private slots:
         QVERIFY2(note(w).startsWith(
                      QStringLiteral("文件中共有2个预设网站，已成功导入1个。存在错误规则的预设网站有1个，")),
                  qPrintable(note(w)));
-        QCOMPARE(w.ctrl_txtNote->buttonLabels(), QStringList{QStringLiteral("打开")});
+        QCOMPARE(gui::control<StatusView>(w, "ctrl_txtNote")->buttonLabels(),
+                 QStringList{QStringLiteral("打开")});
         QVERIFY(fs::exists(f->ctx.folder.errorFile()));
-        QCOMPARE(w.ctrl_treeSites->topLevelItemCount(), 4);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItemCount(), 4);
 
         f->prompter.queuePath(QString());  // a cancelled chooser does nothing
         w.onImportRules();
-        QCOMPARE(w.ctrl_treeSites->topLevelItemCount(), 4);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItemCount(), 4);
     }
 };
 
