@@ -9,12 +9,15 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(urls tags numerals regex)
+[ ${#targets[@]} -eq 0 ] && targets=(urls tags numerals regex exchange)
 
 build=build-fuzz
 corpus=$build/corpus
 mkdir -p "$build/crashes"
 "$build/bin/tomewick-fuzz-seeds" "$corpus" ../shared/real-pages
+# The exchange file reader starts from the test fixtures, one file per case.
+mkdir -p "$corpus/exchange"
+cp tests/sites/data/*.ini "$corpus/exchange/"
 
 status=0
 for target in "${targets[@]}"; do

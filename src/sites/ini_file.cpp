@@ -205,7 +205,7 @@ std::string writeIni(const std::vector<IniSection>& sections) {
     for (const IniSection& section : sections) {
         out += '[';
         for (char c : section.name) {
-            if (c != '\r' && c != '\n') {
+            if (c != '\n') {
                 out += c;
             }
         }
@@ -216,7 +216,7 @@ std::string writeIni(const std::vector<IniSection>& sections) {
             for (char c : e.raw) {
                 if (c == '\n') {
                     out += "\r\n\t";
-                } else if (c != '\r') {
+                } else {
                     out += c;
                 }
             }

@@ -42,7 +42,7 @@ std::string encodeIniValue(std::string_view value);
 Result<std::vector<IniSection>> parseIni(std::string_view text);
 
 // "[name]" then "key = value" lines and an empty line after each section, CR LF line ends. Line
-// breaks inside a value become continuation lines; a section name loses its line breaks.
+// breaks inside a value become continuation lines; a section name loses its line feeds.
 std::string writeIni(const std::vector<IniSection>& sections);
 
 }  // namespace tomewick
