@@ -1,11 +1,15 @@
 #include "engine/encoding.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 #include <uchardet/uchardet.h>
 
 namespace tomewick {
@@ -78,6 +82,76 @@ void dropByteOrderMark(std::u16string& text) {
     }
 }
 
+// Counts the byte sequences that form no character instead of substituting them.
+void countingToUCallback(const void* context, UConverterToUnicodeArgs*, const char*, int32_t,
+                         UConverterCallbackReason reason, UErrorCode* error) {
+    if (reason <= UCNV_IRREGULAR) {
+        ++*static_cast<std::size_t*>(const_cast<void*>(context));
+        *error = U_ZERO_ERROR;
+    }
+}
+
+// UTF-16 to UTF-8 a piece at a time; a lead surrogate at a piece's end waits for its trail.
+class Utf8Appender {
+public:
+    explicit Utf8Appender(std::string& out) : m_out(out) {}
+    void append(const UChar* text, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i) {
+            const UChar c = text[i];
+            if (m_lead != 0) {
+                const UChar lead = m_lead;
+                m_lead = 0;
+                if (U16_IS_TRAIL(c)) {
+                    put(U16_GET_SUPPLEMENTARY(lead, c));
+                    continue;
+                }
+                put(0xFFFD);
+            }
+            if (U16_IS_LEAD(c)) {
+                m_lead = c;
+            } else if (U16_IS_TRAIL(c)) {
+                put(0xFFFD);
+            } else {
+                put(c);
+            }
+        }
+    }
+    void finish() {
+        if (m_lead != 0)
+            put(0xFFFD);
+        m_lead = 0;
+    }
+
+private:
+    void put(UChar32 c) {
+        char buffer[4];
+        int32_t n = 0;
+        [[maybe_unused]] UBool error = false;
+        U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, 4, c, error);
+        m_out.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string& m_out;
+    UChar m_lead = 0;
+};
+
+// Runs the converter over `bytes` a piece at a time, handing each piece of UTF-16 to `sink`.
+template <typename Sink>
+bool convertInPieces(UConverter* conv, std::string_view bytes, Sink&& sink) {
+    constexpr std::size_t kPiece = 8192;
+    UChar piece[kPiece];
+    const char* src = bytes.data();
+    const char* srcEnd = bytes.data() + bytes.size();
+    while (true) {
+        UChar* target = piece;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(conv, &target, piece + kPiece, &src, srcEnd, nullptr, true, &status);
+        sink(piece, static_cast<std::size_t>(target - piece));
+        if (status == U_BUFFER_OVERFLOW_ERROR)
+            continue;
+        return U_SUCCESS(status);
+    }
+}
+
 }  // namespace
 
 std::string upperAscii(std::string_view text) {
@@ -120,14 +194,54 @@ std::string decodeLenient(std::string_view bytes, std::string_view code) {
     ConverterPtr conv = code.empty() ? nullptr : openConverter(code);
     if (!conv) {
         conv = openConverter("UTF-8");
+        code = "UTF-8";
     }
-    std::u16string wide;
-    if (!toUtf16(conv.get(), bytes, false, wide)) {
-        // Unreachable with a substituting callback; keep the promise of never failing.
-        return {};
+    if (isUtf8Name(code) && isValidUtf8(bytes)) {
+        // Nothing to convert: a copy, without the byte-order mark.
+        return std::string(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
     }
-    dropByteOrderMark(wide);
-    return utf16ToUtf8(wide);
+    UErrorCode status = U_ZERO_ERROR;
+    // Always U+FFFD, never the encoding's own substitution byte.
+    static const UChar replacement[] = {0xFFFD};
+    ucnv_setSubstString(conv.get(), replacement, 1, &status);
+    status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+    // Converted a piece at a time: the page is never held as UTF-16 as a whole.
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    Utf8Appender appender(out);
+    bool first = true;
+    convertInPieces(conv.get(), bytes, [&](const UChar* text, std::size_t length) {
+        if (first && length > 0) {
+            first = false;
+            if (text[0] == 0xFEFF) {
+                ++text;
+                --length;
+            }
+        }
+        appender.append(text, length);
+    });
+    appender.finish();
+    return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        return false;
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
 }
 
 Result<std::string> decodeStrict(std::string_view bytes, std::string_view code) {
@@ -179,6 +293,69 @@ Result<std::string> encodeText(std::string_view utf8, std::string_view code) {
     }
     out.resize(target - out.data());
     return out;
+}
+
+std::string canonicalCodeName(std::string_view code) {
+    std::string upper = upperAscii(code);
+    // GB2312 and GBK labels are nearly always GBK or GB18030 bytes: read them as the superset.
+    if (upper == "GB2312" || upper == "GBK" || upper == "X-GBK" || upper == "CP936" || upper == "EUC-CN" ||
+        upper == "CSGB2312" || upper == "GB_2312-80" || upper == "GB18030")
+        return "GB18030";
+    if (upper == "UTF8")
+        return "UTF-8";
+    return upper;
+}
+
+DecodeFit measureDecoding(std::string_view bytes, std::string_view code) {
+    DecodeFit fit;
+    ConverterPtr conv = code.empty() ? nullptr : openConverter(canonicalCodeName(code));
+    if (!conv)
+        return fit;
+    fit.known = true;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(conv.get(), countingToUCallback, &fit.errors, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) {
+        fit.known = false;
+        return fit;
+    }
+    convertInPieces(conv.get(), bytes, [&](const UChar* text, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i)
+            fit.nonAscii += text[i] >= 0x80 ? 1 : 0;
+    });
+    return fit;
+}
+
+bool bytesFitEncoding(std::string_view bytes, std::string_view code) {
+    const DecodeFit fit = measureDecoding(bytes, code);
+    // A few bad bytes in a long page (a cut character, a stray byte) do not make it another encoding.
+    return fit.known && fit.errors * 100 <= fit.nonAscii;
+}
+
+namespace {
+
+bool holdsUtf8Text(std::string_view bytes) {
+    if (isValidUtf8(bytes))
+        return std::any_of(bytes.begin(), bytes.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const DecodeFit fit = measureDecoding(bytes, "UTF-8");
+    return fit.nonAscii > 0 && fit.errors * 100 <= fit.nonAscii;
+}
+
+}  // namespace
+
+std::string decidePageCode(std::string_view bytes, const std::vector<std::string>& declared,
+                           std::string_view fallback) {
+    if (holdsUtf8Text(bytes))
+        return "UTF-8";
+    for (const auto& name : declared) {
+        if (!name.empty() && bytesFitEncoding(bytes, name))
+            return canonicalCodeName(name);
+    }
+    const std::string guess = canonicalCodeName(detectEncoding(bytes));
+    // ASCII is a subset of everything: as a name for the page it would spoil any other byte.
+    if (!guess.empty() && guess != "ASCII" && guess != "US-ASCII" && bytesFitEncoding(bytes, guess))
+        return guess;
+    return std::string(fallback);
 }
 
 }  // namespace tomewick

@@ -2,7 +2,9 @@
 
 // Character encodings: detection of byte strings and conversion to and from UTF-8.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/result.h"
@@ -27,6 +29,32 @@ Result<std::string> decodeStrict(std::string_view bytes, std::string_view code);
 // Encodes UTF-8 text in the named encoding; fails on an unknown name, on invalid UTF-8 input and
 // on a character the encoding cannot hold.
 Result<std::string> encodeText(std::string_view utf8, std::string_view code);
+
+// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
+// How bytes decode in an encoding: characters beyond ASCII, and byte sequences that form none.
+struct DecodeFit {
+    bool known = false;  // the converter knows the name
+    std::size_t nonAscii = 0;
+    std::size_t errors = 0;
+};
+DecodeFit measureDecoding(std::string_view bytes, std::string_view code);
+
+// The bytes are text in `code`: a known name, and at most one bad sequence per hundred characters
+// beyond ASCII (a cut character or a stray byte in a long page does not make it another encoding).
+bool bytesFitEncoding(std::string_view bytes, std::string_view code);
+
+// The one name used for an encoding label: upper case, GB2312 and GBK labels as GB18030 (their
+// superset, which sites' "gb2312" pages really are), "UTF8" as "UTF-8".
+std::string canonicalCodeName(std::string_view code);
+
+// The encoding of one page, decided on its own bytes: bytes that are UTF-8 and hold text beyond
+// ASCII are UTF-8 (sites often declare gb2312 over UTF-8 bytes); else the first `declared` charset
+// (HTTP header, then <meta>) the bytes fit; else the detector's guess when the bytes fit it and it
+// is not ASCII (a subset of every encoding, so no name for a page); else `fallback`.
+std::string decidePageCode(std::string_view bytes, const std::vector<std::string>& declared,
+                           std::string_view fallback);
 
 // Upper-case ASCII copy of an encoding name.
 std::string upperAscii(std::string_view text);

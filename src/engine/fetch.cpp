@@ -155,7 +155,58 @@ bool isUnicodeSpace(UChar32 c) {
     }
 }
 
+char lowerAsciiChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The value after "charset=" in `text` (a Content-Type value or a meta tag), without quotes.
+std::string charsetParameter(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = lowerAsciiChar(c);
+    const auto at = lower.find("charset");
+    if (at == std::string::npos)
+        return {};
+    std::size_t i = at + 7;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    if (i >= text.size() || text[i] != '=')
+        return {};
+    ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '"' || text[i] == '\''))
+        ++i;
+    std::size_t end = i;
+    while (end < text.size() && text[end] != '"' && text[end] != '\'' && text[end] != ';' &&
+           text[end] != ' ' && text[end] != '>' && text[end] != '/' && text[end] != '\t')
+        ++end;
+    return std::string(text.substr(i, end - i));
+}
+
 }  // namespace
+
+std::vector<std::string> declaredCharsets(const HttpResponse& res) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : res.headers) {
+        if (upperAscii(name) == "CONTENT-TYPE") {
+            if (auto charset = charsetParameter(value); !charset.empty())
+                names.push_back(charset);
+        }
+    }
+    // Browsers look for the meta tag in the first 1024 bytes; pages put it a little later at times.
+    constexpr std::size_t kMetaScan = 4096;
+    const std::string_view head = std::string_view(res.body).substr(0, kMetaScan);
+    std::string lower(head);
+    for (char& c : lower)
+        c = lowerAsciiChar(c);
+    for (std::size_t at = lower.find("<meta"); at != std::string::npos; at = lower.find("<meta", at + 5)) {
+        const auto close = lower.find('>', at);
+        const std::string_view tag =
+            head.substr(at, close == std::string::npos ? std::string::npos : close - at);
+        if (auto charset = charsetParameter(tag); !charset.empty())
+            names.push_back(charset);
+    }
+    return names;
+}
 
 bool isGoodResponse(const std::optional<HttpResponse>& res) {
     return res && res->status < 400;
@@ -191,14 +242,7 @@ std::string getSiteCode(const std::optional<HttpResponse>& res, std::string_view
     if (!isGoodResponse(res)) {
         return std::string(code);
     }
-    std::string guess = upperAscii(detectEncoding(res->body));
-    if (guess.empty()) {
-        return std::string(code);
-    }
-    if (guess == "GB2312") {
-        return "GB18030";
-    }
-    return guess;
+    return decidePageCode(res->body, declaredCharsets(*res), code);
 }
 
 std::string getHtmlContent(const HttpResponse& res, int delBlank, std::string_view code) {

@@ -40,7 +40,12 @@ std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout 
 std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout, int _try,
                                             std::size_t maxBodyBytes);
 
-// Detected encoding of a good response in upper case ("GB2312" becomes "GB18030"); `code` otherwise.
+// The charsets a response names for itself: the Content-Type header's, then those of <meta> tags
+// near the top of the page, as written.
+std::vector<std::string> declaredCharsets(const HttpResponse& res);
+
+// The encoding of a good response by decidePageCode (its own bytes, then what it declares, then
+// detection; never a bare guess like ASCII), upper case; `code` without a good response or a fit.
 std::string getSiteCode(const std::optional<HttpResponse>& res, std::string_view code = "UTF-8");
 
 // The body decoded with `code` (never fails); with `delBlank` whitespace between tags is removed.

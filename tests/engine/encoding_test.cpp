@@ -55,3 +55,63 @@ TEST(Encoding, DetectsChineseEncodings) {
 
 }  // namespace
 }  // namespace tomewick
+
+namespace tomewick {
+namespace {
+
+std::string chineseText() {
+    std::string text;
+    for (int i = 0; i < 10; ++i)
+        text += "<p>第一章 少年出山，天下大势，分久必合，合久必分。</p>\n";
+    return text;
+}
+
+TEST(PageCode, DecidedOnTheBytesThenTheDeclarationThenDetection) {
+    const std::string utf8 = "<html><body>" + chineseText() + "</body></html>";
+    const std::string gbk = *encodeText(utf8, "GBK");
+    std::string utf8WithStrayBytes = utf8;
+    utf8WithStrayBytes.insert(40, "\xB5");
+    utf8WithStrayBytes.insert(200, "\xFF");
+    const std::string ascii = "<html><body><dl><dd><a href=\"1.html\">c1</a></dd></dl></body></html>";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> declared;
+        std::string fallback, expected;
+    };
+    const Case cases[] = {
+        {"plain ASCII is never ASCII", ascii, {}, "UTF-8", "UTF-8"},
+        {"plain ASCII keeps the caller's fallback", ascii, {}, "GBK", "GBK"},
+        {"UTF-8 bytes under a gb2312 label", utf8, {"gb2312"}, "UTF-8", "UTF-8"},
+        {"GBK bytes labelled gbk", gbk, {"gbk"}, "UTF-8", "GB18030"},
+        {"GBK bytes labelled utf-8: detection", gbk, {"utf-8"}, "UTF-8", "GB18030"},
+        {"GBK bytes without a label", gbk, {}, "UTF-8", "GB18030"},
+        {"a few bad bytes in UTF-8", utf8WithStrayBytes, {}, "UTF-8", "UTF-8"},
+        {"a label the bytes do not fit is passed over", gbk, {"utf-8", "gb2312"}, "BIG5", "GB18030"},
+        {"an unknown label is passed over", utf8, {"no-such-code"}, "GBK", "UTF-8"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decidePageCode(c.bytes, c.declared, c.fallback), c.expected) << c.what;
+}
+
+TEST(PageCode, LenientDecodingDoesNotGrowPlainText) {
+    // Decoding keeps UTF-8 as it is and grows GBK by half at most; bad bytes cost three bytes each.
+    const std::string utf8 = chineseText();
+    EXPECT_EQ(decodeLenient(utf8, "UTF-8"), utf8);
+    EXPECT_EQ(decodeLenient("\xEF\xBB\xBF" + utf8, "UTF-8"), utf8);
+    const std::string gbk = *encodeText(utf8, "GBK");
+    EXPECT_EQ(decodeLenient(gbk, "GBK"), utf8);
+    EXPECT_LE(decodeLenient(gbk, "GBK").size(), gbk.size() * 3 / 2);
+    // Long enough to span many pieces of the converter, with a character across every boundary.
+    std::string longGbk;
+    while (longGbk.size() < 100000)
+        longGbk += gbk;
+    std::string longUtf8;
+    while (longUtf8.size() < decodeLenient(longGbk, "GB18030").size())
+        longUtf8 += utf8;
+    EXPECT_EQ(decodeLenient(longGbk, "GB18030"), longUtf8);
+    EXPECT_EQ(decodeLenient(*encodeText("𠀀a", "UTF-16LE"), "UTF-16LE"), "𠀀a");
+}
+
+}  // namespace
+}  // namespace tomewick

@@ -288,13 +288,25 @@ TEST(Fetch, DetectionOnTheBytesWinsOverTheDeclaredCharset) {
     EXPECT_EQ(getHtmlContent(*res, 0, "GB18030"), page);
 }
 
+TEST(Fetch, DeclaredCharsetsFromTheHeaderThenTheMetaTags) {
+    HttpResponse res{200,
+                     "http://h/",
+                     {{"Content-Type", "text/html; charset=GBK"}},
+                     "<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                     "<meta charset='utf-8' /></head><body></body></html>"};
+    EXPECT_EQ(declaredCharsets(res), (std::vector<std::string>{"GBK", "gb2312", "utf-8"}));
+    HttpResponse none{200, "http://h/", {{"Content-Type", "text/html"}}, "<meta name=\"charset\">"};
+    EXPECT_TRUE(declaredCharsets(none).empty());
+}
+
 TEST(Fetch, SiteCodeFallsBackWithoutAGoodResponseOrAGuess) {
     EXPECT_EQ(getSiteCode(std::nullopt, "GBK"), "GBK");
     EXPECT_EQ(resolvePageCode(std::nullopt, STR_CODE_DETECT, "GBK"), "GBK");
     HttpResponse empty{200, "http://h/", {}, ""};
     EXPECT_EQ(getSiteCode(empty, "GBK"), "GBK");
+    // ASCII is no name for a page: it would spoil every byte beyond it.
     HttpResponse ascii{200, "http://h/", {}, "<html><body>plain ascii text only</body></html>"};
-    EXPECT_EQ(getSiteCode(ascii, "GBK"), "ASCII");
+    EXPECT_EQ(getSiteCode(ascii, "GBK"), "GBK");
 }
 
 TEST(Fetch, UnknownEncodingNameDecodesAsUtf8) {
@@ -396,7 +408,7 @@ TEST(FetchRealPages, EncodingComesFromTheBytes) {
     };
     // xbiquge declares gbk but is UTF-8.
     for (const auto& c : {Case{"biquge-info/toc.html", "UTF-8"}, Case{"biquge-info/chapter.html", "UTF-8"},
-                          Case{"biquge-info/challenge.html", "ASCII"}, Case{"xbiquge/toc.html", "UTF-8"},
+                          Case{"biquge-info/challenge.html", "UTF-8"}, Case{"xbiquge/toc.html", "UTF-8"},
                           Case{"xbiquge/chapter.html", "UTF-8"}, Case{"hjwzw/toc.html", "UTF-8"},
                           Case{"hjwzw/chapter.html", "UTF-8"}}) {
         auto res = getHtmlRequests(server.url(std::string("/") + c.file), 5, 0);

@@ -18,6 +18,7 @@
 #include "engine/file_utils.h"
 #include "storage/db_operations.h"
 #include "storage/task_store.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "tasks/zip_writer.h"
 
@@ -309,6 +310,34 @@ TEST_F(CliCapture, UnreachableChaptersExitOneAndAreListed) {
                                  "--timeout", "1", "--try", "0"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find(book.chapterTitles.front()), std::string::npos) << run.err;
+}
+
+TEST_F(CliCapture, PlainAsciiContentsPageLeavesChapterPagesTheirOwnEncoding) {
+    HttpServer server;
+    server.server().Get("/toc/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body><dl><dd><a href=\"1.html\">c1</a></dd></dl></body></html>", "text/html");
+    });
+    server.server().Get("/toc/1.html", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body><div id=\"content\">第一章 少年出山，天下大势。</div></body></html>",
+                        "text/html");
+    });
+    server.start();
+    CliResult added = runCli(dir, {"--program-dir", program.string(),
+                                   "add",           server.url("/toc/"),
+                                   "--name",        "书",
+                                   "--save-model",  "0",
+                                   "--rule",        "DirModel=0",
+                                   "--rule",        "DirTagName=dd",
+                                   "--rule",        "ContentModel=3",
+                                   "--rule",        "ContentTagName=div",
+                                   "--rule",        "ContentAttrName=id",
+                                   "--rule",        "ContentAttrValue=content"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    CliResult run = runCli(dir, {"--program-dir", program.string(), "run", nonBlankLines(added.out).at(0)});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string chapter = readBytes(program / "download" / "书" / "1 c1.txt");
+    EXPECT_NE(chapter.find("第一章 少年出山，天下大势。"), std::string::npos) << chapter;
+    EXPECT_EQ(chapter.find("\xEF\xBF\xBD"), std::string::npos) << chapter;
 }
 
 TEST_F(CliCapture, AddStoresNoTaskWhenAContentsPageDidNotArrive) {

@@ -189,9 +189,11 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& inp
     task.saveModel = saveModel >= 0 ? saveModel : settings.SaveModel;
     task.save = (fs::path(settings.SavePath) / legalFileName(task.name)).string();
     // The chapter pages' encoding is a name the decoder knows, or detection: "同目录页" is resolved here.
-    const std::string tocCode = directory.code.empty() ? options->code : directory.code;
+    // "同目录页" takes the contents page's encoding only when the user named one: an encoding found on
+    // the contents page is that page's alone (a plain-ASCII contents page says nothing of the
+    // chapters), so each chapter page is then decided on its own bytes.
     if (textCode == STR_CODE_SAME_AS_TOC)
-        textCode = tocCode;
+        textCode = options->code;
     task.rules = makeRuleList(*rules, options->code, textCode);
     // The save folder's parent is made here: the capture creates only the last level.
     fs::create_directories(fs::path(task.save).parent_path(), ec);
