@@ -10,6 +10,7 @@
 #include "app/common/status_view.h"
 #include "app/common/window_placement.h"
 #include "dialogs/keyword_toolbar.h"
+#include "dialogs/record_list.h"
 #include "engine/constants.h"
 #include "engine/url.h"
 #include "storage/db_operations.h"
@@ -102,12 +103,7 @@ void captureLogManager::initUI() {
     ctrl_btnSearch = toolbar.search;
     layout->addWidget(toolbar.bar);
 
-    ctrl_treeLogs = new QTreeWidget(this);
-    ctrl_treeLogs->setObjectName(QStringLiteral("ctrl_treeLogs"));
-    ctrl_treeLogs->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ctrl_treeLogs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ctrl_treeLogs->setContextMenuPolicy(Qt::CustomContextMenu);
-    ctrl_treeLogs->installEventFilter(this);
+    ctrl_treeLogs = makeRecordList(this, QStringLiteral("ctrl_treeLogs"), this);
     layout->addWidget(ctrl_treeLogs, 1);
 
     ctrl_txtDetails = makeStatusLine(this, 6, 11);
@@ -125,10 +121,8 @@ void captureLogManager::initUI() {
 void captureLogManager::initMenu() {
     ctrl_menu = new QMenu(this);
     ctrl_menu->setObjectName(QStringLiteral("ctrl_menu"));
-    auto add = [this](const char* label, const char* image, auto fn) {
-        QAction* a = ctrl_menu->addAction(loadIcon(m_ctx.folder.imagesDir(), QString::fromUtf8(image)),
-                                          QString::fromUtf8(label));
-        connect(a, &QAction::triggered, this, fn);
+    auto add = [this](const char* label, const char* image, std::function<void()> fn) {
+        addMenuEntry(ctrl_menu, m_ctx.folder.imagesDir(), label, image, this, std::move(fn));
     };
     add("查看下载任务", "task.ico", [this] { onOpenTask(); });
     add("打开网站首页", "step01.png", [this] { onOpenSite(); });
@@ -301,25 +295,23 @@ void captureLogManager::onOpenTask() {
     }
 }
 
+void captureLogManager::openInBrowser(const QString& address, const QString& opened) {
+    if (openAddress(address)) {
+        setStatus(opened.arg(address));
+    } else {
+        setStatus(QStringLiteral("“@1%1@1”不是 http 或 https 链接，未在浏览器中打开。").arg(address));
+    }
+}
+
 void captureLogManager::onOpenSite() {
     if (auto record = currentRecord()) {
-        const QString domain = q(getDomainFromeUrl(record->url));
-        if (openAddress(domain)) {
-            setStatus(QStringLiteral("已在浏览器中打开网站首页：@1%1@1").arg(domain));
-        } else {
-            setStatus(QStringLiteral("“@1%1@1”不是 http 或 https 链接，未在浏览器中打开。").arg(domain));
-        }
+        openInBrowser(q(getDomainFromeUrl(record->url)), QStringLiteral("已在浏览器中打开网站首页：@1%1@1"));
     }
 }
 
 void captureLogManager::onOpenAddress() {
     if (auto record = currentRecord()) {
-        const QString url = q(record->url);
-        if (openAddress(url)) {
-            setStatus(QStringLiteral("已在浏览器中打开目录页链接：@1%1@1").arg(url));
-        } else {
-            setStatus(QStringLiteral("“@1%1@1”不是 http 或 https 链接，未在浏览器中打开。").arg(url));
-        }
+        openInBrowser(q(record->url), QStringLiteral("已在浏览器中打开目录页链接：@1%1@1"));
     }
 }
 
@@ -392,21 +384,8 @@ void captureLogManager::onClearRecords() {
 bool captureLogManager::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ctrl_treeLogs && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-            case Qt::Key_Delete:
-                onDeleteRecords();
-                return true;
-            case Qt::Key_Escape:
-                ctrl_treeLogs->clearSelection();
-                return true;
-            case Qt::Key_Home:
-                ctrl_treeLogs->scrollToTop();
-                return true;
-            case Qt::Key_End:
-                ctrl_treeLogs->scrollToBottom();
-                return true;
-            default:
-                break;
+        if (handleListKey(ctrl_treeLogs, key, [this] { onDeleteRecords(); })) {
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -75,6 +75,8 @@ private:
     // The current row's record; reports "请选择记录后再操作！" when there is none.
     std::optional<LogRecord> currentRecord();
     void reportDeleted(std::int64_t deleted);
+    // Opens an http or https address and says `opened` (its %1 the address), or says it is neither.
+    void openInBrowser(const QString& address, const QString& opened);
 
     AppContext& m_ctx;
     int int_tipTime;

@@ -10,6 +10,7 @@
 #include "app/common/status_view.h"
 #include "app/common/window_placement.h"
 #include "dialogs/keyword_toolbar.h"
+#include "dialogs/record_list.h"
 #include "dialogs/progress_window.h"
 #include "sites/preset_exchange.h"
 #include "storage/db_operations.h"
@@ -87,12 +88,7 @@ void WebSiteManager::initUI() {
     ctrl_btnSearch = toolbar.search;
     layout->addWidget(toolbar.bar);
 
-    ctrl_treeSites = new QTreeWidget(this);
-    ctrl_treeSites->setObjectName(QStringLiteral("ctrl_treeSites"));
-    ctrl_treeSites->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ctrl_treeSites->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ctrl_treeSites->setContextMenuPolicy(Qt::CustomContextMenu);
-    ctrl_treeSites->installEventFilter(this);
+    ctrl_treeSites = makeRecordList(this, QStringLiteral("ctrl_treeSites"), this);
     layout->addWidget(ctrl_treeSites, 1);
 
     ctrl_txtNote = makeStatusLine(this, 7, 10);
@@ -112,10 +108,8 @@ void WebSiteManager::initUI() {
 void WebSiteManager::initMenu() {
     ctrl_menu = new QMenu(this);
     ctrl_menu->setObjectName(QStringLiteral("ctrl_menu"));
-    auto add = [this](const char* label, const char* image, auto fn) {
-        QAction* a = ctrl_menu->addAction(loadIcon(m_ctx.folder.imagesDir(), QString::fromUtf8(image)),
-                                          QString::fromUtf8(label));
-        connect(a, &QAction::triggered, this, fn);
+    auto add = [this](const char* label, const char* image, std::function<void()> fn) {
+        addMenuEntry(ctrl_menu, m_ctx.folder.imagesDir(), label, image, this, std::move(fn));
     };
     add("编辑预设网站", "edit_web.ico", [this] { onEditWebsite(); });
     ctrl_menu->addSeparator();
@@ -308,29 +302,24 @@ void WebSiteManager::onDeleteWebsites() {
                   .arg(countSites(m_ctx.folder).valueOr(ctrl_treeSites->topLevelItemCount())));
 }
 
+void WebSiteManager::openInBrowser(const QString& address) {
+    if (openAddress(address)) {
+        setStatus(QStringLiteral("已在系统默认浏览器中打开链接“@1%1@1”。").arg(address));
+    } else {
+        setStatus(QStringLiteral("“@1%1@1”不是 http 或 https 链接，未在浏览器中打开。").arg(address));
+    }
+}
+
 void WebSiteManager::onOpenSite() {
     const QList<QTreeWidgetItem*> rows = selectedRows(ctrl_treeSites);
-    if (rows.isEmpty()) {
-        return;
-    }
-    const QString domain = rows.first()->text(kDomain);
-    if (openAddress(domain)) {
-        setStatus(QStringLiteral("已在系统默认浏览器中打开链接“@1%1@1”。").arg(domain));
-    } else {
-        setStatus(QStringLiteral("“@1%1@1”不是 http 或 https 链接，未在浏览器中打开。").arg(domain));
+    if (!rows.isEmpty()) {
+        openInBrowser(rows.first()->text(kDomain));
     }
 }
 
 void WebSiteManager::onOpenReference() {
-    auto site = loadSite(m_ctx.folder, firstSelectedId());
-    if (!site) {
-        return;
-    }
-    const QString url = q(site->url);
-    if (openAddress(url)) {
-        setStatus(QStringLiteral("已在系统默认浏览器中打开链接“@1%1@1”。").arg(url));
-    } else {
-        setStatus(QStringLiteral("“@1%1@1”不是 http 或 https 链接，未在浏览器中打开。").arg(url));
+    if (auto site = loadSite(m_ctx.folder, firstSelectedId())) {
+        openInBrowser(q(site->url));
     }
 }
 
@@ -459,19 +448,10 @@ bool WebSiteManager::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ctrl_treeSites && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        if (handleListKey(ctrl_treeSites, key, [this] { onDeleteWebsites(); })) {
+            return true;
+        }
         switch (key->key()) {
-            case Qt::Key_Delete:
-                onDeleteWebsites();
-                return true;
-            case Qt::Key_Escape:
-                ctrl_treeSites->clearSelection();
-                return true;
-            case Qt::Key_Home:
-                ctrl_treeSites->scrollToTop();
-                return true;
-            case Qt::Key_End:
-                ctrl_treeSites->scrollToBottom();
-                return true;
             case Qt::Key_Up:
                 if (ctrl) {
                     onMoveTop();

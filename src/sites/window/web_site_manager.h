@@ -91,6 +91,8 @@ private:
     std::int64_t firstSelectedId() const;
     // The close rule: true when the window may close (the order written when asked to).
     bool mayClose();
+    // Opens an http or https address, or says it is neither.
+    void openInBrowser(const QString& address);
 
     AppContext& m_ctx;
     int int_tipTime;
