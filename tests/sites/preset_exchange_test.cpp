@@ -195,7 +195,8 @@ TEST_P(ExchangeFiles, ReadAsVersionThree) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExchangeFiles,
                          ::testing::Values(FileCase{"ByteOrderMark", "v3_with_bom.ini", 1},
-                                           FileCase{"UnparsableVersion", "v3_unparsable_version.ini", 1}),
+                                           FileCase{"UnparsableVersion", "v3_unparsable_version.ini", 1},
+                                           FileCase{"LowerCaseVersion", "v3_lower_case_version.ini", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExchangeVersion, NumberBetweenFirstCharacterAndDot) {
