@@ -55,6 +55,7 @@ Settings loadSettings(const ProgramFolder& folder, int threadDefault) {
     settings.Thread = readNumber(folder, c, SETTING_THREAD, threadDefault);
     settings.SaveModel = readNumber(folder, c, SETTING_SAVE_MODEL, SETTING_SAVE_MODEL.def);
     settings.AutoTry = readNumber(folder, c, SETTING_AUTO_TRY, SETTING_AUTO_TRY.def);
+    settings.TextConvert = readNumber(folder, c, SETTING_TEXT_CONVERT, SETTING_TEXT_CONVERT.def);
     settings.Code = outputCode(getDatabSetup(folder, "Code", c)).value_or(std::string(SRE_CONVER_CODE));
     std::string savePath = getDatabSetup(folder, "SavePath", c);
     if (!savePath.empty()) {
@@ -79,7 +80,8 @@ bool saveSettings(const ProgramFolder& folder, const Settings& settings) {
                   number(SETTING_TIP_TIME, settings.TipTime) &&
                   updateDbSetup(folder, "SavePath", settings.SavePath, c) &&
                   number(SETTING_SAVE_MODEL, settings.SaveModel) &&
-                  number(SETTING_AUTO_TRY, settings.AutoTry);
+                  number(SETTING_AUTO_TRY, settings.AutoTry) &&
+                  number(SETTING_TEXT_CONVERT, settings.TextConvert);
         return ok ? success() : Status::failure("updateDbSetup");
     };
     return inTransaction(folder.database(SYSTEM_DB), write).ok();

@@ -19,6 +19,7 @@ struct Settings {
     std::string SavePath;
     int SaveModel = 0;
     int AutoTry = 3;
+    int TextConvert = 0;  // 输出文字: 0 不转换, 1 繁体转简体, 2 简体转繁体 (merged text, archive, EPUB)
 };
 
 struct SettingRange {
@@ -32,9 +33,10 @@ inline constexpr SettingRange SETTING_TRY_TIME{"TryTime", 1, 5, 3};
 inline constexpr SettingRange SETTING_THREAD{"Thread", 1, 64, 10};
 inline constexpr SettingRange SETTING_SAVE_MODEL{"SaveModel", 0, 7, 0};
 inline constexpr SettingRange SETTING_AUTO_TRY{"AutoTry", 1, 99, 3};
-inline constexpr std::array<SettingRange, 6> SETTING_RANGES = {SETTING_TIP_TIME,   SETTING_TIMEOUT,
-                                                               SETTING_TRY_TIME,   SETTING_THREAD,
-                                                               SETTING_SAVE_MODEL, SETTING_AUTO_TRY};
+inline constexpr SettingRange SETTING_TEXT_CONVERT{"TextConvert", 0, 2, 0};
+inline constexpr std::array<SettingRange, 7> SETTING_RANGES = {
+    SETTING_TIP_TIME,   SETTING_TIMEOUT,  SETTING_TRY_TIME,    SETTING_THREAD,
+    SETTING_SAVE_MODEL, SETTING_AUTO_TRY, SETTING_TEXT_CONVERT};
 // The task window's default thread count (the main window uses SETTING_THREAD.def).
 inline constexpr int INT_TASK_WINDOW_THREAD_DEFAULT = 5;
 
@@ -45,7 +47,7 @@ int clampSetting(const SettingRange& range, int value);
 // default is threadDefault.
 Settings loadSettings(const ProgramFolder& folder, int threadDefault = SETTING_THREAD.def);
 
-// Clamps the numbers and writes all eight keys over one connection; creates setup when missing.
+// Clamps the numbers and writes every key over one connection; creates setup when missing.
 bool saveSettings(const ProgramFolder& folder, const Settings& settings);
 
 }  // namespace tomewick

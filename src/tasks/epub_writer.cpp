@@ -153,6 +153,11 @@ std::string ePublication::getTitle(const fs::path& filename) {
     return title;
 }
 
+std::string ePublication::shown(std::string_view text) const {
+    auto converted = convertChinese(text, m_conversion);
+    return converted ? std::move(*converted) : std::string(text);
+}
+
 std::string ePublication::chapterId(std::size_t position) const {
     return getTextIndex(static_cast<std::int64_t>(position), static_cast<std::int64_t>(m_files.size()));
 }
@@ -176,9 +181,9 @@ std::string ePublication::create_content() const {
         "<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
         "xmlns:opf=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n";
     opf += "  <metadata>\n";
-    opf += "    <dc:title>" + xmlEscape(m_name) + "</dc:title>\n";
+    opf += "    <dc:title>" + xmlEscape(shown(m_name)) + "</dc:title>\n";
     opf += "    <dc:creator>Tomewick</dc:creator>\n";
-    opf += "    <dc:language>zh-CN</dc:language>\n";
+    opf += "    <dc:language>" + std::string(conversionLanguage(m_conversion)) + "</dc:language>\n";
     opf += "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">" + m_identifier + "</dc:identifier>\n";
     opf += "  </metadata>\n  <manifest>\n";
     opf += "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n";
@@ -208,11 +213,11 @@ std::string ePublication::create_toc() const {
     ncx += "    <meta name=\"dtb:depth\" content=\"1\"/>\n";
     ncx += "    <meta name=\"dtb:totalPageCount\" content=\"0\"/>\n";
     ncx += "    <meta name=\"dtb:maxPageNumber\" content=\"0\"/>\n  </head>\n";
-    ncx += "  <docTitle>\n    <text>" + xmlEscape(m_name) + "</text>\n  </docTitle>\n  <navMap>\n";
+    ncx += "  <docTitle>\n    <text>" + xmlEscape(shown(m_name)) + "</text>\n  </docTitle>\n  <navMap>\n";
     for (std::size_t i = 1; i <= m_files.size(); ++i) {
         const std::string id = chapterId(i);
         ncx += "    <navPoint id=\"c" + id + "\" playOrder=\"" + std::to_string(i) + "\">\n";
-        ncx += "      <navLabel>\n        <text>" + xmlEscape(getTitle(m_files[i - 1])) +
+        ncx += "      <navLabel>\n        <text>" + xmlEscape(shown(getTitle(m_files[i - 1]))) +
                "</text>\n      </navLabel>\n";
         ncx += "      <content src=\"text/" + id + ".html\"/>\n    </navPoint>\n";
     }
@@ -226,6 +231,12 @@ Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, cons
     auto text = getTextfileContent(file, isKnownEncoding(m_code) ? m_code : std::string());
     if (!text)
         return Result<std::string>::failure(text.error());
+    if (m_conversion != TextConversion::None) {
+        auto converted = convertChinese(*text, m_conversion);
+        if (!converted)
+            return Result<std::string>::failure(converted.error());
+        *text = std::move(*converted);
+    }
     std::string content;
     content.reserve(text->size() + text->size() / 4);
     std::string_view rest = *text;
@@ -245,7 +256,7 @@ Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, cons
     }
     std::string html = m_template;
     replaceAll(html, STRS_SIGN_REPLACE_TEXT[0], kBookCode);
-    replaceAll(html, STRS_SIGN_REPLACE_TEXT[1], xmlEscape(getTitle(file)));
+    replaceAll(html, STRS_SIGN_REPLACE_TEXT[1], xmlEscape(shown(getTitle(file))));
     replaceAll(html, STRS_SIGN_REPLACE_TEXT[2], content);
     return html;
 }
@@ -253,6 +264,8 @@ Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, cons
 Status ePublication::cradte_ePubBook(const std::vector<fs::path>& files, bool deleteFiles) {
     if (!files.empty())
         m_files = files;
+    if (auto usable = convertChinese("书", m_conversion); !usable)
+        return Status::failure(usable.error());
     std::vector<ZipMember> members;
     members.reserve(m_files.size() + 5);
     members.push_back({"mimetype", "application/epub+zip", {}, true});

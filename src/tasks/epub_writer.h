@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/chinese_convert.h"
 #include "engine/result.h"
 
 namespace tomewick {
@@ -17,6 +18,9 @@ public:
     ePublication(std::string name, std::filesystem::path filename, std::string model, std::string code,
                  std::vector<std::filesystem::path> files, std::filesystem::path templateDir,
                  std::string bookKey = "");
+
+    // Book name, chapter titles and text converted as they are written; the language follows.
+    void setConversion(TextConversion conversion) { m_conversion = conversion; }
 
     // Writes the whole book; non-empty `files` replace the list given at construction. With
     // `deleteFiles` the chapter files are removed once the book is complete.
@@ -37,6 +41,9 @@ public:
 
 private:
     std::string chapterId(std::size_t position) const;
+    // The text in the chosen characters (the text itself when the conversion cannot be loaded, which
+    // cradte_ePubBook checks before it writes anything).
+    std::string shown(std::string_view text) const;
 
     std::string m_name;
     std::filesystem::path m_filename;
@@ -48,6 +55,7 @@ private:
     std::string m_template;
     std::string m_stylesheet;
     bool m_hasStylesheet = false;
+    TextConversion m_conversion = TextConversion::None;
 };
 
 // XML character data: & < > escaped, characters XML forbids dropped.

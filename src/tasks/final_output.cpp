@@ -8,6 +8,7 @@
 #include "engine/encoding.h"
 #include "engine/file_utils.h"
 #include "engine/log.h"
+#include "storage/settings.h"
 #include "storage/task_store.h"
 #include "tasks/epub_writer.h"
 #include "tasks/zip_writer.h"
@@ -43,6 +44,28 @@ void removeFiles(const std::vector<fs::path>& files) {
     }
 }
 
+// Text in the output encoding; UTF-16 files carry their byte order mark.
+Result<std::string> encodeOutputText(const std::string& text, const std::string& code) {
+    if (upperAscii(code) == "UTF-16") {
+        auto encoded = encodeText(text, "UTF-16LE");
+        if (!encoded)
+            return encoded;
+        return "\xFF\xFE" + *encoded;
+    }
+    return encodeText(text, code);
+}
+
+// Converted text may hold characters the task's encoding lacks (simplified text in BIG5): then it is
+// written in UTF-8 rather than not at all.
+Result<std::string> encodeConvertedText(const std::string& text, const std::string& code,
+                                        TextConversion conversion) {
+    auto encoded = encodeOutputText(text, code);
+    if (encoded || conversion == TextConversion::None)
+        return encoded;
+    logLine("converted text written in UTF-8: " + encoded.error());
+    return text;
+}
+
 }  // namespace
 
 bool saveModelDeletesChapters(int model) {
@@ -75,7 +98,7 @@ fs::path expectedOutputPath(const fs::path& save, const std::string& name, int m
 }
 
 Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& filename,
-                         const std::string& code, bool deleteFiles) {
+                         const std::string& code, bool deleteFiles, TextConversion conversion) {
     std::string text;
     for (const auto& f : files) {
         auto content = getTextfileContent(f, code);
@@ -83,6 +106,12 @@ Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& fil
             return Status::failure("cannot read " + f.string() + ": " + content.error());
         text += '\n';
         text += *content;
+    }
+    if (conversion != TextConversion::None) {
+        auto converted = convertChinese(text, conversion);
+        if (!converted)
+            return Status::failure(converted.error());
+        text = std::move(*converted);
     }
     // CR LF everywhere; the fallback reading may have kept CR LF or lone CR from the file.
     std::string crlf;
@@ -99,33 +128,42 @@ Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& fil
             crlf += c;
         }
     }
-    std::string bytes;
-    if (upperAscii(code) == "UTF-16") {
-        auto encoded = encodeText(crlf, "UTF-16LE");
-        if (!encoded)
-            return Status::failure(encoded.error());
-        bytes = "\xFF\xFE" + *encoded;
-    } else {
-        auto encoded = encodeText(crlf, code);
-        if (!encoded)
-            return Status::failure(encoded.error());
-        bytes = std::move(*encoded);
-    }
-    if (auto written = writeFileAtomically(filename, bytes); !written)
+    auto bytes = encodeConvertedText(crlf, code, conversion);
+    if (!bytes)
+        return Status::failure(bytes.error());
+    if (auto written = writeFileAtomically(filename, *bytes); !written)
         return written;
     if (deleteFiles)
         removeFiles(files);
     return success();
 }
 
-Status compressInZip(const std::vector<fs::path>& files, const fs::path& filename, bool deleteFiles) {
+Status compressInZip(const std::vector<fs::path>& files, const fs::path& filename, bool deleteFiles,
+                     TextConversion conversion, const std::string& code) {
     std::vector<ZipMember> members;
     members.reserve(files.size());
     for (const auto& f : files) {
         const std::string folderName = f.parent_path().filename().string();
         ZipMember m;
-        m.name = folderName.empty() ? f.filename().string() : folderName + "/" + f.filename().string();
-        m.file = f;
+        std::string fileName = f.filename().string();
+        if (conversion == TextConversion::None) {
+            m.file = f;
+        } else {
+            // The chapter files stay as downloaded; the archive holds them converted.
+            auto content = getTextfileContent(f, code);
+            if (!content)
+                return Status::failure("cannot read " + f.string() + ": " + content.error());
+            auto converted = convertChinese(*content, conversion);
+            auto name = convertChinese(fileName, conversion);
+            if (!converted || !name)
+                return Status::failure(converted ? name.error() : converted.error());
+            auto bytes = encodeConvertedText(*converted, code, conversion);
+            if (!bytes)
+                return Status::failure(bytes.error());
+            m.data = std::move(*bytes);
+            fileName = std::move(*name);
+        }
+        m.name = folderName.empty() ? fileName : folderName + "/" + fileName;
         members.push_back(std::move(m));
     }
     if (auto written = writeZipArchive(filename, members); !written)
@@ -153,21 +191,21 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
         case SAVE_MERGE_DELETE:
         case SAVE_MERGE_KEEP: {
             out.path = outputFilePath(folder, name, "txt", files);
-            if (auto s = mergeTextFromPath(files, out.path, code, del); !s)
+            if (auto s = mergeTextFromPath(files, out.path, code, del, options.conversion); !s)
                 return R::failure(s.error());
             return out;
         }
         case SAVE_ZIP_KEEP:
         case SAVE_ZIP_DELETE: {
             out.path = outputFilePath(folder, name, "zip", files);
-            if (auto s = compressInZip(files, out.path, del); !s)
+            if (auto s = compressInZip(files, out.path, del, options.conversion, code); !s)
                 return R::failure(s.error());
             return out;
         }
         case SAVE_MERGE_ZIP: {
             const fs::path text = outputFilePath(folder, name, "txt", files);
             out.path = outputFilePath(folder, name, "zip", files);
-            if (auto s = mergeTextFromPath(files, text, code, false); !s)
+            if (auto s = mergeTextFromPath(files, text, code, false, options.conversion); !s)
                 return R::failure(s.error());
             auto s = compressInZip({text}, out.path, false);
             std::error_code ec;
@@ -180,6 +218,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
         default: {
             out.path = outputFilePath(folder, name, "epub", files);
             ePublication book(name, out.path, "w", code, files, options.templateDir, options.bookKey);
+            book.setConversion(options.conversion);
             if (auto s = book.cradte_ePubBook({}, del); !s)
                 return R::failure(s.error());
             return out;
@@ -220,7 +259,8 @@ int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir
     return count;
 }
 
-Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t task_id) {
+Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t task_id,
+                                    std::optional<TextConversion> conversion) {
     using R = Result<OutputResult>;
     auto task = loadTask(folder, task_id);
     if (!task)
@@ -252,6 +292,7 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
     OutputOptions options;
     options.templateDir = folder.templateDir();
     options.bookKey = folder.data.string() + "#" + std::to_string(task_id);
+    options.conversion = conversion ? *conversion : textConversionFromInt(loadSettings(folder).TextConvert);
     auto out = OutputFinalFile(task->saveModel, files, task->name, task->code, options);
     if (!out)
         return out;

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/chinese_convert.h"
 #include "engine/result.h"
 #include "storage/program_folder.h"
 
@@ -45,6 +47,7 @@ struct OutputResult {
 struct OutputOptions {
     std::filesystem::path templateDir;  // where chapter.html and stylesheet.css lie (EPUB forms)
     std::string bookKey;                // keeps the EPUB identifier the same for the same task
+    TextConversion conversion = TextConversion::None;  // merged text, archive members and book
 };
 
 // Makes the output of form `model` from `files` (chapter files in order, all in the save folder) for
@@ -56,18 +59,23 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<std::filesyste
 
 // The merged text file, written anew: for each file a line break and its text, CR LF line ends.
 Status mergeTextFromPath(const std::vector<std::filesystem::path>& files,
-                         const std::filesystem::path& filename, const std::string& code, bool deleteFiles);
+                         const std::filesystem::path& filename, const std::string& code, bool deleteFiles,
+                         TextConversion conversion = TextConversion::None);
 
 // A ZIP of `files` (deflate); each member named "<folder name>/<file name>".
+// With a conversion the members are the chapter files read in `code`, converted and written back in it.
 Status compressInZip(const std::vector<std::filesystem::path>& files, const std::filesystem::path& filename,
-                     bool deleteFiles);
+                     bool deleteFiles, TextConversion conversion = TextConversion::None,
+                     const std::string& code = {});
 
 // Removes the task's chapter files and its recorded output file; with `dir` 1 also the save folder
 // when it is then empty. Returns the number of files removed.
 int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir);
 
 // The output step of a task as stored: chapter files from its rows, its form, encoding and book name;
-// records the output path in the task row.
-Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t task_id);
+// records the output path in the task row. The characters follow the TextConvert setting unless
+// `conversion` is given.
+Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t task_id,
+                                    std::optional<TextConversion> conversion = std::nullopt);
 
 }  // namespace tomewick

@@ -104,8 +104,8 @@ TEST_F(SettingsTest, SaveClampsAndRoundTrips) {
     EXPECT_EQ(r.AutoTry, 99);
     auto rows = getDatabFromSQL(folder, "SELECT COUNT(*), COUNT(DISTINCT name) FROM setup");
     ASSERT_TRUE(rows.ok());
-    EXPECT_EQ(sqlInt(rows->front()[0]), 8);
-    EXPECT_EQ(sqlInt(rows->front()[1]), 8);
+    EXPECT_EQ(sqlInt(rows->front()[0]), 9);
+    EXPECT_EQ(sqlInt(rows->front()[1]), 9);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "storage/settings.h"
 #include "storage/task_store.h"
 #include "tasks/capture_runner.h"
+#include "tasks/final_output.h"
 
 namespace tomewick::cli {
 
@@ -41,7 +43,9 @@ constexpr std::string_view kAddUsage =
 
 constexpr std::string_view kRunUsage =
     "用法：tomewick-cli run 任务编号 [--mode smart|multi|single] [--timeout S] [--try N] [--quiet]\n"
+    "                          [--convert t2s|s2t]\n"
     "按保存的设置下载任务的全部章节并生成输出文件。\n"
+    "--convert 输出文字：t2s 繁体转简体，s2t 简体转繁体（默认按设置“输出文字”；章节文件保持原样）。\n"
     "退出码：0 全部完成且已输出；1 仍有章节未下载；2 用法错误。\n";
 
 // Takes "--name value" / "--name=value" out of args; nullopt-like empty result when absent.
@@ -227,6 +231,21 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
             return 2;
         }
     }
+    bool hasConvert = false;
+    auto convertText = takeOption(args, "--convert", hasConvert);
+    if (!convertText) {
+        std::cerr << convertText.error() << '\n' << kRunUsage;
+        return 2;
+    }
+    std::optional<TextConversion> conversion;
+    if (hasConvert) {
+        TextConversion parsed{};
+        if (!parseTextConversion(*convertText, parsed)) {
+            std::cerr << "--convert 应为 t2s 或 s2t：" << *convertText << '\n';
+            return 2;
+        }
+        conversion = parsed;
+    }
     auto options = parseCliOptions(args);
     if (!options) {
         std::cerr << options.error() << '\n' << kRunUsage;
@@ -324,6 +343,9 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
             std::fputc('\n', stderr);
         std::cerr << "开始生成输出文件...\n";
     };
+    if (conversion) {
+        hooks.output = [&] { return outputTaskFile(folder, taskId, conversion); };
+    }
     CaptureRunner capture(config, hooks);
     runner = &capture;
     if (auto loaded = capture.load(); !loaded) {

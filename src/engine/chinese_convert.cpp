@@ -1,0 +1,95 @@
+#include "engine/chinese_convert.h"
+
+#include <opencc/opencc.h>
+
+#include <mutex>
+
+namespace tomewick {
+
+namespace {
+
+class Converter {
+public:
+    explicit Converter(const char* config) : m_handle(opencc_open(config)) {
+        if (!usable()) {
+            const char* why = opencc_error();
+            m_error = std::string("OpenCC: ") + config + ": " + (why ? why : "cannot be loaded");
+        }
+    }
+    ~Converter() {
+        if (usable()) {
+            opencc_close(m_handle);
+        }
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    Result<std::string> convert(std::string_view text) {
+        if (!usable()) {
+            return Result<std::string>::failure(m_error);
+        }
+        std::lock_guard lock(m_mutex);
+        char* out = opencc_convert_utf8(m_handle, text.data(), text.size());
+        if (out == nullptr) {
+            const char* why = opencc_error();
+            return Result<std::string>::failure(std::string("OpenCC: ") + (why ? why : "conversion failed"));
+        }
+        std::string result(out);
+        opencc_convert_utf8_free(out);
+        return result;
+    }
+
+private:
+    bool usable() const { return m_handle != reinterpret_cast<opencc_t>(-1) && m_handle != nullptr; }
+
+    opencc_t m_handle;
+    std::string m_error;
+    std::mutex m_mutex;
+};
+
+Converter& converterFor(TextConversion conversion) {
+    if (conversion == TextConversion::TraditionalToSimplified) {
+        static Converter t2s("t2s.json");
+        return t2s;
+    }
+    static Converter s2t("s2t.json");
+    return s2t;
+}
+
+}  // namespace
+
+TextConversion textConversionFromInt(int value) {
+    switch (value) {
+        case 1:
+            return TextConversion::TraditionalToSimplified;
+        case 2:
+            return TextConversion::SimplifiedToTraditional;
+        default:
+            return TextConversion::None;
+    }
+}
+
+bool parseTextConversion(std::string_view name, TextConversion& out) {
+    if (name == "t2s") {
+        out = TextConversion::TraditionalToSimplified;
+        return true;
+    }
+    if (name == "s2t") {
+        out = TextConversion::SimplifiedToTraditional;
+        return true;
+    }
+    return false;
+}
+
+Result<std::string> convertChinese(std::string_view utf8, TextConversion conversion) {
+    if (conversion == TextConversion::None || utf8.empty()) {
+        return std::string(utf8);
+    }
+    return converterFor(conversion).convert(utf8);
+}
+
+std::string_view conversionLanguage(TextConversion conversion) {
+    return conversion == TextConversion::SimplifiedToTraditional ? "zh-TW" : "zh-CN";
+}
+
+}  // namespace tomewick
