@@ -124,6 +124,18 @@ void systemSetup::initUI() {
     r4->addWidget(ctrl_spbTryTime);
     r4->addStretch(1);
 
+    auto* r5 = row();
+    r5->addWidget(new QLabel(QStringLiteral("输出文字"), this));
+    ctrl_cmbTextConvert = new QComboBox(this);
+    ctrl_cmbTextConvert->setObjectName(QStringLiteral("ctrl_cmbTextConvert"));
+    for (const char* text : {"不转换", "繁体转简体", "简体转繁体"}) {
+        ctrl_cmbTextConvert->addItem(QString::fromUtf8(text));
+    }
+    ctrl_cmbTextConvert->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(ctrl_cmbTextConvert, &QComboBox::activated, this, [this] { m_isOK = false; });
+    r5->addWidget(ctrl_cmbTextConvert);
+    r5->addStretch(1);
+
     auto* group = new QGroupBox(QStringLiteral("章节保存方式"), this);
     auto* g = new QVBoxLayout(group);
     g->setContentsMargins(8, 2, 8, 2);
@@ -165,6 +177,8 @@ void systemSetup::initUI() {
 
     createToolTip(ctrl_spbTipTime, QStringLiteral("设定本提示框的显示时间\n @10@1 表示不显示提示信息"));
     createToolTip(ctrl_cmbCode, QStringLiteral("设置保存小说文件的@1默认编码@1\n生成任务时还可改变编码"));
+    createToolTip(ctrl_cmbTextConvert,
+                  QStringLiteral("合并文本、压缩包与电子书中的@1简繁转换@1\n章节文件保持下载时的原样"));
     createToolTip(ctrl_txtSavePath, QStringLiteral("设置保存小说的@1默认位置@1\n生成任务时还可修改路径"));
     createToolTip(
         ctrl_spbAutoTry,
@@ -209,6 +223,7 @@ void systemSetup::loadValues() {
         ctrl_grpSaveModel->button(0)->setChecked(true);
     }
     ctrl_spbAutoTry->setValue(stored.AutoTry);
+    ctrl_cmbTextConvert->setCurrentIndex(stored.TextConvert);
     ctrl_spbTimeout->setValue(int_timeout);
     ctrl_spbTryTime->setValue(int_tryTime);
     ctrl_spbThread->setValue(int_thread);
@@ -279,11 +294,13 @@ void systemSetup::onConfirm() {
     s.SavePath = ctrl_txtSavePath->text().toStdString();
     s.SaveModel = std::max(0, ctrl_grpSaveModel->checkedId());
     s.AutoTry = ctrl_spbAutoTry->value();
+    s.TextConvert = ctrl_cmbTextConvert->currentIndex();
     saveSettings(m_ctx.folder, s);
     // The stored defaults of new tasks; the five the main window holds come back through the receiver.
     m_ctx.settings.SavePath = s.SavePath;
     m_ctx.settings.SaveModel = s.SaveModel;
     m_ctx.settings.AutoTry = s.AutoTry;
+    m_ctx.settings.TextConvert = s.TextConvert;
     if (m_receiver) {
         m_receiver(s.Timeout, s.TryTime, s.Thread, QString::fromStdString(s.Code), s.TipTime);
     }

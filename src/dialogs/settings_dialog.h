@@ -38,7 +38,8 @@ class systemSetup : public QDialog {
     Q_OBJECT
 public:
     static constexpr int INT_WINDOW_WIDTH = 340;
-    static constexpr int INT_WINDOW_HEIGHT = 390;
+    // One row taller than the eight settings need: 输出文字 sits under the time-out row.
+    static constexpr int INT_WINDOW_HEIGHT = 416;
     using Receiver =
         std::function<void(int timeout, int tries, int threads, const QString& code, int tipTime)>;
 
@@ -77,6 +78,7 @@ private:
     RangeSpinBox* ctrl_spbThread = nullptr;
     RangeSpinBox* ctrl_spbAutoTry = nullptr;
     QComboBox* ctrl_cmbCode = nullptr;
+    QComboBox* ctrl_cmbTextConvert = nullptr;
     QLineEdit* ctrl_txtSavePath = nullptr;
     QButtonGroup* ctrl_grpSaveModel = nullptr;
     QPushButton* ctrl_btnBrowse = nullptr;

@@ -11,9 +11,9 @@
 namespace tomewick {
 
 enum class TextConversion : int {
-    None = 0,                    // 不转换
-    TraditionalToSimplified = 1, // 繁体转简体
-    SimplifiedToTraditional = 2, // 简体转繁体
+    None = 0,                     // 不转换
+    TraditionalToSimplified = 1,  // 繁体转简体
+    SimplifiedToTraditional = 2,  // 简体转繁体
 };
 
 // 0, 1 or 2 as stored in the settings; anything else is None.

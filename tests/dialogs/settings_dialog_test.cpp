@@ -44,7 +44,7 @@ private slots:
     void showsDefaultsOfAFreshFolder() {
         auto d = openDialog();
         QCOMPARE(d->windowTitle(), QStringLiteral("系统设置窗口"));
-        QCOMPARE(d->size(), QSize(340, 390));
+        QCOMPARE(d->size(), QSize(340, 416));
         QCOMPARE(gui::control<QLineEdit>(*d, "ctrl_txtSavePath")->text(),
                  QString::fromStdString(f->ctx.folder.downloadDir().string()));
         QCOMPARE(gui::control<QButtonGroup>(*d, "ctrl_grpSaveModel")->checkedId(), 0);
@@ -96,6 +96,9 @@ private slots:
         fs::create_directories(other);
         gui::control<QLineEdit>(*d, "ctrl_txtSavePath")->setText(QString::fromStdString(other.string()));
         gui::control<QButtonGroup>(*d, "ctrl_grpSaveModel")->button(3)->click();
+        auto* convert = gui::control<QComboBox>(*d, "ctrl_cmbTextConvert");
+        QCOMPARE(convert->currentIndex(), 0);  // nothing changes for a user who never chose
+        convert->setCurrentIndex(1);
         gui::control<QPushButton>(*d, "ctrl_btnOk")->click();
         QVERIFY(!d->isVisible());
         QCOMPARE(received, (QList<int>{1, 5, 64, 0}));
@@ -109,7 +112,8 @@ private slots:
         QCOMPARE(s.Code, std::string("BIG5"));
         QCOMPARE(s.SavePath, other.string());
         QCOMPARE(s.SaveModel, 3);
-        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 8);
+        QCOMPARE(s.TextConvert, 1);
+        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 9);
     }
 
     void missingSaveFolderBlocksConfirmation() {

@@ -12,7 +12,8 @@ TEST(ChineseConvert, ConvertsBothWaysAndLeavesOtherTextAlone) {
         const char* out;
     };
     const Case cases[] = {
-        {TextConversion::TraditionalToSimplified, "第1章 黑暗恐懼，他們回來了嗎？", "第1章 黑暗恐惧，他们回来了吗？"},
+        {TextConversion::TraditionalToSimplified, "第1章 黑暗恐懼，他們回來了嗎？",
+         "第1章 黑暗恐惧，他们回来了吗？"},
         {TextConversion::SimplifiedToTraditional, "第二章 夜雨里的旧友", "第二章 夜雨裏的舊友"},
         {TextConversion::None, "黑暗恐懼 汉字", "黑暗恐懼 汉字"},
         {TextConversion::TraditionalToSimplified, "ASCII 123 \r\n", "ASCII 123 \r\n"},
