@@ -362,16 +362,24 @@ bool saveTextFile(const fs::path& file, std::string_view text, std::string_view 
     return saveTextFile(file, text, code, sink);
 }
 
-bool saveTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink) {
+Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink) {
     std::string_view used = code.empty() ? std::string_view("UTF-8") : code;
     Result<std::string> bytes = encodeText(toCrLfLineEnds(text), used);
     if (!bytes.ok()) {
-        logLine("saveTextFile " + file.string() + ": " + bytes.error());
-        return false;
+        return Status::failure(bytes.error());
     }
-    Status written = writeFileAtomically(file, *bytes, sink);
+    return writeFileAtomically(file, *bytes, sink);
+}
+
+Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code) {
+    DiskSink sink;
+    return writeTextFile(file, text, code, sink);
+}
+
+bool saveTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink) {
+    Status written = writeTextFile(file, text, code, sink);
     if (!written.ok()) {
-        logLine("saveTextFile: " + written.error());
+        logLine("saveTextFile " + file.string() + ": " + written.error());
         return false;
     }
     return true;

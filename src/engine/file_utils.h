@@ -62,6 +62,10 @@ Result<std::string> getTextfileContent(const std::filesystem::path& file, std::s
 // Writes `text` in `code` with CR LF line ends, atomically. False, and nothing written, when the text
 // holds a character `code` lacks, the encoding is unknown or the file cannot be written.
 bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code = "UTF-8");
+// saveTextFile with the reason of a failure: the character the encoding lacks, or the write's error.
+Status writeTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code);
+Status writeTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
+                     FileSink& sink);
 bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
                   FileSink& sink);
 

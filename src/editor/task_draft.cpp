@@ -1,0 +1,52 @@
+#include "editor/task_draft.h"
+
+#include <system_error>
+
+#include "engine/directory.h"
+#include "engine/file_utils.h"
+
+namespace tomewick {
+namespace fs = std::filesystem;
+
+Status checkBookName(std::string_view name) {
+    if (trimName(name).empty()) {
+        return Status::failure("书籍名称不能为空，请先填写@1书籍名称@1再生成任务！");
+    }
+    return success();
+}
+
+std::string defaultSaveFolder(const ProgramFolder& folder, const Settings& settings, std::string_view bookName) {
+    const fs::path parent = settings.SavePath.empty() ? folder.downloadDir() : fs::path(settings.SavePath);
+    return (parent / legalFileName(bookName)).string();
+}
+
+std::string applySaveFolderRule(std::string_view saveFolder, std::string_view bookName,
+                                const fs::path& fallbackParent) {
+    fs::path path{std::string(saveFolder)};
+    while (!path.empty() && path.filename().empty() && path.has_relative_path()) {
+        path = path.parent_path();
+    }
+    const fs::path parent = path.empty() ? fallbackParent : path.parent_path();
+    return (parent / legalFileName(bookName)).string();
+}
+
+Result<std::int64_t> storeEditedTask(const ProgramFolder& folder, const Settings& settings,
+                                     const TaskDraft& draft, const ChapterList& list) {
+    if (Status name = checkBookName(draft.bookName); !name.ok()) {
+        return Result<std::int64_t>::failure(name.error());
+    }
+    NewTask task;
+    task.name = draft.bookName;
+    task.url = draft.url;
+    task.code = settings.Code.empty() ? std::string("UTF-8") : settings.Code;
+    task.saveModel = settings.SaveModel;
+    const fs::path fallback = settings.SavePath.empty() ? folder.downloadDir() : fs::path(settings.SavePath);
+    task.save = applySaveFolderRule(draft.saveFolder, draft.bookName, fallback);
+    task.rules = draft.rules;
+    task.chapters = list.chapters();
+    std::error_code ec;
+    fs::create_directories(fs::path(task.save).parent_path(), ec);
+    return storeTask(folder, task);
+}
+
+}  // namespace tomewick
