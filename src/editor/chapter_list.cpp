@@ -154,18 +154,31 @@ std::size_t ChapterList::moveDown() {
 
 std::size_t ChapterList::moveTop() {
     const std::size_t selected = selectedCount();
-    std::stable_partition(m_rows.begin(), m_rows.end(), [](const ChapterItem& item) { return item.selected; });
+    std::stable_partition(m_rows.begin(), m_rows.end(),
+                          [](const ChapterItem& item) { return item.selected; });
     return selected;
 }
 
 std::size_t ChapterList::moveBottom() {
     const std::size_t selected = selectedCount();
-    std::stable_partition(m_rows.begin(), m_rows.end(), [](const ChapterItem& item) { return !item.selected; });
+    std::stable_partition(m_rows.begin(), m_rows.end(),
+                          [](const ChapterItem& item) { return !item.selected; });
     return selected;
 }
 
 std::size_t ChapterList::deleteSelected() {
-    return static_cast<std::size_t>(std::erase_if(m_rows, [](const ChapterItem& item) { return item.selected; }));
+    return static_cast<std::size_t>(
+        std::erase_if(m_rows, [](const ChapterItem& item) { return item.selected; }));
+}
+
+std::size_t ChapterList::duplicateCount() const {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(m_rows.size());
+    std::size_t count = 0;
+    for (const ChapterItem& item : m_rows) {
+        count += seen.insert(item.url).second ? 0 : 1;
+    }
+    return count;
 }
 
 std::size_t ChapterList::removeDuplicates(KeepDuplicate keep) {
@@ -223,13 +236,14 @@ std::size_t ChapterList::findNonChapterTitles() {
 }
 
 std::size_t ChapterList::firstUnreachable() const {
-    auto it = std::find_if(m_rows.begin(), m_rows.end(), [](const ChapterItem& item) { return item.unreachable; });
+    auto it =
+        std::find_if(m_rows.begin(), m_rows.end(), [](const ChapterItem& item) { return item.unreachable; });
     return static_cast<std::size_t>(it - m_rows.begin());
 }
 
 std::size_t ChapterList::unreachableCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(m_rows.begin(), m_rows.end(), [](const ChapterItem& item) { return item.unreachable; }));
+    return static_cast<std::size_t>(std::count_if(m_rows.begin(), m_rows.end(),
+                                                  [](const ChapterItem& item) { return item.unreachable; }));
 }
 
 std::size_t ChapterList::deleteUnreachable() {
@@ -264,7 +278,8 @@ std::size_t ChapterList::addChapterNumbers(std::string_view pattern, bool remove
 std::size_t ChapterList::convertChapterNumbers(NumeralKind to) {
     std::size_t converted = 0;
     for (ChapterItem& item : m_rows) {
-        auto name = to == NumeralKind::Arabic ? chapterNumberToArabic(item.name) : chapterNumberToChinese(item.name);
+        auto name =
+            to == NumeralKind::Arabic ? chapterNumberToArabic(item.name) : chapterNumberToChinese(item.name);
         if (name) {
             item.name = std::move(*name);
             ++converted;

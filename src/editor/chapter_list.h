@@ -19,7 +19,7 @@ namespace tomewick {
 struct ChapterItem {
     std::string name;
     std::string url;
-    int page = 1;              // table-of-contents page the link was found on, from 1
+    int page = 1;  // table-of-contents page the link was found on, from 1
     bool selected = false;
     bool marked = false;       // found by a search; shown red until the order or membership changes
     bool unreachable = false;  // a link no capture can fetch (see link_check.h); stays with the row
@@ -76,6 +76,8 @@ public:
     std::size_t moveBottom();
     std::size_t deleteSelected();
 
+    // How many rows removeDuplicates would delete (the same for either choice).
+    std::size_t duplicateCount() const;
     // Rows whose address came earlier (First) or comes later (Last) are deleted; returns how many.
     std::size_t removeDuplicates(KeepDuplicate keep);
 

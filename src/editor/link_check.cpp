@@ -19,7 +19,8 @@ std::string hostOf(std::string_view url) {
 }
 
 bool isSubdomainOf(std::string_view host, std::string_view parent) {
-    return host.size() > parent.size() && host.ends_with(parent) && host[host.size() - parent.size() - 1] == '.';
+    return host.size() > parent.size() && host.ends_with(parent) &&
+           host[host.size() - parent.size() - 1] == '.';
 }
 
 std::string_view parentDomain(std::string_view host) {
@@ -79,7 +80,7 @@ bool isUnreachableLink(std::string_view url, const LinkScope& scope) {
         return false;
     }
     constexpr int kLinkKeywordModel = 4;
-    // The keyword may be a regular expression: "mirror\\.test" names the host mirror.test.
+    // The keyword may be a regular expression: "mirror\.test" names the host mirror.test.
     std::string keyword = upperAscii(scope.dirValue);
     std::erase(keyword, '\\');
     return !(scope.dirModel == kLinkKeywordModel && keyword.find(host) != std::string::npos);

@@ -45,7 +45,7 @@ Status writeError(lxw_error error, const fs::path& file) {
 std::vector<ExportedRule> exportedRules(const RuleList& rules) {
     std::vector<ExportedRule> out;
     for (std::size_t i = kFirstExported; i <= kLastExported; ++i) {
-        std::string_view label = i <= kLastRuleKey ? STRS_RULES_DEFINE_NAMES[i].label
+        std::string_view label = i <= kLastRuleKey       ? STRS_RULES_DEFINE_NAMES[i].label
                                  : i == kLastRuleKey + 1 ? std::string_view("目录页编码")
                                                          : std::string_view("章节页编码");
         out.push_back({label, rules[i]});
@@ -72,7 +72,8 @@ std::string chapterListText(const ChapterList& list, const RuleList& rules) {
     return text;
 }
 
-Status exportToText(const fs::path& file, const ChapterList& list, const RuleList& rules, std::string_view code) {
+Status exportToText(const fs::path& file, const ChapterList& list, const RuleList& rules,
+                    std::string_view code) {
     return writeTextFile(file, chapterListText(list, rules), code);
 }
 

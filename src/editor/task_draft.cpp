@@ -15,7 +15,8 @@ Status checkBookName(std::string_view name) {
     return success();
 }
 
-std::string defaultSaveFolder(const ProgramFolder& folder, const Settings& settings, std::string_view bookName) {
+std::string defaultSaveFolder(const ProgramFolder& folder, const Settings& settings,
+                              std::string_view bookName) {
     const fs::path parent = settings.SavePath.empty() ? folder.downloadDir() : fs::path(settings.SavePath);
     return (parent / legalFileName(bookName)).string();
 }

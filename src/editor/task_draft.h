@@ -24,7 +24,8 @@ Status checkBookName(std::string_view name);
 
 // The first save folder: the settings' SavePath (the download folder when unset) and the book name
 // made legal as a file name.
-std::string defaultSaveFolder(const ProgramFolder& folder, const Settings& settings, std::string_view bookName);
+std::string defaultSaveFolder(const ProgramFolder& folder, const Settings& settings,
+                              std::string_view bookName);
 
 // The save folder with its last component replaced by the book name made legal as a file name; a
 // trailing separator does not count as a component. An empty folder takes `fallbackParent`.

@@ -65,6 +65,7 @@ TEST(ChapterListTest, DuplicatesByAddressKeepFirstOrLast) {
     };
     for (const DuplicateCase& c : cases) {
         ChapterList list = listOf(c.urls);
+        EXPECT_EQ(list.duplicateCount(), c.deleted) << c.label;
         EXPECT_EQ(list.removeDuplicates(c.keep), c.deleted) << c.label;
         EXPECT_EQ(names(list), c.kept) << c.label;
     }
@@ -81,7 +82,8 @@ TEST(ChapterListTest, IndexTextPadsToTheDigitsOfTheRowCount) {
         int rows;
         std::string first, last;
     };
-    for (const Case& c : std::vector<Case>{{9, "1", "9"}, {10, "01", "10"}, {120, "001", "120"}, {1, "1", "1"}}) {
+    for (const Case& c :
+         std::vector<Case>{{9, "1", "9"}, {10, "01", "10"}, {120, "001", "120"}, {1, "1", "1"}}) {
         ChapterList list = numbered(c.rows, {});
         EXPECT_EQ(list.indexText(0), c.first) << c.rows;
         EXPECT_EQ(list.indexText(list.size() - 1), c.last) << c.rows;
@@ -98,9 +100,24 @@ TEST(ChapterListTest, MovesActOnTheWholeSelection) {
         std::vector<std::string> order;
     };
     const std::vector<Case> cases = {
-        {"up: the top block stays, row 5 moves", 6, {1, 2, 5}, &ChapterList::moveUp, 1, {"1", "2", "3", "5", "4", "6"}},
-        {"up twice: row 5 joins the block", 6, {1, 2, 5}, &ChapterList::moveUp, 2, {"1", "2", "5", "3", "4", "6"}},
-        {"up three times: the block stays", 6, {1, 2, 5}, &ChapterList::moveUp, 3, {"1", "2", "5", "3", "4", "6"}},
+        {"up: the top block stays, row 5 moves",
+         6,
+         {1, 2, 5},
+         &ChapterList::moveUp,
+         1,
+         {"1", "2", "3", "5", "4", "6"}},
+        {"up twice: row 5 joins the block",
+         6,
+         {1, 2, 5},
+         &ChapterList::moveUp,
+         2,
+         {"1", "2", "5", "3", "4", "6"}},
+        {"up three times: the block stays",
+         6,
+         {1, 2, 5},
+         &ChapterList::moveUp,
+         3,
+         {"1", "2", "5", "3", "4", "6"}},
         {"up: two apart rows each move", 5, {3, 5}, &ChapterList::moveUp, 1, {"1", "3", "2", "5", "4"}},
         {"down: only the last row does nothing", 4, {4}, &ChapterList::moveDown, 1, {"1", "2", "3", "4"}},
         {"down: a block moves as one", 5, {1, 2}, &ChapterList::moveDown, 1, {"3", "1", "2", "4", "5"}},
@@ -167,7 +184,8 @@ TEST(ChapterListTest, NonChapterTitlesAreSelectedAndMarkedRed) {
     list.setSelected(0, true);
     EXPECT_EQ(list.findNonChapterTitles(), 2u);
     EXPECT_EQ(list.selectedRows(), (std::vector<std::size_t>{1, 3}));
-    EXPECT_EQ(list.tags(), (std::vector<RowTag>{RowTag::Odd, RowTag::Err, RowTag::Odd, RowTag::Err, RowTag::Odd}));
+    EXPECT_EQ(list.tags(),
+              (std::vector<RowTag>{RowTag::Odd, RowTag::Err, RowTag::Odd, RowTag::Err, RowTag::Odd}));
     list.clearMarks();
     EXPECT_EQ(list.tag(1), RowTag::None);
 
@@ -191,7 +209,8 @@ TEST(ChapterListTest, StripingAndUnreachableRows) {
 }
 
 TEST(ChapterListTest, LoadTrimsNamesAndKeepsPageNumbers) {
-    Directory pages = {{{" 第1章 ", "\u3000第2章"}, {"http://h/1", "http://h/2"}}, {{"第3章\t"}, {"http://h/3"}}};
+    Directory pages = {{{" 第1章 ", "\u3000第2章"}, {"http://h/1", "http://h/2"}},
+                       {{"第3章\t"}, {"http://h/3"}}};
     ChapterList list;
     list.load(pages);
     EXPECT_EQ(names(list), (std::vector<std::string>{"第1章", "第2章", "第3章"}));
@@ -218,14 +237,10 @@ TEST(ChapterListTest, NumberingByPattern) {
         std::string name;
     };
     const std::vector<Case> cases = {
-        {"第1章", true, false, 0, 0, "第0章 序章"},
-        {"第1章", true, false, 0, 1, "第1章 开始"},
-        {"第1章", true, false, 0, 2, "第2章 继续"},
-        {"第1章", false, false, 0, 1, "第1章 第一章 开始"},
-        {"第1章", true, true, 120, 0, "第000章 1"},
-        {"第1章", true, true, 120, 119, "第119章 120"},
-        {"第一章", true, false, 120, 1, "第一章 2"},
-        {"第壹章", true, false, 120, 1, "第壹章 2"},
+        {"第1章", true, false, 0, 0, "第0章 序章"},        {"第1章", true, false, 0, 1, "第1章 开始"},
+        {"第1章", true, false, 0, 2, "第2章 继续"},        {"第1章", false, false, 0, 1, "第1章 第一章 开始"},
+        {"第1章", true, true, 120, 0, "第000章 1"},        {"第1章", true, true, 120, 119, "第119章 120"},
+        {"第一章", true, false, 120, 1, "第一章 2"},       {"第壹章", true, false, 120, 1, "第壹章 2"},
         {"卷1-第1章", true, false, 120, 7, "卷7-第7章 8"},
     };
     for (const Case& c : cases) {

@@ -6,7 +6,8 @@ namespace tomewick {
 namespace {
 
 TEST(LinkCheckTest, LinksNoCaptureCanFetch) {
-    const LinkScope scope{{"http://www.novel.test/book/12/index.html", "http://www.novel.test/book/12/index_2.html"}, 0, ""};
+    const LinkScope scope{
+        {"http://www.novel.test/book/12/index.html", "http://www.novel.test/book/12/index_2.html"}, 0, ""};
     struct Case {
         const char* url;
         bool unreachable;

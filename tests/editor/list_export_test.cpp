@@ -112,7 +112,8 @@ std::optional<std::string> readWorkbook(const fs::path& file) {
     test::TempDir dir;
     const fs::path scriptFile = dir.path() / "read.py";
     test::writeBytes(scriptFile, script);
-    const std::string command = python() + " '" + scriptFile.string() + "' '" + file.string() + "' 2>/dev/null";
+    const std::string command =
+        python() + " '" + scriptFile.string() + "' '" + file.string() + "' 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) {
         return std::nullopt;

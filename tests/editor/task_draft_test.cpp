@@ -47,7 +47,8 @@ protected:
     ChapterList chapters(int count) {
         std::vector<ChapterItem> rows;
         for (int i = 1; i <= count; ++i) {
-            rows.push_back({"第" + std::to_string(i) + "章", "http://127.0.0.1/c/" + std::to_string(i) + ".html"});
+            rows.push_back(
+                {"第" + std::to_string(i) + "章", "http://127.0.0.1/c/" + std::to_string(i) + ".html"});
         }
         return ChapterList(std::move(rows));
     }

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 
 #include <utility>
 
@@ -65,6 +67,13 @@ QString BoxPrompter::openFileName(QWidget* parent, const QString& title, const Q
 QString BoxPrompter::saveFileName(QWidget* parent, const QString& title, const QString& start,
                                   const QString& filter) {
     return QFileDialog::getSaveFileName(parent, title, start, filter);
+}
+
+QString BoxPrompter::textInput(QWidget* parent, const QString& title, const QString& label,
+                               const QString& value) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, value, &ok);
+    return ok ? text : QString();
 }
 
 }  // namespace tomewick

@@ -29,6 +29,9 @@ public:
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& start,
                                  const QString& filter) = 0;
+    // A one-line text prompt filled with `value`; empty text when the user cancels.
+    virtual QString textInput(QWidget* parent, const QString& title, const QString& label,
+                              const QString& value) = 0;
 };
 
 // A box as BoxPrompter shows it: the buttons read "是", "否", "取消" and "确定", the words the questions
@@ -49,6 +52,8 @@ public:
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& start,
                          const QString& filter) override;
+    QString textInput(QWidget* parent, const QString& title, const QString& label,
+                      const QString& value) override;
 };
 
 }  // namespace tomewick

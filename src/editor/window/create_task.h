@@ -4,23 +4,37 @@
 // reorder, rename, number and de-duplicate the chapters, and stores the download task.
 
 #include <QDialog>
+#include <QString>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
+#include "editor/chapter_list.h"
 #include "storage/rule_set.h"
+
+class QHBoxLayout;
+class QLineEdit;
+class QModelIndex;
+class QPixmap;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+class QTreeView;
 
 namespace tomewick {
 
 struct AppContext;
+struct StatusButton;
+class ChapterListModel;
+class StatusView;
 
 // What the editor calls back on its opener (the wizard).
 class CreateTaskLink {
 public:
     virtual ~CreateTaskLink() = default;
-    // The task is stored: the opener lists it in the main window (start 1: its task window opens)
-    // and closes itself.
+    // The task is stored and the editor has closed (accepted): the opener lists it in the main window
+    // (start 1: its task window opens) and closes itself. The editor may be deleted only after the
+    // call returns (deleteLater is fine inside it).
     virtual void addTaskToMainWindow(std::int64_t task_id, int start) = 0;
     // The user gave the task up and the editor has closed: the opener closes too.
     virtual void closeOnGiveUp() = 0;
@@ -30,7 +44,11 @@ public:
 class createTask : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int INT_WINDOW_WIDTH = 680;
+    static constexpr int INT_WINDOW_HEIGHT = 425;
+
     // url: the table-of-contents address as typed; link may be null (nothing is called back).
+    // Tooltip time, time-out and tries come from ctx.settings.
     createTask(AppContext& ctx, std::string url, CreateTaskLink* link, QWidget* parent = nullptr);
     ~createTask() override;
 
@@ -38,18 +56,82 @@ public:
     void receiveRules(const RuleList& rules);
 
     // True once the task has been stored.
-    bool isOK() const;
+    bool isOK() const { return m_isOK; }
     // The id of the stored task, 0 before.
-    std::int64_t taskId() const;
+    std::int64_t taskId() const { return m_taskId; }
+    // The rows as they stand (tests and the benchmark look at them).
+    const ChapterList& chapterList() const;
+    // True while the table of contents is being read.
+    bool isLoading() const { return m_loading; }
+
+    // The commands, as the buttons and keys run them.
+    void onResreshTask();
+    void OK(int start);
+    void onGiveUp();
+    void onExportToText();
+    void onExportToExcel();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    enum class Move { Up, Down, Top, Bottom };
+
+    void initUI();
+    void initToolbar(QHBoxLayout* bar);
+    void init_datas();
+    void writeRulePane();
+    void onModifyBookname(bool storing);
+    void onBrowse();
+    void onRename(const QModelIndex& index);
+    void onMove(Move move);
+    void onDeleteChapters();
+    void onSelectAll(bool select);
+    void onToggleSelectAll();
+    void onInvertSelection();
+    void onAddChapterIndex();
+    void onFindNonChapterTitles();
+    void onConvertChapterIndex(int model);
+    void onDeleteRepeat(KeepDuplicate keep);
+    void onDeleteUnreachable();
+    QString getExprotFilepath(const QString& extension);
+    void reportExport(const QString& path, const QString& done, const std::string& error);
+
+    // Shows the list's selection in the view, keeping the scroll position.
+    void pushSelection();
+    void setStatus(const QString& text);
+    void setStatus(const QString& text, const QPixmap& image, const QString& text2, bool cleare = true);
+    QPixmap image(const QString& name) const;
+    int ruleInt(int index) const;
+    QString ruleQText(int index) const;
+
+    AppContext& m_ctx;
+    std::string m_url;
+    CreateTaskLink* m_link;
+    RuleList m_rules{};
+    bool m_started = false;
+    bool m_loading = false;
+    bool m_syncing = false;
+    bool m_isOK = false;
+    bool m_closing = false;
+    bool isAllSelected = false;
+    bool isChangePath = false;
+    std::int64_t m_taskId = 0;
+    ChapterListModel* m_model = nullptr;
+
+    QLineEdit* ctrl_entBookName = nullptr;
+    QLineEdit* ctrl_entSavePath = nullptr;
+    QPushButton* ctrl_btnBrowse = nullptr;
+    QTextEdit* ctrl_txtRules = nullptr;
+    QTreeView* ctrl_treeChapters = nullptr;
+    QPushButton* ctrl_btnStart = nullptr;
+    QPushButton* ctrl_btnSave = nullptr;
+    QPushButton* ctrl_btnCancel = nullptr;
+    QPushButton* ctrl_btnLeave = nullptr;
+    StatusView* ctrl_status = nullptr;
 };
 
 }  // namespace tomewick

@@ -23,6 +23,7 @@ QStringList ScriptedPrompter::texts() const {
 void ScriptedPrompter::clear() {
     m_answers.clear();
     m_paths.clear();
+    m_texts.clear();
     m_shown.clear();
     m_unexpected.clear();
 }
@@ -55,20 +56,23 @@ void ScriptedPrompter::error(QWidget*, const QString& title, const QString& text
     m_shown << Shown{Kind::Error, title, text};
 }
 
-QString ScriptedPrompter::nextPath(Kind kind, const QString& title) {
-    Shown s{kind, title, QString()};
-    m_shown << s;
-    if (m_paths.empty()) {
-        m_unexpected << title;
-        std::fprintf(stderr, "ScriptedPrompter: unexpected chooser \"%s\"\n", qPrintable(title));
+QString ScriptedPrompter::nextQueued(std::deque<QString>& queue, const Shown& shown, const char* what) {
+    m_shown << shown;
+    if (queue.empty()) {
+        m_unexpected << shown.title;
+        std::fprintf(stderr, "ScriptedPrompter: unexpected %s \"%s\"\n", what, qPrintable(shown.title));
         if (onUnexpected) {
-            onUnexpected(s);
+            onUnexpected(shown);
         }
         return QString();
     }
-    QString p = m_paths.front();
-    m_paths.pop_front();
-    return p;
+    QString answer = queue.front();
+    queue.pop_front();
+    return answer;
+}
+
+QString ScriptedPrompter::nextPath(Kind kind, const QString& title) {
+    return nextQueued(m_paths, Shown{kind, title, QString()}, "chooser");
 }
 
 QString ScriptedPrompter::existingDirectory(QWidget*, const QString& title, const QString&) {
@@ -81,6 +85,11 @@ QString ScriptedPrompter::openFileName(QWidget*, const QString& title, const QSt
 
 QString ScriptedPrompter::saveFileName(QWidget*, const QString& title, const QString&, const QString&) {
     return nextPath(Kind::SaveFile, title);
+}
+
+QString ScriptedPrompter::textInput(QWidget*, const QString& title, const QString& label,
+                                    const QString& value) {
+    return nextQueued(m_texts, Shown{Kind::Text, title, label + QStringLiteral("\n") + value}, "text prompt");
 }
 
 }  // namespace tomewick

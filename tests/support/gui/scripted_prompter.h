@@ -16,16 +16,18 @@ namespace tomewick {
 
 class ScriptedPrompter : public Prompter {
 public:
-    enum class Kind { Question, Information, Warning, Error, Directory, OpenFile, SaveFile };
+    enum class Kind { Question, Information, Warning, Error, Directory, OpenFile, SaveFile, Text };
     struct Shown {
         Kind kind;
         QString title;
         QString text;
     };
 
-    // Queued answers, used in order: questions take from `answers`, choosers from `paths`.
+    // Queued answers, used in order: questions take from `answers`, choosers from `paths`, text
+    // prompts from `texts` (an empty text answers Cancel).
     void queueAnswer(Answer a) { m_answers.push_back(a); }
     void queuePath(const QString& path) { m_paths.push_back(path); }
+    void queueText(const QString& text) { m_texts.push_back(text); }
 
     // Called when a question or chooser has no queued answer; the default records the failure and
     // answers Cancel / empty. Tests check unexpected() after acting.
@@ -35,7 +37,9 @@ public:
     QStringList titles() const;
     QStringList texts() const;
     const QStringList& unexpected() const { return m_unexpected; }
-    int pendingAnswers() const { return static_cast<int>(m_answers.size() + m_paths.size()); }
+    int pendingAnswers() const {
+        return static_cast<int>(m_answers.size() + m_paths.size() + m_texts.size());
+    }
     void clear();
 
     Answer question(QWidget* parent, const QString& title, const QString& text,
@@ -48,12 +52,16 @@ public:
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& start,
                          const QString& filter) override;
+    QString textInput(QWidget* parent, const QString& title, const QString& label,
+                      const QString& value) override;
 
 private:
     QString nextPath(Kind kind, const QString& title);
+    QString nextQueued(std::deque<QString>& queue, const Shown& shown, const char* what);
 
     std::deque<Answer> m_answers;
     std::deque<QString> m_paths;
+    std::deque<QString> m_texts;
     QList<Shown> m_shown;
     QStringList m_unexpected;
 };

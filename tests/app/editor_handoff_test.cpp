@@ -1,0 +1,121 @@
+// The editor hands a stored task to the main window: the task is listed at the top and, with
+// 开始捕获, its task window opens.
+
+#include "app/main_window.h"
+#include "demo_site/demo_site.h"
+#include "editor/window/create_task.h"
+#include "support/gui/gui_fixture.h"
+#include "app/task_window_opener.h"
+#include "tasks/window/task_window.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace tomewick;
+using tomewick::gui::GuiFolder;
+
+namespace {
+
+// What the wizard does with the editor's call: passes it on to the main window.
+struct WizardStandIn : CreateTaskLink {
+    AppContext& ctx;
+    explicit WizardStandIn(AppContext& c) : ctx(c) {}
+    void addTaskToMainWindow(std::int64_t task_id, int start) override {
+        ctx.mainWindow->addTaskToMainWindow(task_id, start);
+    }
+    void closeOnGiveUp() override {}
+};
+
+RuleList utf8Rules() {
+    RuleSet r;
+    r.DirModel = 0;
+    r.DirTagName = "dd";
+    r.ContentModel = 3;
+    r.ContentTagName = "div";
+    r.ContentAttrName = "id";
+    r.ContentAttrValue = "content";
+    r.ContentPage = 3;
+    r.TrimModel = 3;
+    return makeRuleList(r, "UTF-8", "同目录页");
+}
+
+}  // namespace
+
+class EditorHandoffTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { gui::startGuiTest(); }
+
+    void handoff_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("taskWindow");
+        QTest::newRow("开始捕获 opens the task window") << "ctrl_btnStart" << true;
+        QTest::newRow("保存任务 only lists the task") << "ctrl_btnSave" << false;
+    }
+    void handoff() {
+        QFETCH(QString, button);
+        QFETCH(bool, taskWindow);
+        demo::DemoSite site;
+        QVERIFY(site.start() > 0);
+        GuiFolder f;
+        f.addTask("旧任务", 2, 0);
+        tomewick::main window(f.ctx);
+        f.ctx.mainWindow = &window;
+        window.setTaskWindowOpener([&f, &window](std::int64_t id, bool view, int mode) {
+            return openTaskStart(f.ctx, id, view, mode, &window);
+        });
+        window.show();
+        WizardStandIn wizard(f.ctx);
+
+        createTask editor(f.ctx, site.url("/utf8/index.html"), &wizard, &window);
+        editor.receiveRules(utf8Rules());
+        editor.show();
+        auto* list = editor.findChild<QTreeView*>("ctrl_treeChapters");
+        QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() > 0, 20000);
+        const int chapters = list->model()->rowCount();
+
+        QString openedTitle;
+        int openedRows = -1;
+        // The task window runs modally inside the click; look at it from the event loop and close it.
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* task = qobject_cast<TaskStart*>(top); task && task->isVisible()) {
+                    openedTitle = task->windowTitle();
+                    openedRows = task->chapterList()->topLevelItemCount();
+                    task->close();
+                    watch.stop();
+                    return;
+                }
+            }
+        });
+        watch.start();
+        editor.findChild<QPushButton*>(button)->click();
+        watch.stop();
+
+        QVERIFY(editor.isOK());
+        QCOMPARE(window.taskList()->topLevelItemCount(), 2);
+        QTreeWidgetItem* top = window.taskList()->topLevelItem(0);
+        QCOMPARE(top->text(1), QStringLiteral("星河旅人"));
+        QCOMPARE(top->text(2), QString::number(chapters));
+        QVERIFY(window.statusLine()->toPlainText().startsWith(QStringLiteral("成功添加“星河旅人”任务！")) ||
+                taskWindow);
+        if (taskWindow) {
+            QCOMPARE(openedRows, chapters);
+            QVERIFY2(openedTitle.contains(QStringLiteral("星河旅人")), qPrintable(openedTitle));
+        } else {
+            QCOMPARE(openedRows, -1);
+        }
+        QVERIFY2(f.prompter.unexpected().isEmpty(), qPrintable(f.prompter.unexpected().join("; ")));
+    }
+};
+
+QTEST_MAIN(EditorHandoffTest)
+#include "editor_handoff_test.moc"

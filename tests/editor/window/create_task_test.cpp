@@ -1,0 +1,502 @@
+// The chapter list editor against the demo site and a small site of awkward links on 127.0.0.1:
+// loading, editing by buttons, keys and mouse, storing into real databases, exports read back.
+
+#include "editor/window/create_task.h"
+#include "editor/window/chapter_index_format.h"
+#include "app/common/window_helpers.h"
+#include "demo_site/demo_site.h"
+#include "support/gui/gui_fixture.h"
+#include "support/http_server.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace tomewick;
+using tomewick::gui::GuiFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stands in for the wizard: records what the editor calls back.
+struct RecordingLink : CreateTaskLink {
+    QList<QPair<std::int64_t, int>> added;
+    int gaveUp = 0;
+    void addTaskToMainWindow(std::int64_t task_id, int start) override { added.append({task_id, start}); }
+    void closeOnGiveUp() override { ++gaveUp; }
+};
+
+// The README's rules for 剑影江湖 with its contents read as three pages.
+RuleList gbkRules(int dirPage = 3) {
+    RuleSet r;
+    r.DirModel = 3;
+    r.DirTagName = "li";
+    r.DirAttrName = "class";
+    r.DirAttrValue = "chapter";
+    r.BookNameTag = "div";
+    r.BookNameAttr = "class";
+    r.BookNameValue = "bookname";
+    r.DirPage = dirPage;
+    r.ContentModel = 2;
+    r.ContentAttrName = "class";
+    r.ContentAttrValue = "showtxt";
+    r.TrimModel = 3;
+    return makeRuleList(r, "GBK", "同目录页");
+}
+
+// Links in <dd>, book name in <h2>, one page.
+RuleList ddRules() {
+    RuleSet r;
+    r.DirModel = 0;
+    r.DirTagName = "dd";
+    r.ContentModel = 3;
+    r.ContentTagName = "div";
+    r.ContentAttrName = "id";
+    r.ContentAttrValue = "content";
+    r.ContentPage = 3;
+    return makeRuleList(r, "UTF-8", "同目录页");
+}
+
+const char* kAwkwardContents =
+    "<html><head><meta charset=\"utf-8\"></head><body><h2>怪链之书</h2><dl>"
+    "<dd><a href=\"1.html\">第一章 起</a></dd>"
+    "<dd><a href=\"javascript:void(0)\">第二章 脚本</a></dd>"
+    "<dd><a href=\"2.html\">第二章 真</a></dd>"
+    "<dd><a href=\"#\">第三章 空</a></dd>"
+    "<dd><a href=\"1.html\">第一章 起</a></dd>"
+    "<dd><a href=\"mailto:me@novel.test\">联系作者</a></dd>"
+    "<dd><a href=\"http://ads.example.test/x.html\">第四章 广告</a></dd>"
+    "<dd><a href=\"3.html\">完本感言</a></dd>"
+    "</dl></body></html>";
+
+QString plain(QTextEdit* view) {
+    return view->toPlainText();
+}
+
+}  // namespace
+
+class CreateTaskTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<GuiFolder> f;
+    std::unique_ptr<demo::DemoSite> site;
+    std::unique_ptr<test::HttpServer> server;
+    RecordingLink link;
+    std::unique_ptr<createTask> w;
+
+    void open(const std::string& url, const RuleList& rules) {
+        w = std::make_unique<createTask>(f->ctx, url, &link);
+        w->receiveRules(rules);
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!plain(status()).isEmpty() && !w->isLoading(), 20000);
+    }
+    std::string awkwardUrl() {
+        if (!server) {
+            server = std::make_unique<test::HttpServer>();
+            server->server().Get("/book/index.html", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(kAwkwardContents, "text/html; charset=utf-8");
+            });
+            server->start();
+        }
+        return server->url("/book/index.html");
+    }
+    QTreeView* tree() { return w->findChild<QTreeView*>("ctrl_treeChapters"); }
+    QTextEdit* status() { return w->findChild<QTextEdit*>("ctrl_status"); }
+    QLineEdit* bookName() { return w->findChild<QLineEdit*>("ctrl_entBookName"); }
+    QLineEdit* savePath() { return w->findChild<QLineEdit*>("ctrl_entSavePath"); }
+    void click(const char* name) {
+        auto* button = w->findChild<QAbstractButton*>(name);
+        QVERIFY2(button, name);
+        button->click();
+    }
+    QString cell(int row, int column) { return tree()->model()->index(row, column).data().toString(); }
+    QStringList names() {
+        QStringList out;
+        for (int row = 0; row < tree()->model()->rowCount(); ++row) {
+            out << cell(row, 1);
+        }
+        return out;
+    }
+    QList<int> selectedRows() {
+        QList<int> out;
+        for (std::size_t row : w->chapterList().selectedRows()) {
+            out << static_cast<int>(row);
+        }
+        // What the view shows selected is what the commands act on.
+        QList<int> shown;
+        for (const QModelIndex& index : tree()->selectionModel()->selectedRows()) {
+            shown << index.row();
+        }
+        std::sort(shown.begin(), shown.end());
+        if (shown != out) {
+            qWarning() << "view selection" << shown << "list selection" << out;
+            return {-1};
+        }
+        return out;
+    }
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        tree()->scrollTo(tree()->model()->index(row, 1));
+        const QRect rect = tree()->visualRect(tree()->model()->index(row, 1));
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+    void doubleClickRow(int row) {
+        tree()->scrollTo(tree()->model()->index(row, 1));
+        const QRect rect = tree()->visualRect(tree()->model()->index(row, 1));
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+    std::int64_t scalar(const std::string& sql, std::string_view db = TASK_DB) {
+        return f->scalar(sql, {}, db);
+    }
+
+private slots:
+    void initTestCase() {
+        gui::startGuiTest();
+        site = std::make_unique<demo::DemoSite>();
+        QVERIFY(site->start() > 0);
+    }
+    void init() {
+        f = std::make_unique<GuiFolder>();
+        link = RecordingLink{};
+    }
+    void cleanup() {
+        QVERIFY2(f->prompter.unexpected().isEmpty(), qPrintable(f->prompter.unexpected().join("; ")));
+        QCOMPARE(f->prompter.pendingAnswers(), 0);
+        w.reset();
+        f.reset();
+    }
+
+    // The whole road: three contents pages labelled by page, pruned and renamed, then 开始捕获
+    // leaves the task, its rules, its chapters and its history row in the databases.
+    void loadsPrunesRenamesAndStartsTheCapture() {
+        open(site->url("/gbk/1002.html"), gbkRules());
+        const auto& titles = site->books()[1].chapterTitles;
+        QCOMPARE(w->windowTitle(), QStringLiteral("生成捕获任务"));
+        QCOMPARE(w->size(), QSize(680, 425));
+        QCOMPARE(tree()->model()->rowCount(), static_cast<int>(titles.size()));
+        QCOMPARE(cell(0, 3), QStringLiteral("第1页"));
+        QCOMPARE(cell(5, 3), QStringLiteral("第2页"));
+        QCOMPARE(cell(12, 3), QStringLiteral("第3页"));
+        QCOMPARE(cell(0, 0), QStringLiteral("01"));
+        QCOMPARE(cell(0, 1), QString::fromStdString(titles[0]));
+        QCOMPARE(plain(status()),
+                 QStringLiteral("已捕获到3页目录中共13个章节链接信息，请将多余、重复的章节删除后生成任务！"));
+        QCOMPARE(bookName()->text(), QStringLiteral("剑影江湖"));
+        QCOMPARE(savePath()->text(),
+                 QString::fromStdString((f->ctx.folder.downloadDir() / "剑影江湖").string()));
+        const QStringList rulePane = plain(w->findChild<QTextEdit*>("ctrl_txtRules")).split('\n');
+        QCOMPARE(rulePane.size(), 4);
+        QVERIFY(rulePane[0].startsWith(QStringLiteral("目录页规则: 标签名=li 属性名=class 值=chapter")));
+        QCOMPARE(rulePane[1], QStringLiteral("书籍名规则: 标签名=div 属性名=class 值=bookname"));
+        QCOMPARE(rulePane[3], QStringLiteral("  章节分页: 不分页"));
+
+        // Prune the last four rows: click, Shift-click, Delete key, Yes.
+        clickRow(9);
+        clickRow(12, Qt::ShiftModifier);
+        QCOMPARE(selectedRows(), (QList<int>{9, 10, 11, 12}));
+        f->prompter.queueAnswer(Answer::Yes);
+        QTest::keyClick(tree(), Qt::Key_Delete);
+        QCOMPARE(f->prompter.texts().last(),
+                 QStringLiteral("是否确定要删除当前选中的章节？\n当前选中 4 个章节。"));
+        QCOMPARE(tree()->model()->rowCount(), 9);
+        QCOMPARE(cell(8, 0), QStringLiteral("9"));  // renumbered: one digit for nine rows
+        QCOMPARE(plain(status()), QStringLiteral("已删除 4 个选中的章节，目录剩余章节 9 个！"));
+
+        // Rename the second row by a double click.
+        f->prompter.queueText(QStringLiteral("第二章 改名"));
+        doubleClickRow(1);
+        QCOMPARE(cell(1, 1), QStringLiteral("第二章 改名"));
+        QCOMPARE(
+            plain(status()),
+            QStringLiteral("已成功修改当前章节名称，原章节名称：%1").arg(QString::fromStdString(titles[1])));
+
+        click("ctrl_btnStart");
+        QCOMPARE(link.added.size(), 1);
+        const std::int64_t id = link.added[0].first;
+        QCOMPARE(link.added[0].second, 1);
+        QVERIFY(w->isOK());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(scalar("SELECT count(*) FROM CaptureTask WHERE id=" + std::to_string(id) +
+                        " AND name='剑影江湖' AND chapter=9 AND code='UTF-8' AND saveModel=0"),
+                 1);
+        QCOMPARE(scalar("SELECT count(*) FROM CaptureSetup WHERE task_id=" + std::to_string(id)), 6);
+        QCOMPARE(scalar("SELECT count(*) FROM CaptureSetup WHERE type=0 AND code='GBK' AND name='li'"), 1);
+        QCOMPARE(scalar("SELECT count(*) FROM ChaptersList WHERE task_id=" + std::to_string(id)), 9);
+        QCOMPARE(scalar("SELECT count(*) FROM ChaptersList WHERE serial=2 AND name='第二章 改名' AND "
+                        "filename='2 第二章 改名.txt'"),
+                 1);
+        QCOMPARE(scalar("SELECT count(*) FROM log WHERE task_id=" + std::to_string(id) +
+                            " AND name='剑影江湖' AND chapter=9 AND capture=0",
+                        SYSTEM_DB),
+                 1);
+    }
+
+    void saveStoresWithoutStarting() {
+        open(site->url("/utf8/index.html"), ddRules());
+        QVERIFY(plain(status()).startsWith(QStringLiteral("已捕获到")));
+        QCOMPARE(bookName()->text(), QStringLiteral("星河旅人"));
+        QVERIFY(plain(w->findChild<QTextEdit*>("ctrl_txtRules"))
+                    .endsWith(QStringLiteral("章节分页: 总页数=3 方式=插入后缀页 插入格式=_2")));
+        click("ctrl_btnSave");
+        QCOMPARE(link.added.size(), 1);
+        QCOMPARE(link.added[0].second, 0);
+        QCOMPARE(scalar("SELECT count(*) FROM CaptureTask"), 1);
+    }
+
+    void blankBookNameIsRefused() {
+        open(site->url("/utf8/index.html"), ddRules());
+        bookName()->setText(QStringLiteral("  "));
+        click("ctrl_btnStart");
+        QVERIFY(plain(status()).contains(QStringLiteral("书籍名称不能为空")));
+        QVERIFY(link.added.isEmpty());
+        QVERIFY(w->isVisible());
+        QVERIFY(scalar("SELECT count(*) FROM CaptureTask") <= 0);  // -1: not even the table
+    }
+
+    // A folder picked with 浏览 stays while the book name changes; storing ends it in the book name.
+    void pickedFolderKeepsItsParent() {
+        open(site->url("/utf8/index.html"), ddRules());
+        const fs::path picked = f->dir.path() / "books" / "picked";
+        fs::create_directories(picked);
+        // The proposed folder does not exist but its parent does not either: the picker starts elsewhere.
+        f->prompter.queuePath(QString::fromStdString(picked.string()));
+        click("ctrl_btnBrowse");
+        QCOMPARE(savePath()->text(), QString::fromStdString(picked.string()));
+        bookName()->setFocus();
+        bookName()->setText(QStringLiteral("新书名"));
+        savePath()->setFocus();  // leaving the name field
+        QCOMPARE(savePath()->text(), QString::fromStdString(picked.string()));
+        click("ctrl_btnSave");
+        QCOMPARE(link.added.size(), 1);
+        QCOMPARE(scalar("SELECT count(*) FROM CaptureTask WHERE save='" +
+                        (picked.parent_path() / "新书名").string() + "'"),
+                 1);
+    }
+
+    void leavingTheBookNameRenamesTheFolder() {
+        open(site->url("/utf8/index.html"), ddRules());
+        bookName()->setFocus();
+        bookName()->setText(QStringLiteral("星河:旅人"));
+        savePath()->setFocus();
+        QCOMPARE(savePath()->text(),
+                 QString::fromStdString((f->ctx.folder.downloadDir() / "星河：旅人").string()));
+    }
+
+    void closeAndGiveUp_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QList<int>>("answers");  // Answer values in order
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("gaveUp");
+        const int yes = int(Answer::Yes), no = int(Answer::No), cancel = int(Answer::Cancel);
+        QTest::newRow("cancel, No stays") << "ctrl_btnCancel" << QList<int>{no} << false << 0;
+        QTest::newRow("cancel, Yes closes") << "ctrl_btnCancel" << QList<int>{yes} << true << 0;
+        QTest::newRow("give up, Cancel") << "ctrl_btnLeave" << QList<int>{cancel} << false << 0;
+        QTest::newRow("give up, Yes, then No keeps both")
+            << "ctrl_btnLeave" << QList<int>{yes, no} << false << 0;
+        QTest::newRow("give up, Yes, then Cancel keeps both")
+            << "ctrl_btnLeave" << QList<int>{yes, cancel} << false << 0;
+        QTest::newRow("give up, Yes, Yes") << "ctrl_btnLeave" << QList<int>{yes, yes} << true << 1;
+    }
+    void closeAndGiveUp() {
+        QFETCH(QString, button);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, closed);
+        QFETCH(int, gaveUp);
+        open(site->url("/utf8/index.html"), ddRules());
+        for (int a : answers) {
+            f->prompter.queueAnswer(Answer(a));
+        }
+        click(button.toLatin1().constData());
+        QCOMPARE(w->isVisible(), !closed);
+        QCOMPARE(link.gaveUp, gaveUp);
+        QCOMPARE(f->prompter.titles().last(), answers.size() == 2 || button == "ctrl_btnCancel"
+                                                  ? QStringLiteral("放弃改动")
+                                                  : QStringLiteral("放弃任务创建"));
+    }
+
+    // Duplicates, unreachable links and non-chapter titles on one awkward contents page.
+    void awkwardLinksAreMarkedAndRemoved() {
+        open(awkwardUrl(), ddRules());
+        QCOMPARE(tree()->model()->rowCount(), 8);
+        QVERIFY(plain(status()).contains(QStringLiteral("其中有4个无法访问的链接")));
+        for (int row : {1, 3, 5, 6}) {
+            QCOMPARE(tree()->model()->index(row, 1).data(Qt::ForegroundRole).value<QBrush>().color(),
+                     COLOR_EMPHA1);
+        }
+        QVERIFY(!tree()->model()->index(0, 1).data(Qt::ForegroundRole).isValid());
+
+        click("ctrl_btnKeepFirst");
+        QCOMPARE(plain(status()), QStringLiteral("已查找到有 1 个重复章节并已删除（优先保留前面数据）！"));
+        QCOMPARE(tree()->model()->rowCount(), 7);
+        click("ctrl_btnKeepLast");
+        QCOMPARE(plain(status()), QStringLiteral("未发现重复章节！"));
+
+        f->prompter.queueAnswer(Answer::Yes);
+        click("ctrl_btnUnreachable");
+        QCOMPARE(plain(status()), QStringLiteral("已删除 4 个无法访问的链接，目录剩余章节 3 个！"));
+        QCOMPARE(names(), (QStringList{QStringLiteral("第一章 起"), QStringLiteral("第二章 真"),
+                                       QStringLiteral("完本感言")}));
+
+        click("ctrl_btnFindTitles");
+        QCOMPARE(selectedRows(), QList<int>{2});
+        QCOMPARE(tree()->model()->index(2, 1).data(Qt::ForegroundRole).value<QBrush>().color(), COLOR_EMPHA1);
+        QVERIFY(plain(status()).startsWith(QStringLiteral("已搜索到有1个非正文章节")));
+        // The next change of order takes the red away.
+        click("ctrl_btnTop");
+        QCOMPARE(plain(status()), QStringLiteral("所选的章节置顶成功！"));
+        QCOMPARE(names().first(), QStringLiteral("完本感言"));
+        QVERIFY(!tree()->model()->index(0, 1).data(Qt::ForegroundRole).isValid());
+    }
+
+    void keysAndSelection() {
+        open(site->url("/utf8/index.html"), ddRules());
+        const int rows = tree()->model()->rowCount();
+        QVERIFY(rows >= 5);
+        const QString first = cell(0, 1), third = cell(2, 1), fifth = cell(4, 1);
+        click("ctrl_btnUp");
+        QCOMPARE(plain(status()), QStringLiteral("请先选择要上移的章节！"));
+        clickRow(2);
+        clickRow(4, Qt::ControlModifier);
+        QCOMPARE(selectedRows(), (QList<int>{2, 4}));
+        QTest::keyClick(tree(), Qt::Key_Up, Qt::ControlModifier);  // to the top
+        QCOMPARE(names().mid(0, 3), (QStringList{third, fifth, first}));
+        QCOMPARE(selectedRows(), (QList<int>{0, 1}));
+        QTest::keyClick(tree(), Qt::Key_Down, Qt::ControlModifier);  // to the bottom
+        QCOMPARE(names().mid(rows - 2), (QStringList{third, fifth}));
+        QCOMPARE(plain(status()), QStringLiteral("所选的章节置底成功！"));
+        click("ctrl_btnDown");  // the last rows stay
+        QCOMPARE(names().mid(rows - 2), (QStringList{third, fifth}));
+        click("ctrl_btnUp");
+        QCOMPARE(names().mid(rows - 3), (QStringList{third, fifth, cell(rows - 1, 1)}));
+
+        QTest::keyClick(tree(), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(selectedRows().size(), rows - 2);
+        QTest::keyClick(tree(), Qt::Key_Escape);
+        QCOMPARE(selectedRows(), QList<int>{});
+        QVERIFY(w->isVisible());  // Escape in the list clears the selection, it does not close
+        QTest::keyClick(tree(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(selectedRows().size(), rows);
+        click("ctrl_btnSelectAll");  // select-all was on: now none
+        QCOMPARE(selectedRows(), QList<int>{});
+        click("ctrl_btnSelectAll");
+        QCOMPARE(selectedRows().size(), rows);
+        click("ctrl_btnInvert");
+        QCOMPARE(selectedRows(), QList<int>{});
+        click("ctrl_btnDelete");
+        QCOMPARE(plain(status()), QStringLiteral("请先选择要删除的章节！"));
+
+        QTest::keyClick(tree(), Qt::Key_F5);  // reload: the original order again
+        QCOMPARE(cell(0, 1), first);
+    }
+
+    void numberingDialog() {
+        open(site->url("/utf8/index.html"), ddRules());
+        const int rows = tree()->model()->rowCount();
+        // The dialog: first a pattern without a mark (refused, stays), then 第1章 with zero-filling.
+        QTimer::singleShot(0, this, [this] {
+            auto* dialog = w->findChild<chapterIndexFormat*>();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("章节号格式"));
+            QCOMPARE(dialog->size(), QSize(250, 105));
+            auto* pattern = dialog->findChild<QComboBox*>("ctrl_cmbFormat");
+            QCOMPARE(pattern->count(), 4);
+            QCOMPARE(pattern->currentText(), QStringLiteral("第1章"));
+            QVERIFY(dialog->findChild<QCheckBox*>("ctrl_chkClear")->isChecked());
+            pattern->setEditText(QStringLiteral("第X章"));
+            dialog->findChild<QPushButton*>("ctrl_btnOK")->click();
+            QVERIFY(dialog->isVisible());
+            pattern->setEditText(QStringLiteral("卷1-第1章"));
+            dialog->findChild<QCheckBox*>("ctrl_chkZero")->setChecked(true);
+            dialog->findChild<QPushButton*>("ctrl_btnOK")->click();
+        });
+        click("ctrl_btnAddIndex");
+        QCOMPARE(f->prompter.titles(), QStringList{QStringLiteral("章节号格式设置")});
+        QCOMPARE(f->prompter.texts(),
+                 QStringList{QStringLiteral(
+                     "章节号格式填写不正确！！！\n至少要保证表达式中存在“1、一、壹”其中一个。")});
+        QCOMPARE(plain(status()), QStringLiteral("已成功添加%1个章节号！").arg(rows));
+        const QString pad = rows >= 10 ? QStringLiteral("0") : QString();
+        QVERIFY2(cell(0, 1).startsWith(QStringLiteral("卷") + pad + QStringLiteral("0-第") + pad +
+                                       QStringLiteral("0章 ")),
+                 qPrintable(cell(0, 1)));
+
+        click("ctrl_btnToChinese");
+        QCOMPARE(plain(status()), QStringLiteral("已成功转换%1个章节号！").arg(rows));
+        QVERIFY2(cell(1, 1).startsWith(QStringLiteral("第一章 ")),
+                 qPrintable(cell(1, 1)));  // text before goes
+        click("ctrl_btnToArabic");
+        QVERIFY2(cell(1, 1).startsWith(QStringLiteral("第1章 ")), qPrintable(cell(1, 1)));
+
+        // Cancelled dialog: nothing changes.
+        const QStringList before = names();
+        QTimer::singleShot(0, this, [this] {
+            w->findChild<chapterIndexFormat*>()->findChild<QPushButton*>("ctrl_btnCancel")->click();
+        });
+        click("ctrl_btnAddIndex");
+        QCOMPARE(names(), before);
+    }
+
+    void exportsAreWrittenOrSayWhyNot() {
+        open(site->url("/gbk/1002.html"), gbkRules());
+        const fs::path text = f->dir.path() / "list.txt";
+        f->prompter.queuePath(QString::fromStdString(text.string()));
+        click("ctrl_btnExportText");
+        QCOMPARE(f->prompter.titles().last(), QStringLiteral("指定导出文件路径"));
+        QVERIFY(plain(status()).startsWith(QStringLiteral("已成功将列表内的章节信息导出到文本文件：%1 ")
+                                               .arg(QString::fromStdString(text.string()))));
+        QCOMPARE(static_cast<StatusView*>(status())->buttonLabels(), QStringList{QStringLiteral("打开")});
+        const std::string bytes = test::readBytes(text);
+        QVERIFY(bytes.starts_with("[RULES] "));
+        QVERIFY(bytes.ends_with("/gbk/1002/13.html"));
+        QVERIFY(bytes.find("\r\n目录页编码=GBK\r\n章节页编码=同目录页\r\n\r\n[TITLES]") != std::string::npos);
+
+        const fs::path book = f->dir.path() / "list.xlsx";
+        f->prompter.queuePath(QString::fromStdString(book.string()));
+        click("ctrl_btnExportExcel");
+        QVERIFY(plain(status()).startsWith(QStringLiteral("已成功将列表内的章节信息导出到Excel 文档：")));
+        QVERIFY(fs::file_size(book) > 0);
+
+        // A folder that cannot be written, and an encoding that cannot hold a name.
+        test::writeBytes(f->dir.path() / "plain", "a file");
+        f->prompter.queuePath(QString::fromStdString((f->dir.path() / "plain" / "x.xlsx").string()));
+        click("ctrl_btnExportExcel");
+        QVERIFY2(plain(status()).startsWith(QStringLiteral("导出失败：")), qPrintable(plain(status())));
+        saveSettings(f->ctx.folder, [] {
+            Settings s;
+            s.Code = "GBK";
+            return s;
+        }());
+        f->prompter.queueText(QStringLiteral("第一章 \u00a0"));
+        doubleClickRow(0);
+        f->prompter.queuePath(QString::fromStdString(text.string()));
+        click("ctrl_btnExportText");
+        QVERIFY2(plain(status()).startsWith(QStringLiteral("导出失败：")) && plain(status()).contains("GBK"),
+                 qPrintable(plain(status())));
+        QCOMPARE(test::readBytes(text), bytes);  // the earlier export is untouched
+
+        // Cancelled chooser: nothing.
+        f->prompter.queuePath(QString());
+        click("ctrl_btnExportText");
+        QVERIFY(plain(status()).startsWith(QStringLiteral("导出失败：")));
+    }
+
+    void contentsThatDoNotArriveKeepTheList() {
+        open("http://127.0.0.1:1/none.html", ddRules());
+        // The image shows as the object replacement character in the plain text.
+        QCOMPARE(plain(status()), QStringLiteral("未能捕获到任何章节信息，请用 \uFFFC 刷新命令重新尝试！"));
+        QCOMPARE(bookName()->text(), QStringLiteral("未命名书籍"));
+        click("ctrl_btnSave");
+        QCOMPARE(plain(status()), QStringLiteral("未发现有章节链接存在，无法创建任务！"));
+        QVERIFY(link.added.isEmpty());
+    }
+};
+
+QTEST_MAIN(CreateTaskTest)
+#include "create_task_test.moc"
