@@ -2,6 +2,7 @@
 // 开始捕获, its task window opens.
 
 #include "app/main_window.h"
+#include "app/common/status_view.h"
 #include "demo_site/demo_site.h"
 #include "editor/window/create_task.h"
 #include "support/gui/gui_fixture.h"
@@ -105,8 +106,7 @@ private slots:
         QTreeWidgetItem* top = window.taskList()->topLevelItem(0);
         QCOMPARE(top->text(1), QStringLiteral("星河旅人"));
         QCOMPARE(top->text(2), QString::number(chapters));
-        QVERIFY(window.statusLine()->toPlainText().startsWith(QStringLiteral("成功添加“星河旅人”任务！")) ||
-                taskWindow);
+        QCOMPARE(window.statusLine()->toPlainText(), QStringLiteral("成功添加“星河旅人”任务！"));
         if (taskWindow) {
             QCOMPARE(openedRows, chapters);
             QVERIFY2(openedTitle.contains(QStringLiteral("星河旅人")), qPrintable(openedTitle));

@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/common/prompter.h"
-#include "app/common/window_helpers.h"
+#include "app/common/tooltip.h"
+#include "app/common/window_placement.h"
 #include "editor/chapter_list.h"
 
 namespace tomewick {
@@ -20,13 +21,7 @@ chapterIndexFormat::chapterIndexFormat(Prompter* prompter, std::function<int()> 
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     setFixedSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
-    if (parent) {
-        const QRect frame = parent->geometry();
-        move(frame.left() + (frame.width() - INT_WINDOW_WIDTH) / 2,
-             frame.top() + (frame.height() - INT_WINDOW_HEIGHT) / 2);
-    } else {
-        move(250, 100);
-    }
+    centreOverParent(this, size(), QPoint(250, 100));
     initUI();
 }
 

@@ -4,7 +4,8 @@
 #include <QItemSelection>
 #include <QSize>
 
-#include "app/common/window_helpers.h"
+#include "app/common/emphasis.h"
+#include "app/common/list_helpers.h"
 
 namespace tomewick {
 

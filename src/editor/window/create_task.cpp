@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -11,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextEdit>
@@ -25,7 +23,15 @@
 #include <system_error>
 
 #include "app/common/app_context.h"
-#include "app/common/window_helpers.h"
+#include "app/common/desktop.h"
+#include "app/common/emphasis.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
+#include "app/common/qt_strings.h"
+#include "app/common/rule_lines.h"
+#include "app/common/status_view.h"
+#include "app/common/tooltip.h"
+#include "app/common/window_placement.h"
 #include "dialogs/progress_window.h"
 #include "editor/link_check.h"
 #include "editor/list_export.h"
@@ -39,10 +45,6 @@
 namespace tomewick {
 namespace fs = std::filesystem;
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString count(std::size_t n) {
     return QString::number(static_cast<qulonglong>(n));
@@ -61,10 +63,7 @@ createTask::createTask(AppContext& ctx, std::string url, CreateTaskLink* link, Q
     setWindowModality(Qt::ApplicationModal);
     setWindowIcon(loadIcon(m_ctx.folder.imagesDir(), QStringLiteral("new.ico")));
     setFixedSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move((area.width() - INT_WINDOW_WIDTH) / 2, (area.height() - INT_WINDOW_HEIGHT) / 2);
-    }
+    centreOnScreen(this, size());
     initUI();
 }
 
@@ -87,7 +86,7 @@ int createTask::ruleInt(int index) const {
 }
 
 QString createTask::ruleQText(int index) const {
-    return qs(ruleText(m_rules[static_cast<std::size_t>(index)]));
+    return q(ruleText(m_rules[static_cast<std::size_t>(index)]));
 }
 
 // ---- layout -------------------------------------------------------------------------------------------
@@ -331,7 +330,7 @@ void createTask::writeRulePane() {
         insertRule(ctrl_txtRules, 3, QStringLiteral("总页数"), QString::number(ruleInt(12)));
         insertRule(ctrl_txtRules, 3, QStringLiteral("方式"),
                    model >= 0 && model < static_cast<int>(STRS_COMBOBOX_PAGES_MODEL.size())
-                       ? qs(std::string(STRS_COMBOBOX_PAGES_MODEL[static_cast<std::size_t>(model)]))
+                       ? q(std::string(STRS_COMBOBOX_PAGES_MODEL[static_cast<std::size_t>(model)]))
                        : QString::number(model));
         insertRule(ctrl_txtRules, 3, QStringLiteral("插入格式"), ruleQText(14));
     } else {
@@ -344,7 +343,9 @@ void createTask::onResreshTask() {
         return;
     }
     m_loading = true;
-    const bool firstFill = ctrl_entBookName->text().isEmpty() && ctrl_entSavePath->text().isEmpty();
+    // The book name is read by the first load only; a refresh leaves the user's fields alone.
+    const bool firstFill = !m_bookNameRead;
+    m_bookNameRead = true;
     const int pageCount = ruleInt(23);
     std::unique_ptr<progressWindow> progress;
     if (pageCount != 1) {
@@ -375,9 +376,9 @@ void createTask::onResreshTask() {
         if (name.empty()) {
             name = std::string(STR_UNNAMED_BOOK);
         }
-        ctrl_entBookName->setText(qs(name));
+        ctrl_entBookName->setText(q(name));
         const Settings settings = loadSettings(m_ctx.folder);
-        ctrl_entSavePath->setText(qs(defaultSaveFolder(m_ctx.folder, settings, name)));
+        ctrl_entSavePath->setText(q(defaultSaveFolder(m_ctx.folder, settings, name)));
     }
     if (result.pages.empty()) {
         setStatus(QStringLiteral("未能捕获到任何章节信息，请用 "), image(QStringLiteral("refresh.png")),
@@ -405,7 +406,7 @@ void createTask::onResreshTask() {
                   image(QStringLiteral("clean.png")), QStringLiteral(" 一次删除！"), false);
     }
     if (!result.warning.empty()) {
-        setStatus(QStringLiteral("\n@1%1@1").arg(qs(result.warning)), QPixmap(), QString(), false);
+        setStatus(QStringLiteral("\n@1%1@1").arg(q(result.warning)), QPixmap(), QString(), false);
     }
 }
 
@@ -418,8 +419,8 @@ void createTask::onModifyBookname(bool storing) {
     const Settings settings = loadSettings(m_ctx.folder);
     const fs::path fallback =
         settings.SavePath.empty() ? m_ctx.folder.downloadDir() : fs::path(settings.SavePath);
-    ctrl_entSavePath->setText(qs(applySaveFolderRule(ctrl_entSavePath->text().toStdString(),
-                                                     ctrl_entBookName->text().toStdString(), fallback)));
+    ctrl_entSavePath->setText(q(applySaveFolderRule(ctrl_entSavePath->text().toStdString(),
+                                                    ctrl_entBookName->text().toStdString(), fallback)));
 }
 
 void createTask::onBrowse() {
@@ -434,7 +435,7 @@ void createTask::onBrowse() {
         if (!folder.empty() && fs::is_directory(parent, ec)) {
             const Answer answer = m_ctx.prompter->question(
                 this, QStringLiteral("创建文件夹"),
-                QStringLiteral("“%1”文件夹不存在，是否要创建？\n").arg(qs(folder.filename().string())) +
+                QStringLiteral("“%1”文件夹不存在，是否要创建？\n").arg(q(folder.filename().string())) +
                     QStringLiteral(
                         "捕获时文件夹不存在会自动创建，此处可设定为其他路径。建议将保存位置设在空文件夹上"));
             if (answer == Answer::Yes && fs::create_directory(folder, ec)) {
@@ -447,8 +448,8 @@ void createTask::onBrowse() {
         }
     }
     const QString chosen =
-        m_ctx.prompter->existingDirectory(this, QStringLiteral("指定存放位置"), qs(start.string()));
-    if (isBlankStr(chosen.trimmed())) {
+        m_ctx.prompter->existingDirectory(this, QStringLiteral("指定存放位置"), q(start.string()));
+    if (chosen.trimmed().isEmpty()) {
         return;
     }
     ctrl_entSavePath->setText(chosen);
@@ -471,7 +472,7 @@ void createTask::onRename(const QModelIndex& index) {
         return;
     }
     const auto row = static_cast<std::size_t>(index.row());
-    const QString old = qs(m_model->list()[row].name);
+    const QString old = q(m_model->list()[row].name);
     const QString name =
         m_ctx.prompter->textInput(this, QStringLiteral("修改章节名称"), QStringLiteral("章节名称"), old);
     const RenameResult result =
@@ -648,7 +649,7 @@ void createTask::OK(int start) {
     }
     const std::string name = ctrl_entBookName->text().toStdString();
     if (Status check = checkBookName(name); !check.ok()) {
-        setStatus(qs(check.error()));
+        setStatus(q(check.error()));
         ctrl_entBookName->setFocus();
         return;
     }
@@ -657,7 +658,7 @@ void createTask::OK(int start) {
     TaskDraft draft{name, m_url, ctrl_entSavePath->text().toStdString(), m_rules};
     auto id = storeEditedTask(m_ctx.folder, settings, draft, m_model->list());
     if (!id) {
-        setStatus(QStringLiteral("@1任务保存失败@1：%1").arg(qs(id.error())));
+        setStatus(QStringLiteral("@1任务保存失败@1：%1").arg(q(id.error())));
         return;
     }
     m_isOK = true;
@@ -677,15 +678,15 @@ QString createTask::getExprotFilepath(const QString& extension) {
     std::error_code ec;
     const fs::path downloads = m_ctx.folder.downloadDir();
     const QString start =
-        fs::is_directory(downloads, ec) ? qs((downloads / proposed.toStdString()).string()) : proposed;
+        fs::is_directory(downloads, ec) ? q((downloads / proposed.toStdString()).string()) : proposed;
     const QString path =
         m_ctx.prompter->saveFileName(this, QStringLiteral("指定导出文件路径"), start, filter);
-    return isBlankStr(path.trimmed()) ? QString() : path;
+    return path.trimmed().isEmpty() ? QString() : path;
 }
 
 void createTask::reportExport(const QString& path, const QString& done, const std::string& error) {
     if (!error.empty()) {
-        setStatus(QStringLiteral("@1导出失败@1：%1").arg(qs(error)));
+        setStatus(QStringLiteral("@1导出失败@1：%1").arg(q(error)));
         return;
     }
     const StatusButton open{QStringLiteral("打开"), [path] { openPath(path); },

@@ -113,6 +113,7 @@ private:
     CreateTaskLink* m_link;
     RuleList m_rules{};
     bool m_started = false;
+    bool m_bookNameRead = false;
     bool m_loading = false;
     bool m_syncing = false;
     bool m_isOK = false;

@@ -3,7 +3,8 @@
 
 #include "editor/window/create_task.h"
 #include "editor/window/chapter_index_format.h"
-#include "app/common/window_helpers.h"
+#include "app/common/emphasis.h"
+#include "app/common/status_view.h"
 #include "demo_site/demo_site.h"
 #include "support/gui/gui_fixture.h"
 #include "support/http_server.h"
@@ -485,6 +486,31 @@ private slots:
         f->prompter.queuePath(QString());
         click("ctrl_btnExportText");
         QVERIFY(plain(status()).startsWith(QStringLiteral("导出失败：")));
+    }
+
+    // Pages found by the walk: the progress window shows while it runs, and closing the editor in the
+    // middle of the walk is refused until the list is in.
+    void closingDuringTheWalkWaitsForIt() {
+        demo::DemoSite slow(demo::DemoOptions{150, 0, 0});
+        QVERIFY(slow.start() > 0);
+        w = std::make_unique<createTask>(f->ctx, slow.url("/gbk/1002.html"), &link);
+        w->receiveRules(gbkRules(0));
+        bool progressShown = false, stayedOpen = false;
+        QTimer::singleShot(400, this, [&] {
+            auto* progress = w->findChild<QDialog*>();
+            progressShown = progress && progress->isVisible() &&
+                            progress->windowTitle() == QStringLiteral("捕获分页目录章节信息");
+            w->close();
+            stayedOpen = w->isVisible() && w->isLoading();
+        });
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(w->chapterList().size() == 13, 20000);
+        QVERIFY(progressShown);
+        QVERIFY(stayedOpen);
+        QVERIFY(w->isVisible());
+        QCOMPARE(plain(status()),
+                 QStringLiteral("已捕获到3页目录中共13个章节链接信息，请将多余、重复的章节删除后生成任务！"));
+        QVERIFY(!w->findChild<QDialog*>() || !w->findChild<QDialog*>()->isVisible());
     }
 
     void contentsThatDoNotArriveKeepTheList() {
