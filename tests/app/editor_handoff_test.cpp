@@ -90,7 +90,7 @@ private slots:
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (auto* task = qobject_cast<TaskStart*>(top); task && task->isVisible()) {
                     openedTitle = task->windowTitle();
-                    openedRows = task->chapterList()->topLevelItemCount();
+                    openedRows = gui::control<QTreeWidget>(*task, "ctrl_treeChapters")->topLevelItemCount();
                     task->close();
                     watch.stop();
                     return;
@@ -102,11 +102,13 @@ private slots:
         watch.stop();
 
         QVERIFY(editor.isOK());
-        QCOMPARE(window.taskList()->topLevelItemCount(), 2);
-        QTreeWidgetItem* top = window.taskList()->topLevelItem(0);
+        auto* tasks = gui::control<QTreeWidget>(window, "ctrl_treeTasks");
+        QCOMPARE(tasks->topLevelItemCount(), 2);
+        QTreeWidgetItem* top = tasks->topLevelItem(0);
         QCOMPARE(top->text(1), QStringLiteral("星河旅人"));
         QCOMPARE(top->text(2), QString::number(chapters));
-        QCOMPARE(window.statusLine()->toPlainText(), QStringLiteral("成功添加“星河旅人”任务！"));
+        QCOMPARE(gui::control<StatusView>(window, "ctrl_status")->toPlainText(),
+                 QStringLiteral("成功添加“星河旅人”任务！"));
         if (taskWindow) {
             QCOMPARE(openedRows, chapters);
             QVERIFY2(openedTitle.contains(QStringLiteral("星河旅人")), qPrintable(openedTitle));
