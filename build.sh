@@ -15,7 +15,7 @@ mode=${1:-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake ninja-build g++ pkg-config git
-  libcurl4-openssl-dev libgumbo-dev libpcre2-dev libuchardet-dev libicu-dev libsqlite3-dev
+  libcurl4-openssl-dev zlib1g-dev libgumbo-dev libpcre2-dev libuchardet-dev libicu-dev libsqlite3-dev
   libzip-dev libxlsxwriter-dev nlohmann-json3-dev libgtest-dev libcpp-httplib-dev libopencc-dev)
 gui_packages=(qt6-base-dev libqt6svg6-dev qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk)
 test_packages=(xvfb xauth unzip epubcheck desktop-file-utils appstream python3-openpyxl)

@@ -9,6 +9,8 @@
 #include "engine/fetch.h"
 #include "engine/file_utils.h"
 #include "engine/html_tree.h"
+#include "engine/memory_budget.h"
+#include "engine/page_reader.h"
 #include "engine/numerals.h"
 #include "engine/tag_select.h"
 #include "engine/text_cleanup.h"
@@ -51,7 +53,15 @@ Result<std::string> pageTextFromHtml(const std::string& html, int model, std::st
                                      std::string_view attribute, std::string_view value, int op, int ahead,
                                      int behind, std::string_view expression1, std::string_view expression2,
                                      int regular) {
-    auto doc = HtmlDocument::parse(html);
+    return pageTextFromDocument(HtmlDocument::parse(html), model, name, attribute, value, op, ahead, behind,
+                                expression1, expression2, regular);
+}
+
+Result<std::string> pageTextFromDocument(const std::shared_ptr<const HtmlDocument>& doc, int model,
+                                         std::string_view name, std::string_view attribute,
+                                         std::string_view value, int op, int ahead, int behind,
+                                         std::string_view expression1, std::string_view expression2,
+                                         int regular) {
     // The chapter rule has no regular-expression flag: its value is always plain text.
     auto parts = selectTags(doc, model, name, attribute, value, 0);
     if (!parts)
@@ -78,18 +88,25 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
     result.texts.reserve(result.urls.size());
     for (std::size_t i = 0; i < result.urls.size(); ++i) {
         const std::string& address = result.urls[i];
-        auto response = getHtmlRequests(address, timeout, _try);
-        // A page that did not arrive fails; a missing page (404) is one the chapter lacks.
-        if (pageDidNotArrive(response)) {
+        // The page's memory is counted against every other page being read at the same time.
+        MemoryHold hold;
+        ReadPage page = readPage(address, code, INT_MAX_CHAPTER_BODY_BYTES, timeout, _try, hold);
+        if (!page.refusal.empty()) {
+            result.error = page.refusal;
             result.failed.push_back(address);
             result.texts.emplace_back();
             continue;
         }
-        const std::string pageCode = resolvePageCode(response, code);
+        // A page that did not arrive fails; a missing page (404) is one the chapter lacks.
+        if (!page.doc) {
+            result.failed.push_back(address);
+            result.texts.emplace_back();
+            continue;
+        }
         if (result.code.empty())
-            result.code = pageCode;
-        auto text = pageTextFromHtml(getHtmlContent(*response, 1, pageCode), model, name, attribute, value,
-                                     op, ahead, behind, expression1, expression2, regular);
+            result.code = page.code;
+        auto text = pageTextFromDocument(page.doc, model, name, attribute, value, op, ahead, behind,
+                                         expression1, expression2, regular);
         if (!text)
             result.error = text.error();
         result.texts.push_back(text.valueOr(std::string()));
@@ -108,7 +125,8 @@ Status captureChapter(const std::string& url, const CaptureRequest& rules, int t
     // Saving a chapter with a page missing would mark it complete and lose that page for good;
     // failing it lets a later pass fetch it whole.
     if (!chapter.failed.empty()) {
-        return Status::failure("未能获取章节页：" + chapter.failed.front());
+        return Status::failure(chapter.error.empty() ? "未能获取章节页：" + chapter.failed.front()
+                                                     : chapter.error);
     }
     if (countCodePoints(chapter.texts.front()) < static_cast<std::size_t>(INT_MIN_COUNT_ERR_TEXT)) {
         if (!chapter.error.empty())

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "engine/result.h"
 
 namespace tomewick {
+
+class HtmlDocument;
 
 struct ChapterTexts {
     std::vector<std::string> texts;   // processed text of each page
@@ -33,6 +36,13 @@ Result<std::string> pageTextFromHtml(const std::string& html, int model, std::st
                                      std::string_view attribute, std::string_view value, int op, int ahead,
                                      int behind, std::string_view expression1, std::string_view expression2,
                                      int regular);
+
+// The same on a parsed page.
+Result<std::string> pageTextFromDocument(const std::shared_ptr<const HtmlDocument>& doc, int model,
+                                         std::string_view name, std::string_view attribute,
+                                         std::string_view value, int op, int ahead, int behind,
+                                         std::string_view expression1, std::string_view expression2,
+                                         int regular);
 
 // The 17 values of one capture: 0 ContentModel, 1 ContentTagName, 2 ContentAttrName, 3 ContentAttrValue,
 // 4 page encoding, 5 ContentPage, 6 PageModel, 7 PageUrl, 8 TrimModel, 9 DelAhead, 10 DelBehind,

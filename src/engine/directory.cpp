@@ -11,6 +11,8 @@
 #include "engine/fetch.h"
 #include "engine/html_tree.h"
 #include "engine/log.h"
+#include "engine/memory_budget.h"
+#include "engine/page_reader.h"
 #include "engine/tag_select.h"
 #include "engine/url.h"
 
@@ -190,7 +192,17 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
         if (!fetched.insert(*address).second)
             break;
 
-        auto response = getHtmlRequests(*address, timeout, _try);
+        MemoryHold hold;
+        ReadPage read = readPage(*address, code, INT_MAX_BODY_BYTES, timeout, _try, hold);
+        if (!read.refusal.empty()) {
+            if (page == 1)
+                result.error = read.refusal;
+            else
+                result.warning =
+                    "目录第" + std::to_string(page) + "页未能读取，目录可能不完整：" + read.refusal;
+            break;
+        }
+        const std::optional<HttpResponse>& response = read.response;
         // A page that did not arrive ends the walk like the end of the book would; say so, because
         // the pages after it may hold chapters.
         if (pageDidNotArrive(response)) {
@@ -205,8 +217,8 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
         // A later page redirected to one already walked is the same page again.
         if (response->url != *address && !fetched.insert(response->url).second)
             break;
-        const std::string pageCode = resolvePageCode(response, code);
-        auto doc = HtmlDocument::parse(getHtmlContent(*response, 1, pageCode));
+        const std::string& pageCode = read.code;
+        const std::shared_ptr<const HtmlDocument>& doc = read.doc;
         if (page == 1 && !response->url.empty() && response->url != url) {
             // A query the redirect added (a session id) is not part of the folder links live in.
             base = response->url.substr(0, response->url.find_first_of("?#"));

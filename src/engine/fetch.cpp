@@ -10,6 +10,7 @@
 #include "engine/constants.h"
 #include "engine/encoding.h"
 #include "engine/log.h"
+#include "engine/memory_budget.h"
 
 namespace tomewick {
 namespace {
@@ -27,17 +28,33 @@ using EasyPtr = std::unique_ptr<CURL, EasyCloser>;
 struct Transfer {
     HttpResponse response;
     std::size_t maxBody = INT_MAX_BODY_BYTES;
+    MemoryHold* hold = nullptr;
     bool tooLarge = false;
+    bool refused = false;
 };
+
+// The first piece of a body taken from the budget; most pages never need more.
+constexpr std::size_t kFirstBodyBytes = 256 * 1024;
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    if (t->response.body.size() + n > t->maxBody) {
+    std::string& body = t->response.body;
+    if (body.size() + n > t->maxBody) {
         t->tooLarge = true;
         return 0;  // ends the transfer with a write error
     }
-    t->response.body.append(data, n);
+    if (t->hold && body.size() + n > body.capacity()) {
+        // The buffer grows by doubling, each step taken from the budget before it is made.
+        const std::size_t capacity =
+            std::min(std::max({body.capacity() * 2, body.size() + n, kFirstBodyBytes}), t->maxBody);
+        if (!t->hold->reserve(capacity)) {
+            t->refused = true;
+            return 0;
+        }
+        body.reserve(capacity);
+    }
+    body.append(data, n);
     return n;
 }
 
@@ -66,9 +83,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-// One attempt; the error text when it produced no response.
-std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, std::size_t maxBody,
-                                      std::string& error) {
+enum class AttemptEnd { Response, Failed, Final };
+
+// One attempt; the error text when it produced no response (Final: trying again is of no use).
+std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const FetchLimits& limits,
+                                      std::string& error, AttemptEnd& end) {
+    end = AttemptEnd::Failed;
+    const std::size_t maxBody = limits.maxBodyBytes;
     EasyPtr easy(curl_easy_init());
     if (!easy) {
         error = "curl_easy_init failed";
@@ -77,6 +98,7 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, std::
     CURL* c = easy.get();
     Transfer t;
     t.maxBody = maxBody;
+    t.hold = limits.hold;
     char errbuf[CURL_ERROR_SIZE] = {};
 
     // Browsers send a blank inside an address as %20; the client refuses the address otherwise.
@@ -117,8 +139,12 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, std::
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
-        if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        if (t.refused) {
+            error = "内存预算不足，页面未读取（同时读取的页面过多或过大）";
+            end = AttemptEnd::Final;
+        } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
             error = "page larger than " + std::to_string(maxBody) + " bytes, refused";
+            end = AttemptEnd::Final;
         } else {
             error = curl_easy_strerror(rc);
             if (errbuf[0] != '\0') {
@@ -135,6 +161,7 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, std::
     char* effective = nullptr;
     curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
     t.response.url = effective ? effective : address;
+    end = AttemptEnd::Response;
     return std::move(t.response);
 }
 
@@ -222,18 +249,31 @@ std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout,
 
 std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout, int _try,
                                             std::size_t maxBodyBytes) {
+    FetchLimits limits;
+    limits.maxBodyBytes = maxBodyBytes;
+    return getHtmlRequests(url, timeout, _try, limits);
+}
+
+std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout, int _try,
+                                            const FetchLimits& limits) {
     initCurlOnce();
     // Zero would mean "no limit" to libcurl.
     timeout = std::max(timeout, 1);
     const int attempts = std::max(_try, 0) + 1;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         std::string error;
-        auto res = fetchOnce(url, timeout, maxBodyBytes, error);
+        AttemptEnd end = AttemptEnd::Failed;
+        auto res = fetchOnce(url, timeout, limits, error, end);
         if (res) {
             return res;
         }
         logLine("fetch " + url + ": attempt " + std::to_string(attempt) + " of " + std::to_string(attempts) +
                 " failed: " + error);
+        if (end == AttemptEnd::Final) {
+            if (limits.refusal)
+                *limits.refusal = error;
+            break;
+        }
     }
     return std::nullopt;
 }

@@ -18,8 +18,21 @@ struct HttpResponse {
     std::string body;
 };
 
-// Largest body accepted; a bigger one ends the attempt instead of filling memory.
+// Largest body accepted; a bigger one ends the fetch instead of filling memory.
 inline constexpr std::size_t INT_MAX_BODY_BYTES = std::size_t{64} * 1024 * 1024;
+// Largest chapter page: real ones are a few hundred kilobytes, and up to Thread of them are read at once.
+inline constexpr std::size_t INT_MAX_CHAPTER_BODY_BYTES = std::size_t{8} * 1024 * 1024;
+
+class MemoryHold;
+
+struct FetchLimits {
+    std::size_t maxBodyBytes = INT_MAX_BODY_BYTES;
+    // When set, the body's bytes are taken from this hold's budget as they arrive.
+    MemoryHold* hold = nullptr;
+    // Set to the reason when the body was refused (over the limit, or the budget would not take it);
+    // no further attempt is made then.
+    std::string* refusal = nullptr;
+};
 
 // One attempt ends after this many times the time-out whatever arrives: the time-out itself only
 // bounds each wait for data, so a server sending a byte now and then would hold a worker for ever.
@@ -39,6 +52,9 @@ std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout 
 // The same with a smaller body limit, for tests.
 std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout, int _try,
                                             std::size_t maxBodyBytes);
+// The same within `limits`. A body over the limit ends the fetch: another attempt would be as large.
+std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout, int _try,
+                                            const FetchLimits& limits);
 
 // The charsets a response names for itself: the Content-Type header's, then those of <meta> tags
 // near the top of the page, as written.
