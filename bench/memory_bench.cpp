@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,14 +70,21 @@ public:
         m_big = text + "</div></body></html>";
         m_near = m_big.substr(0, 7 * kMiB) + "</div></body></html>";
         m_bomb = gzipOf(1024 * kMiB);
-        m_server.Get(R"(/sized/\d+\.html)", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(m_big, "text/html; charset=utf-8");
-        });
-        m_server.Get(R"(/near/\d+\.html)", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(m_near, "text/html; charset=utf-8");
-        });
+        // Served from the one copy: a copy per response would make this process, not the tool, large.
+        auto sized = [](const std::string& page) {
+            return [&page](const httplib::Request&, httplib::Response& res) {
+                res.set_content_provider(page.size(), "text/html; charset=utf-8",
+                                         [&page](size_t offset, size_t length, httplib::DataSink& sink) {
+                                             return sink.write(page.data() + offset,
+                                                               std::min<std::size_t>(length, 65536));
+                                         });
+            };
+        };
+        m_server.Get(R"(/sized/\d+\.html)", sized(m_big));
+        m_server.Get(R"(/near/\d+\.html)", sized(m_near));
         m_server.Get(R"(/chunked/\d+\.html)", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+            res.set_chunked_content_provider("application/octet-stream", [this](size_t offset,
+                                                                                httplib::DataSink& sink) {
                 if (offset >= m_big.size()) {
                     sink.done();
                     return true;
@@ -84,9 +93,10 @@ public:
             });
         });
         m_server.Get(R"(/endless/\d+\.html)", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
-                return !m_stopping && sink.write(m_big.data() + offset % (16 * kMiB), 65536);
-            });
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+                    return !m_stopping && sink.write(m_big.data() + offset % (16 * kMiB), 65536);
+                });
         });
         m_server.Get(R"(/bomb/\d+\.html)", [this](const httplib::Request&, httplib::Response& res) {
             res.set_header("Content-Encoding", "gzip");
@@ -101,7 +111,9 @@ public:
         m_server.stop();
         m_thread.join();
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
 
 private:
     std::string m_big, m_near, m_bomb;
@@ -141,7 +153,8 @@ RuleSet chapterRules() {
 
 void setSetting(const ProgramFolder& folder, const std::string& name, const std::string& value) {
     setDatabFromSQL(folder, "DELETE FROM setup WHERE name=?", {SqlValue{name}});
-    setDatabFromSQL(folder, "INSERT INTO setup (name, value) VALUES (?, ?)", {SqlValue{name}, SqlValue{value}});
+    setDatabFromSQL(folder, "INSERT INTO setup (name, value) VALUES (?, ?)",
+                    {SqlValue{name}, SqlValue{value}});
 }
 
 struct Outcome {
@@ -151,8 +164,8 @@ struct Outcome {
 };
 
 Outcome runCli(const fs::path& cli, const Folder& f, std::int64_t id) {
-    std::vector<std::string> args = {cli.string(), "--program-dir", f.dir.string(), "run", std::to_string(id),
-                                     "--mode", "multi"};
+    std::vector<std::string> args = {cli.string(),       "--program-dir", f.dir.string(), "run",
+                                     std::to_string(id), "--mode",        "multi"};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -160,15 +173,26 @@ Outcome runCli(const fs::path& cli, const Folder& f, std::int64_t id) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, (f.dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (f.dir / "stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Outcome o;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        // The child's own high-water mark, read while it runs: the rusage of a spawned child also
+        // counts this process's memory from before the exec.
+        const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
         int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        o.peakMb = usage.ru_maxrss / 1024.0;
+        long peakKb = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            std::ifstream in(statusFile);
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("VmHWM:", 0) == 0)
+                    peakKb = std::max(peakKb, std::stol(line.substr(6)));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        o.peakMb = peakKb / 1024.0;
         o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -176,7 +200,8 @@ Outcome runCli(const fs::path& cli, const Folder& f, std::int64_t id) {
     return o;
 }
 
-void runCase(const fs::path& cli, const std::string& name, const std::vector<std::string>& urls, int threads) {
+void runCase(const fs::path& cli, const std::string& name, const std::vector<std::string>& urls,
+             int threads) {
     Folder f(name);
     createSetupTable(f.folder);
     setSetting(f.folder, "Thread", std::to_string(threads));
@@ -197,12 +222,13 @@ void runCase(const fs::path& cli, const std::string& name, const std::vector<std
         return;
     }
     const Outcome o = runCli(cli, f, *id);
-    std::printf("%-34s Thread %2d: peak resident %7.1f MB, exit %d, %.1f s\n", name.c_str(), threads, o.peakMb, o.code,
-                o.seconds);
+    std::printf("%-34s Thread %2d: peak resident %7.1f MB, exit %d, %.1f s\n", name.c_str(), threads,
+                o.peakMb, o.code, o.seconds);
     std::fflush(stdout);
 }
 
-std::vector<std::string> numbered(const std::string& prefix, int n, const std::function<std::string(const std::string&)>& url) {
+std::vector<std::string> numbered(const std::string& prefix, int n,
+                                  const std::function<std::string(const std::string&)>& url) {
     std::vector<std::string> urls;
     for (int i = 1; i <= n; ++i)
         urls.push_back(url(prefix + std::to_string(i) + ".html"));

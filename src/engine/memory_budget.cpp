@@ -1,6 +1,14 @@
 #include "engine/memory_budget.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tomewick {
+
+namespace {
+constexpr std::size_t kTrimAfterBytes = std::size_t{16} * 1024 * 1024;
+}  // namespace
 
 MemoryBudget::MemoryBudget(std::size_t total) : m_total(total) {}
 
@@ -48,6 +56,16 @@ void MemoryBudget::give(std::size_t bytes) {
     m_freed.notify_all();
 }
 
+void returnLargeBlocksToTheSystem() {
+#if defined(__GLIBC__)
+    // A fixed threshold also turns off glibc's raising of it.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Each arena keeps what its threads freed; a few arenas keep a few pages' parse trees, not Thread of
+    // them.
+    mallopt(M_ARENA_MAX, 8);
+#endif
+}
+
 MemoryBudget& pageMemoryBudget() {
     static MemoryBudget budget(INT_PAGE_MEMORY_BUDGET);
     return budget;
@@ -65,8 +83,14 @@ bool MemoryHold::reserve(std::size_t bytes) {
 void MemoryHold::release() {
     if (m_held == 0)
         return;
+    const std::size_t held = m_held;
     m_budget->give(m_held);
     m_held = 0;
+#if defined(__GLIBC__)
+    // A big page's parse tree was freed in small pieces, which the allocator keeps: give them back.
+    if (held >= kTrimAfterBytes)
+        malloc_trim(0);
+#endif
 }
 
 }  // namespace tomewick

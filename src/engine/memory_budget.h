@@ -37,6 +37,12 @@ private:
     int m_waitingHolders = 0;  // of them, waiting for more
 };
 
+// Makes large blocks (page bodies, decoded pages) come from the system and go back to it when freed.
+// Without it glibc raises its threshold as big blocks are freed and then keeps them in each thread's
+// arena, so many threads reading big pages one after another hold far more than the budget. Call
+// once at start-up, before threads start.
+void returnLargeBlocksToTheSystem();
+
 // The process-wide budget of page memory.
 MemoryBudget& pageMemoryBudget();
 

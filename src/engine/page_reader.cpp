@@ -30,8 +30,8 @@ std::size_t pageParseEstimate(std::string_view body) {
     return body.size() * kCopiesOfTheText + tagBytes * kBytesPerTagByte + tags * kBytesPerTag;
 }
 
-ReadPage readPage(const std::string& url, std::string_view code, std::size_t maxBodyBytes, int timeout, int _try,
-                  MemoryHold& hold) {
+ReadPage readPage(const std::string& url, std::string_view code, std::size_t maxBodyBytes, int timeout,
+                  int _try, MemoryHold& hold) {
     ReadPage page;
     // Taken before the fetch, so an ordinary page never waits for the budget in the middle of a transfer.
     if (!hold.reserve(kFirstPageBytes)) {

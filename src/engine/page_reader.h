@@ -26,8 +26,8 @@ struct ReadPage {
 // Fetches `url` (`code` "自动检测" or an encoding name), and unless the page did not arrive
 // (pageDidNotArrive) decodes it with blanks between tags removed and parses it. The memory stays
 // in `hold` until the caller is done with the page.
-ReadPage readPage(const std::string& url, std::string_view code, std::size_t maxBodyBytes, int timeout, int _try,
-                  MemoryHold& hold);
+ReadPage readPage(const std::string& url, std::string_view code, std::size_t maxBodyBytes, int timeout,
+                  int _try, MemoryHold& hold);
 
 // Most bytes decoding and parsing `body` may take: the decoded copies, and the parser's nodes by the
 // bytes inside tags and the number of tags (measured on Gumbo with hostile pages of nothing but tags).

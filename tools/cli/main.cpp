@@ -10,6 +10,7 @@
 #include "cli_options.h"
 #include "commands.h"
 #include "engine/log.h"
+#include "engine/memory_budget.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr std::string_view kUsage =
 int main(int argc, char** argv) {
     using namespace tomewick;
     std::vector<std::string> args(argv + 1, argv + argc);
+    returnLargeBlocksToTheSystem();
 
     // Engine diagnostics never mix with the results on standard output.
     setLogSink([](std::string_view line) { std::cerr << line << '\n'; });
