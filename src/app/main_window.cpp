@@ -15,6 +15,7 @@
 #include "sites/window/web_site_manager.h"
 #include "storage/db_operations.h"
 #include "storage/task_store.h"
+#include "wizard/window/capture_task.h"
 #include "tasks/final_output.h"
 
 #include <QApplication>
@@ -389,7 +390,8 @@ void main::receiveDatas(int timeout, int tries, int threads, const QString& code
 }
 
 void main::onNewTask() {
-    setStatus(QStringLiteral("@1新建任务向导@1尚未提供，请用命令行工具 tomewick-cli add 新建任务。"));
+    captureTask wizard(m_ctx, this);
+    wizard.exec();
 }
 
 void main::onOpenTask() {

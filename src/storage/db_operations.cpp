@@ -8,6 +8,18 @@
 
 namespace tomewick {
 
+std::string escapeLike(std::string_view text) {
+    std::string pattern;
+    pattern.reserve(text.size());
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern;
+}
+
 namespace {
 
 Result<Connection> openDb(const ProgramFolder& folder, std::string_view db) {
@@ -27,18 +39,9 @@ bool createTables(const ProgramFolder& folder, std::string_view db,
     return ok;
 }
 
-// Escapes LIKE's wildcards so the text matches only itself.
+// The text followed by LIKE's "any rest".
 std::string likePrefix(std::string_view text) {
-    std::string pattern;
-    pattern.reserve(text.size() + 1);
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') {
-            pattern += '\\';
-        }
-        pattern += c;
-    }
-    pattern += '%';
-    return pattern;
+    return escapeLike(text) + '%';
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ inline constexpr std::array<std::string_view, 6> STRS_TABLE_NAMES = {"setup", "W
                                                                      "log",   "CaptureTask", "ChaptersList"};
 bool isKnownTable(std::string_view table);
 
+// Typed text as a LIKE pattern that matches only itself ('%', '_' and '\' escaped for ESCAPE '\').
+std::string escapeLike(std::string_view text);
+
 // Runs one query; all rows, columns in query order. Fails with the database's reason.
 Result<std::vector<SqlRow>> getDatabFromSQL(const ProgramFolder& folder, std::string_view statement,
                                             const SqlParams& params = {}, std::string_view db = SYSTEM_DB);

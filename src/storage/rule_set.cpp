@@ -244,27 +244,31 @@ std::map<std::string, std::string> getDictFromDb(const ProgramFolder& folder, st
     return map;
 }
 
+Status writePresetRules(Connection& connection, std::int64_t site_id, const RuleSet& rules, int op) {
+    if (op != 0 && op != 1) {
+        return Status::failure("unknown rule write " + std::to_string(op));
+    }
+    auto statement = connection.prepare(op == 0 ? "INSERT INTO CaptureSetup (site_id, name, value) VALUES (?, ?, ?)"
+                                                : "UPDATE CaptureSetup SET value = ? WHERE site_id = ? AND name = ?");
+    if (!statement) {
+        return Status::failure(statement.error());
+    }
+    for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
+        const std::string key(info.key);
+        Status s = op == 0 ? statement->execute({site_id, key, rules.get(info.key)})
+                           : statement->execute({rules.get(info.key), site_id, key});
+        if (!s) {
+            return s;
+        }
+    }
+    return success();
+}
+
 bool createRuleSql(const ProgramFolder& folder, std::int64_t site_id, const RuleSet& rules, int op) {
     if (op != 0 && op != 1) {
         return false;
     }
-    auto write = [&](Connection& connection) {
-        auto statement =
-            connection.prepare(op == 0 ? "INSERT INTO CaptureSetup (site_id, name, value) VALUES (?, ?, ?)"
-                                       : "UPDATE CaptureSetup SET value = ? WHERE site_id = ? AND name = ?");
-        if (!statement) {
-            return Status::failure(statement.error());
-        }
-        for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
-            const std::string key(info.key);
-            Status s = op == 0 ? statement->execute({site_id, key, rules.get(info.key)})
-                               : statement->execute({rules.get(info.key), site_id, key});
-            if (!s) {
-                return s;
-            }
-        }
-        return success();
-    };
+    auto write = [&](Connection& connection) { return writePresetRules(connection, site_id, rules, op); };
     return inTransaction(folder.database(SYSTEM_DB), write).ok();
 }
 

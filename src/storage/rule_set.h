@@ -89,6 +89,8 @@ std::map<std::string, std::string> getDictFromDb(const ProgramFolder& folder, st
 // op 0: inserts the 24 rows of the site in key order; op 1: updates the existing rows of the site
 // whose name is a rule key, adding none. One transaction.
 bool createRuleSql(const ProgramFolder& folder, std::int64_t site_id, const RuleSet& rules, int op = 0);
+// The same inside the caller's transaction.
+Status writePresetRules(Connection& connection, std::int64_t site_id, const RuleSet& rules, int op = 0);
 
 // The six typed rule rows of a task (types 0-5), inside the caller's transaction.
 Status writeTaskRules(Connection& connection, std::int64_t task_id, const RuleList& rules);

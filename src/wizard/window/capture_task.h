@@ -3,14 +3,36 @@
 // The rule wizard: six pages from the table-of-contents address through the contents and chapter
 // rules and their live tests to saving a preset or handing the rules to the chapter list editor.
 
+#include "editor/window/create_task.h"
+#include "storage/rule_set.h"
+#include "wizard/window/show_source_code.h"
+
 #include <QDialog>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
 
 namespace tomewick {
 
 struct AppContext;
+class StatusView;
 
 // What the preset site manager offers the wizard it opened in preset-edit mode.
 class SiteManagerLink {
@@ -22,7 +44,7 @@ public:
     virtual void setCurrentItemName(const QString& name) = 0;
 };
 
-class captureTask : public QDialog {
+class captureTask : public QDialog, public CreateTaskLink, public SourceCodeReceiver {
     Q_OBJECT
 public:
     static constexpr int INT_WINDOW_WIDTH = 580;
@@ -38,14 +60,180 @@ public:
     std::int64_t taskId() const { return m_intTaskId; }
     // Set when the wizard may close without asking.
     bool isOK() const { return m_isOK; }
+    bool isDirectCreateTask() const { return m_isDirectCreateTask; }
+    int currentPage() const { return m_intTaskTabIndex; }
+    // True while a test or a fetch runs (the window stays responsive meanwhile).
+    bool isBusy() const { return m_busy; }
+
+    // Navigation
+    void onPrevious();
+    void onNext();
+    void setNavigationButtonState();
+    // Page 0
+    void onQueryWebsite();
+    void onSearchInBrowser();
+    // Page 1 and 2: the contents rule and its test
+    bool onDirTest();
+    bool isCorrectDirRule();
+    void onSelectedDirModel();
+    void onSetDirPage();
+    void onSelectedDirRules();
+    // Result list of page 2: the chosen chapter; column 0 link, 1 name, other "name\nlink".
+    QString getChapterInfo(int column = 0) const;
+    void onChapterListClicked();
+    // The row's pop-up entries 1-4 on the selected chapter.
+    void onChapterMenuAction(int entry);
+    // Page 3 and 4: the chapter rule and its test
+    bool onTextTest();
+    bool isCorrectTextRule();
+    void onSelectedTextModel();
+    void onSetTextPage();
+    void onSelectedTextRules();
+    void onSetPageCount();
+    void onSetDeleteLines();
+    void onSelectedCleanAD();
+    void onChangeTextPanel();
+    void insertText2Test(const QString& text, const QString& tag = {}, bool clean = false);
+    // Page 5: saving and hand-off
+    void writeAllRuleInfos();
+    bool onSaveRule();
+    void onCreateTask();
+    void setWebsiteBaseValue(std::int64_t site_id);
+    void setWidgetValue(const std::map<std::string, std::string>& map);
+    // The rules as the fields show them now (page counts as stored: 1 when paging is off).
+    RuleSet currentRules() const;
+    // The source viewer's pick: type 0 contents rule, 1 chapter rule.
+    void receiveTagInfo(int type, int model, const QString& name = {}, const QString& attribute = {},
+                        const QString& value = {}) override;
+    void sourceViewerClosed() override;
+    showSourceCode* sourceViewer() const { return m_sourceViewer; }
+    void onSeeSourceCode(int op = 0, const QString& url = {});
+
+    // CreateTaskLink
+    void addTaskToMainWindow(std::int64_t task_id, int start) override;
+    void closeOnGiveUp() override;
+
+    // Replaces the browser and the editor for tests: the address opened, the editor shown.
+    using AddressOpener = std::function<void(const QString& url)>;
+    void setAddressOpener(AddressOpener opener) { m_openAddress = std::move(opener); }
+    using EditorOpener = std::function<void(createTask& editor)>;
+    void setEditorOpener(EditorOpener opener) { m_openEditor = std::move(opener); }
+    StatusView* statusLine() const { return ctrl_status; }
 
 protected:
-    std::int64_t m_intTaskId = 0;
-    bool m_isOK = false;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
+    void initUI();
+    QWidget* initPageUrl();
+    QWidget* initPageDirRule();
+    QWidget* initPageDirTest();
+    QWidget* initPageTextRule();
+    QWidget* initPageTextTest();
+    QWidget* initPageSave();
+    QTextEdit* makeNote(QWidget* parent, const QString& name, const QString& text, int pointSize);
+    void init_datas();
+    void setupNewTaskMode();
+    void setupPresetEditMode();
+    void loadPreset(std::int64_t site_id);
+    void advance();
+    void onTabChanged(int index);
+    void setStatus(const QString& text, bool clear = true);
+    void tip(QWidget* widget, const QString& text);
+    void openAddress(const QString& url);
+    bool askClose();
+    void makeNameSuggestions();
+    void showChapterMenu(const QPoint& pos);
+    // Runs engine work off the GUI thread; false when the wizard was closed meanwhile.
+    bool runJob(const QString& title, bool progress, const std::function<void(class ProgressReporter&)>& work);
+    // (page text, encoding name); ("", "") when no good response arrived.
+    std::pair<std::string, std::string> getHtmlFromUrl(const std::string& url);
+    std::string toc() const;
+
     AppContext& m_ctx;
     SiteManagerLink* m_manager = nullptr;
+    std::int64_t m_intTaskId = 0;
+    int m_intTaskTabIndex = 0;
+    bool m_isOK = false;
+    bool m_isDirectCreateTask = false;
+    bool m_isSavedRule = false;
+    bool m_isSeeLastPage = false;
+    bool m_busy = false;
+    bool m_closeRequested = false;
+    bool m_closing = false;
+    QStringList m_presetNames;
+    QStringList m_presetDomains;
+    QTreeWidgetItem* m_lastSelected = nullptr;
+    QPointer<showSourceCode> m_sourceViewer;
+    AddressOpener m_openAddress;
+    EditorOpener m_openEditor;
+
+    // Frame
+    QTabWidget* ctrl_notebook = nullptr;
+    QPushButton* ctrl_btnPrevious = nullptr;
+    QPushButton* ctrl_btnNext = nullptr;
+    QPushButton* ctrl_btnSaveRule = nullptr;
+    QPushButton* ctrl_btnCancel = nullptr;
+    StatusView* ctrl_status = nullptr;
+    class ToolTip* m_tipNext = nullptr;
+    class ToolTip* m_tipSaveRule = nullptr;
+    // Page 0
+    QLineEdit* ctrl_entryUrl = nullptr;
+    QPushButton* ctrl_btnQuery = nullptr;
+    QLineEdit* ctrl_entrySearch = nullptr;
+    QComboBox* ctrl_cbbAddition = nullptr;
+    QComboBox* ctrl_cbbEngine = nullptr;
+    QComboBox* ctrl_cbbPresets = nullptr;
+    QPushButton* ctrl_btnSearch = nullptr;
+    // Page 1
+    QComboBox* ctrl_cbbDirRules = nullptr;
+    QComboBox* ctrl_cbbDirCode = nullptr;
+    QPushButton* ctrl_btnDirSource = nullptr;
+    QComboBox* ctrl_cbbDirModel = nullptr;
+    QComboBox* ctrl_cbbDirTagName = nullptr;
+    QComboBox* ctrl_cbbDirAttrName = nullptr;
+    QLineEdit* ctrl_entryDirValue = nullptr;
+    QCheckBox* ctrl_chkDirRegular = nullptr;
+    QCheckBox* ctrl_chkDirPage = nullptr;
+    QComboBox* ctrl_cbbDirPageModel = nullptr;
+    QSpinBox* ctrl_spbDirPage = nullptr;
+    QComboBox* ctrl_cbbDirPageUrl = nullptr;
+    QComboBox* ctrl_cbbBookTag = nullptr;
+    QComboBox* ctrl_cbbBookAttr = nullptr;
+    QLineEdit* ctrl_entryBookValue = nullptr;
+    QPushButton* ctrl_btnDirTest = nullptr;
+    // Page 2
+    QTreeWidget* ctrl_treeChapters = nullptr;
+    // Page 3
+    QComboBox* ctrl_cbbTextRules = nullptr;
+    QComboBox* ctrl_cbbTextCode = nullptr;
+    QPushButton* ctrl_btnTextSource = nullptr;
+    QComboBox* ctrl_cbbTextModel = nullptr;
+    QComboBox* ctrl_cbbTextTagName = nullptr;
+    QComboBox* ctrl_cbbTextAttrName = nullptr;
+    QLineEdit* ctrl_entryTextValue = nullptr;
+    QPushButton* ctrl_btnTextTest = nullptr;
+    QCheckBox* ctrl_chkTextPage = nullptr;
+    QComboBox* ctrl_cbbTextPageModel = nullptr;
+    QSpinBox* ctrl_spbTextPage = nullptr;
+    QComboBox* ctrl_cbbTextPageUrl = nullptr;
+    // Page 4
+    StatusView* ctrl_textTest = nullptr;
+    QPushButton* ctrl_btnTools = nullptr;
+    QPushButton* ctrl_btnRefresh = nullptr;
+    QTextEdit* ctrl_textNote4 = nullptr;
+    QGroupBox* ctrl_frameTools = nullptr;
+    QComboBox* ctrl_cbbTrim = nullptr;
+    QSpinBox* ctrl_spbDelAhead = nullptr;
+    QSpinBox* ctrl_spbDelBehind = nullptr;
+    QComboBox* ctrl_cbbCleanAd1 = nullptr;
+    QLineEdit* ctrl_entryCleanAd2 = nullptr;
+    QCheckBox* ctrl_chkAdRegular = nullptr;
+    // Page 5
+    QComboBox* ctrl_cbbSiteName = nullptr;
+    QTextEdit* ctrl_textSiteNote = nullptr;
+    QTextEdit* ctrl_textSummary = nullptr;
 };
 
 }  // namespace tomewick

@@ -1,0 +1,391 @@
+// The contents rule page and its test.
+
+#include "wizard/window/capture_task.h"
+
+#include "app/common/app_context.h"
+#include "app/common/window_helpers.h"
+#include "engine/constants.h"
+#include "engine/directory.h"
+#include "engine/fetch.h"
+#include "wizard/rule_checks.h"
+#include "wizard/rule_diagnosis.h"
+#include "wizard/window/capture_task_texts.h"
+#include "wizard/window/wizard_widgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tomewick {
+
+using namespace wizard_texts;
+
+namespace {
+
+struct TocRule {
+    const char* text;
+    int model;
+    const char* tag;      // nullptr: unchanged
+    const char* value;    // nullptr: unchanged
+    int chapterAttr;      // 0 none, 1 "id", 2 "class"
+    bool bookName;
+    const char* status;
+};
+
+const char* const kStatusBoth = "已将目录、章节规则设定为 @2{}@2 ，同时书名规则也设为常用的 @2h2@2  。";
+const char* const kStatusBoth2 = "已将目录、章节规则设定为 @2{}@2 ，同时书名规则也设为 @2h2@2  。";
+const char* const kStatusDir = "已将目录规则设定为 @2{}@2 ，同时书名规则也设为 @2h2@2  。";
+const char* const kStatusLink = "已将目录规则设定为 @2{}@2 ，为正则表达式，可在@1值@1中手动调整。";
+const char* const kStatusLength =
+    "已将目录规则设定为 @2{}@2 ，其中@2大括号@2中的@1 3 @1和@1 6 @1分别是指数字位数@1最小长度@1和@1最大长度@1，可根据情况调整。";
+const char* const kStatusTitle = "已将目录规则设定为 @1{}@1 ，为正则表达式，适用于带有@2章节序号@2的标题。";
+
+const TocRule STRS_COMBOBOX_TOC_RULES[] = {
+    {"目录+正文  目录:dd,内容:DIV id=content", 0, "dd", nullptr, 1, true, kStatusBoth},
+    {"目录+正文  目录:dd,内容:DIV class=content", 0, "dd", nullptr, 2, true, kStatusBoth2},
+    {"仅目录  dd,不设定内容", 0, "dd", nullptr, 0, true, kStatusDir},
+    {"仅目录  按链接 如:12345.html", 4, nullptr, "\\d+\\.html", 0, false, kStatusLink},
+    {"仅目录  按链接 如:123/12345.html", 4, nullptr, "\\d+/\\d+\\.html", 0, false, kStatusLink},
+    {"仅目录  按链接 如:/123/12345.html(两级纯数字)", 4, nullptr, "/\\d+/\\d+\\.html", 0, false, kStatusLink},
+    {"仅目录  按链接 如:888/12345.html(上级限制长度)", 4, nullptr, "\\d{3,6}/\\d+\\.html", 0, false, kStatusLength},
+    {"仅目录  按链接 如:123/888.html(末级限制长度)", 4, nullptr, "\\d+/\\d{3,6}\\.html", 0, false, kStatusLength},
+    {"仅目录  按链接 如:888/888.html(两级限制长度)", 4, nullptr, "\\d{3,6}/\\d{3,6}\\.html", 0, false, kStatusLength},
+    {"仅目录  按链接 如:123_456.html", 4, nullptr, "\\d+_\\d+\\.html", 0, false, kStatusLink},
+    {"仅目录  按关键字：第xx章", 5, nullptr, nullptr, 0, false, kStatusTitle},
+};
+
+}  // namespace
+
+QWidget* captureTask::initPageDirRule() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+
+    auto* common = makeGroup(page, QStringLiteral("常用规则（快速选用）"), QStringLiteral("green"));
+    auto* commonRow = new QHBoxLayout(common);
+    commonRow->setContentsMargins(4, 2, 4, 2);
+    commonRow->addWidget(makeLabel(common, QStringLiteral("常用规则")));
+    QStringList rules;
+    for (const TocRule& rule : STRS_COMBOBOX_TOC_RULES) {
+        rules << QString::fromUtf8(rule.text);
+    }
+    ctrl_cbbDirRules = makeCombo(common, QStringLiteral("ctrl_cbbDirRules"), rules, false);
+    ctrl_cbbDirRules->setCurrentIndex(-1);
+    commonRow->addWidget(ctrl_cbbDirRules, 1);
+    commonRow->addWidget(makeLabel(common, QStringLiteral("编码")));
+    ctrl_cbbDirCode = makeCombo(common, QStringLiteral("ctrl_cbbDirCode"), toStringList(STRS_COMBOBOX_CODE), true, 8);
+    commonRow->addWidget(ctrl_cbbDirCode);
+    ctrl_btnDirSource = new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "scode.ico"), QStringLiteral(" 原代码"), common);
+    ctrl_btnDirSource->setObjectName(QStringLiteral("ctrl_btnDirSource"));
+    ctrl_btnDirSource->setStyleSheet(QStringLiteral("color: purple;"));
+    ctrl_btnDirSource->setFixedWidth(65);
+    ctrl_btnDirSource->setAutoDefault(false);
+    commonRow->addWidget(ctrl_btnDirSource);
+    layout->addWidget(common);
+
+    auto* rule = makeGroup(page, QStringLiteral("规则设定（必填）"), QStringLiteral("red"));
+    auto* ruleRows = new QVBoxLayout(rule);
+    ruleRows->setContentsMargins(4, 2, 4, 2);
+    ruleRows->setSpacing(2);
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(makeLabel(rule, QStringLiteral("方式")));
+    ctrl_cbbDirModel = makeCombo(rule, QStringLiteral("ctrl_cbbDirModel"), toStringList(STRS_COMBOBOX_MODEL), false, 13);
+    ctrl_cbbDirModel->setCurrentIndex(3);
+    row1->addWidget(ctrl_cbbDirModel);
+    row1->addWidget(makeLabel(rule, QStringLiteral("标签名")));
+    ctrl_cbbDirTagName = makeCombo(rule, QStringLiteral("ctrl_cbbDirTagName"), STRS_COMBOBOX_NAMES, true, 7);
+    ctrl_cbbDirTagName->setCurrentText(QString());
+    row1->addWidget(ctrl_cbbDirTagName);
+    row1->addWidget(makeLabel(rule, QStringLiteral("属性名")));
+    ctrl_cbbDirAttrName = makeCombo(rule, QStringLiteral("ctrl_cbbDirAttrName"), STRS_COMBOBOX_ATTRIBUTES, true, 7);
+    ctrl_cbbDirAttrName->setCurrentText(QString());
+    row1->addWidget(ctrl_cbbDirAttrName);
+    row1->addWidget(makeLabel(rule, QStringLiteral("值")));
+    ctrl_entryDirValue = new QLineEdit(rule);
+    ctrl_entryDirValue->setObjectName(QStringLiteral("ctrl_entryDirValue"));
+    row1->addWidget(ctrl_entryDirValue, 1);
+    ctrl_chkDirRegular = new QCheckBox(QStringLiteral("正则"), rule);
+    ctrl_chkDirRegular->setObjectName(QStringLiteral("ctrl_chkDirRegular"));
+    row1->addWidget(ctrl_chkDirRegular);
+    ruleRows->addLayout(row1);
+
+    auto* row2 = new QHBoxLayout;
+    ctrl_chkDirPage = new QCheckBox(QStringLiteral("存在分页"), rule);
+    ctrl_chkDirPage->setObjectName(QStringLiteral("ctrl_chkDirPage"));
+    row2->addWidget(ctrl_chkDirPage);
+    row2->addWidget(makeLabel(rule, QStringLiteral("链接变化方式")));
+    ctrl_cbbDirPageModel =
+        makeCombo(rule, QStringLiteral("ctrl_cbbDirPageModel"), toStringList(STRS_COMBOBOX_PAGES_MODEL), false, 12);
+    row2->addWidget(ctrl_cbbDirPageModel);
+    row2->addWidget(makeLabel(rule, QStringLiteral("分页总数")));
+    ctrl_spbDirPage = new QSpinBox(rule);
+    ctrl_spbDirPage->setObjectName(QStringLiteral("ctrl_spbDirPage"));
+    ctrl_spbDirPage->setRange(0, 300);
+    ctrl_spbDirPage->setValue(1);
+    ctrl_spbDirPage->setFixedWidth(charsWidth(ctrl_spbDirPage, 5));
+    row2->addWidget(ctrl_spbDirPage);
+    row2->addWidget(makeLabel(rule, QStringLiteral("插入链接部分")));
+    ctrl_cbbDirPageUrl = makeCombo(rule, QStringLiteral("ctrl_cbbDirPageUrl"), STRS_COMBOBOX_PAGE_PARTS, true);
+    ctrl_cbbDirPageUrl->setMinimumWidth(charsWidth(ctrl_cbbDirPageUrl, 10));
+    row2->addWidget(ctrl_cbbDirPageUrl, 1);
+    ruleRows->addLayout(row2);
+
+    auto* line = new QFrame(rule);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    ruleRows->addWidget(line);
+
+    auto* row3 = new QHBoxLayout;
+    row3->addWidget(makeLabel(rule, QStringLiteral("书籍名称："), QStringLiteral("blue")));
+    row3->addWidget(makeLabel(rule, QStringLiteral("标签名称")));
+    ctrl_cbbBookTag = makeCombo(rule, QStringLiteral("ctrl_cbbBookTag"), STRS_COMBOBOX_NAMES, true, 8);
+    ctrl_cbbBookTag->setCurrentText(QStringLiteral("h2"));
+    row3->addWidget(ctrl_cbbBookTag);
+    row3->addWidget(makeLabel(rule, QStringLiteral("属性名称")));
+    ctrl_cbbBookAttr = makeCombo(rule, QStringLiteral("ctrl_cbbBookAttr"), STRS_COMBOBOX_ATTRIBUTES, true, 8);
+    ctrl_cbbBookAttr->setCurrentText(QString());
+    row3->addWidget(ctrl_cbbBookAttr);
+    row3->addWidget(makeLabel(rule, QStringLiteral("值")));
+    ctrl_entryBookValue = new QLineEdit(rule);
+    ctrl_entryBookValue->setObjectName(QStringLiteral("ctrl_entryBookValue"));
+    row3->addWidget(ctrl_entryBookValue, 1);
+    ctrl_btnDirTest = new QPushButton(QStringLiteral("测试"), rule);
+    ctrl_btnDirTest->setObjectName(QStringLiteral("ctrl_btnDirTest"));
+    ctrl_btnDirTest->setStyleSheet(QStringLiteral("color: red;"));
+    ctrl_btnDirTest->setFixedWidth(charsWidth(ctrl_btnDirTest, 6));
+    ctrl_btnDirTest->setAutoDefault(false);
+    row3->addWidget(ctrl_btnDirTest);
+    ruleRows->addLayout(row3);
+    layout->addWidget(rule);
+    layout->addWidget(makeNote(page, QStringLiteral("ctrl_textNote1"), STR_NOTE_DIR_RULE, 10), 1);
+
+    tip(ctrl_cbbDirRules, QStringLiteral("适用于使用较广的一类小说网站模板的@2常用规则@2\n前两项会同时设定@1章节规则@1，其余只改动@1目录规则@1"));
+    tip(ctrl_cbbDirCode, QStringLiteral("目录页编码设定，不建议改动\n在测试时发现有乱码可切换尝试"));
+    tip(ctrl_btnDirSource, QStringLiteral("可打开查看目录页的@2HTML源代码@2"));
+    tip(ctrl_cbbDirModel, STR_TIP_MODEL);
+    tip(ctrl_cbbDirTagName, STR_TIP_TAG_NAME);
+    tip(ctrl_cbbDirAttrName, STR_TIP_ATTR_NAME);
+    tip(ctrl_entryDirValue, STR_TIP_VALUE);
+    tip(ctrl_cbbBookTag, STR_TIP_TAG_NAME);
+    tip(ctrl_cbbBookAttr, STR_TIP_ATTR_NAME);
+    tip(ctrl_entryBookValue, STR_TIP_VALUE);
+    tip(ctrl_chkDirRegular, QStringLiteral("标签名、属性、值支持正则表达\n常用在@2链接@2、@2关键字@2方式中"));
+    tip(ctrl_chkDirPage, QStringLiteral("章节目录存在@1分页@1时需要启用，否则无法下载完整小说\n浏览器查看目录页时若出现“@1一下页@1”等字样说明存在分页"));
+    tip(ctrl_cbbDirPageModel, QStringLiteral("分页链接变化方式，需要分析@2第1页@2与@2分页@2链接的区别"));
+    tip(ctrl_spbDirPage, QStringLiteral("即@1分页总页数@1，为@1 0 @1时表示自动判断\n注意：为@2 1 @2时视同@2不分页@2\n手动设定时需要在浏览器中查看总页数"));
+    tip(ctrl_cbbDirPageUrl, QStringLiteral("当@2分页链接变化@2为@1插入链接部分@1时，需要填写增加的链接部分\n填写时不用填写网页的扩展名，如：“@2.html@2”\n多个分页的将自动转化为后续分页的链接"));
+    tip(ctrl_btnDirTest, QStringLiteral("对设定好的规则进行@1测试@1\n测试正确后会跳到下一导航页"));
+
+    connect(ctrl_cbbDirModel, &QComboBox::activated, this, [this] { onSelectedDirModel(); });
+    connect(ctrl_cbbDirRules, &QComboBox::activated, this, [this] { onSelectedDirRules(); });
+    connect(ctrl_chkDirPage, &QCheckBox::toggled, this, [this] { onSetDirPage(); });
+    connect(ctrl_cbbDirPageModel, &QComboBox::activated, this, [this] { onSetDirPage(); });
+    connect(ctrl_btnDirSource, &QPushButton::clicked, this, [this] { onSeeSourceCode(0); });
+    connect(ctrl_btnDirTest, &QPushButton::clicked, this, [this] {
+        if (m_intTaskTabIndex == 1) {
+            onNext();
+        } else {
+            onDirTest();
+        }
+    });
+    onSelectedDirModel();
+    return page;
+}
+
+void captureTask::onSelectedDirModel() {
+    const int model = ctrl_cbbDirModel->currentIndex();
+    const bool tag = model == 0 || model == 3;
+    const bool attr = model >= 1 && model <= 3;
+    const bool value = model >= 2;
+    ctrl_cbbDirTagName->setEnabled(tag);
+    ctrl_cbbDirTagName->setFixedWidth(charsWidth(ctrl_cbbDirTagName, tag ? 7 : 1));
+    ctrl_cbbDirAttrName->setEnabled(attr);
+    ctrl_cbbDirAttrName->setFixedWidth(charsWidth(ctrl_cbbDirAttrName, attr ? 7 : 1));
+    ctrl_entryDirValue->setEnabled(value);
+    ctrl_chkDirRegular->setEnabled(value);
+}
+
+void captureTask::onSetDirPage() {
+    const bool on = ctrl_chkDirPage->isChecked();
+    ctrl_cbbDirPageModel->setEnabled(on);
+    ctrl_spbDirPage->setEnabled(on);
+    ctrl_cbbDirPageUrl->setEnabled(on && ctrl_cbbDirPageModel->currentIndex() == 0);
+    if (on && ctrl_spbDirPage->value() == 1) {
+        ctrl_spbDirPage->setValue(0);
+    } else if (!on && ctrl_spbDirPage->value() == 0) {
+        ctrl_spbDirPage->setValue(1);
+    }
+}
+
+void captureTask::onSelectedDirRules() {
+    const int entry = ctrl_cbbDirRules->currentIndex();
+    if (entry < 0 || entry >= static_cast<int>(std::size(STRS_COMBOBOX_TOC_RULES))) {
+        return;
+    }
+    const TocRule& rule = STRS_COMBOBOX_TOC_RULES[entry];
+    ctrl_cbbDirModel->setCurrentIndex(rule.model);
+    if (rule.tag) {
+        ctrl_cbbDirTagName->setCurrentText(QString::fromUtf8(rule.tag));
+    }
+    if (rule.model == 5) {
+        ctrl_entryDirValue->setText(QString::fromUtf8(STR_REGULAR_CHAPTER_TITLE.data(),
+                                                      static_cast<qsizetype>(STR_REGULAR_CHAPTER_TITLE.size())));
+    } else if (rule.value) {
+        ctrl_entryDirValue->setText(QString::fromUtf8(rule.value));
+    }
+    if (rule.model >= 4) {
+        ctrl_chkDirRegular->setChecked(true);
+    }
+    if (rule.bookName) {
+        ctrl_cbbBookTag->setCurrentText(QStringLiteral("h2"));
+        ctrl_cbbBookAttr->setCurrentText(QString());
+        ctrl_entryBookValue->clear();
+    }
+    if (rule.chapterAttr != 0) {
+        ctrl_cbbTextModel->setCurrentIndex(3);
+        ctrl_cbbTextTagName->setCurrentText(QStringLiteral("div"));
+        ctrl_cbbTextAttrName->setCurrentText(rule.chapterAttr == 1 ? QStringLiteral("id") : QStringLiteral("class"));
+        ctrl_entryTextValue->setText(QStringLiteral("content"));
+        onSelectedTextModel();
+    }
+    setStatus(QString::fromUtf8(rule.status).replace(QStringLiteral("{}"), QString::fromUtf8(rule.text)));
+    onSelectedDirModel();
+}
+
+bool captureTask::isCorrectDirRule() {
+    const std::string message = checkTagRule(ctrl_cbbDirModel->currentIndex(), ss(ctrl_cbbDirTagName->currentText()),
+                                             ss(ctrl_cbbDirAttrName->currentText()), ss(ctrl_entryDirValue->text()),
+                                             ctrl_chkDirRegular->isChecked() ? 1 : 0);
+    if (!message.empty()) {
+        setStatus(qs(message));
+        return false;
+    }
+    return true;
+}
+
+std::pair<std::string, std::string> captureTask::getHtmlFromUrl(const std::string& url) {
+    struct Out {
+        std::string html, code;
+    };
+    auto out = std::make_shared<Out>();
+    const std::string chosen =
+        ctrl_cbbDirCode->currentIndex() == 0 && ctrl_cbbDirCode->currentText() == QString::fromUtf8(STR_CODE_DETECT.data())
+            ? std::string(STR_CODE_DETECT)
+            : ss(ctrl_cbbDirCode->currentText());
+    const int timeout = m_ctx.settings.Timeout;
+    const int tries = m_ctx.settings.TryTime;
+    const bool finished = runJob(QString(), false, [out, url, chosen, timeout, tries](ProgressReporter&) {
+        auto res = getHtmlRequests(url, timeout, tries);
+        if (!isGoodResponse(res)) {
+            return;
+        }
+        out->code = chosen == STR_CODE_DETECT ? getSiteCode(res) : chosen;
+        if (!out->code.empty()) {
+            out->html = getHtmlContent(*res, 1, out->code);
+        }
+    });
+    if (!finished) {
+        return {};
+    }
+    if (chosen == STR_CODE_DETECT && !out->code.empty()) {
+        ctrl_cbbDirCode->setCurrentText(qs(out->code));
+    }
+    return {out->html, out->code};
+}
+
+bool captureTask::onDirTest() {
+    if (m_busy || !isCorrectDirRule()) {
+        return false;
+    }
+    const std::string url = toc();
+    const auto [html, code] = getHtmlFromUrl(url);
+    if (isHidden() || m_closing) {
+        return false;
+    }
+    if (code.empty()) {
+        setStatus(QStringLiteral("编码错误，请指定正确的编码"));
+        return false;
+    }
+    const bool paging = ctrl_chkDirPage->isChecked();
+    const int count = paging ? ctrl_spbDirPage->value() : 1;
+    if (paging && count == 0) {
+        setStatus(QStringLiteral("当前目录分页为自动分析页数，但不少网站在超过总页数仍会有误判情况，如分析页数过多时请暂停捕获改@2手动设定@2@1总页数@1（在目录页面中查看）。"));
+    }
+    struct Walk {
+        DirectoryResult result;
+    };
+    auto walk = std::make_shared<Walk>();
+    const int pageModel = ctrl_cbbDirPageModel->currentIndex();
+    const std::string pageUrl = ss(ctrl_cbbDirPageUrl->currentText());
+    const int model = ctrl_cbbDirModel->currentIndex();
+    const std::string tag = ss(ctrl_cbbDirTagName->currentText());
+    const std::string attr = ss(ctrl_cbbDirAttrName->currentText());
+    const std::string value = ss(ctrl_entryDirValue->text());
+    const int regular = ctrl_chkDirRegular->isChecked() ? 1 : 0;
+    const int timeout = m_ctx.settings.Timeout;
+    const int tries = m_ctx.settings.TryTime;
+    const std::string resolved = code;
+    if (!runJob(QStringLiteral("捕获分页目录章节信息"), paging, [=](ProgressReporter& reporter) {
+            walk->result = getPageChapterHyperlinks(url, resolved, count, pageModel, pageUrl, model, tag, attr, value,
+                                                    regular, paging ? &reporter : nullptr, timeout, tries);
+        })) {
+        return false;
+    }
+    activateWindow();
+    const DirectoryResult& result = walk->result;
+
+    std::string bookName = getBookName(html, ss(ctrl_cbbBookTag->currentText()), ss(ctrl_cbbBookAttr->currentText()),
+                                       ss(ctrl_entryBookValue->text()));
+    if (bookName.empty()) {
+        setStatus(QStringLiteral("书籍名称未能捕获，建议重设其规则。"));
+        bookName = "未命名书籍";
+    } else {
+        setStatus(QString());
+    }
+    if (result.pages.empty()) {
+        setStatus(QStringLiteral("未能捕获到章节链接，请重设规则。"), false);
+        const ContentsDiagnosis why = diagnoseContentsRule(html, url, model, tag, attr, value, regular);
+        if (why.step != ContentsStep::Found) {
+            setStatus(qs(why.message()), false);
+        }
+        return false;
+    }
+    ctrl_treeChapters->clear();
+    const auto images = m_ctx.folder.imagesDir();
+    auto* book = new QTreeWidgetItem(ctrl_treeChapters, {QStringLiteral(" ") + qs(bookName), QString(), QString(), QString()});
+    book->setIcon(0, loadIcon(images, "book.png"));
+    int number = 0;
+    const QIcon text = loadIcon(images, "text.png");
+    for (std::size_t p = 0; p < result.pages.size(); ++p) {
+        const PageLinks& links = result.pages[p];
+        for (std::size_t i = 0; i < links.names.size(); ++i) {
+            auto* row = new QTreeWidgetItem(
+                ctrl_treeChapters, {qs(trimName(links.names[i])), QString::number(++number), qs(links.urls[i]),
+                                    QStringLiteral("第%1页").arg(p + 1)});
+            row->setIcon(0, text);
+        }
+    }
+    ctrl_treeChapters->setCurrentItem(ctrl_treeChapters->topLevelItem(1));
+    m_lastSelected = ctrl_treeChapters->currentItem();
+    showInterlacedStyle(ctrl_treeChapters);
+    setStatus(QStringLiteral("成功捕获到@1%1@1页章节信息共@1%2@1条，选中一章节后进入章节规则设定页。")
+                  .arg(result.pages.size())
+                  .arg(number),
+              false);
+    ctrl_treeChapters->setFocus();
+    return true;
+}
+
+}  // namespace tomewick
