@@ -7,7 +7,8 @@ namespace tomewick {
 
 namespace {
 
-constexpr std::string_view SITE_COLUMNS = "SELECT id, sort, name, code, textCode, url, domain, note FROM WebSites ";
+constexpr std::string_view SITE_COLUMNS =
+    "SELECT id, sort, name, code, textCode, url, domain, note FROM WebSites ";
 
 WebSiteRow siteFromRow(const SqlRow& row) {
     WebSiteRow site;
@@ -60,7 +61,8 @@ Result<WebSiteRow> loadWebSite(const ProgramFolder& folder, std::int64_t site_id
 }
 
 Result<std::vector<WebSiteRow>> findWebSitesByDomain(const ProgramFolder& folder, const std::string& domain) {
-    return querySites(folder, "WHERE domain LIKE ? ESCAPE '\\' ORDER BY id", {"%" + escapeLike(domain) + "%"});
+    return querySites(folder, "WHERE domain LIKE ? ESCAPE '\\' ORDER BY id",
+                      {"%" + escapeLike(domain) + "%"});
 }
 
 Result<bool> existsWebSiteDomain(const ProgramFolder& folder, const std::string& domain) {
@@ -71,7 +73,8 @@ Result<bool> existsWebSiteDomain(const ProgramFolder& folder, const std::string&
     return !sites->empty();
 }
 
-Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const WebSiteRow& site, const RuleSet& rules) {
+Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const WebSiteRow& site,
+                                   const RuleSet& rules) {
     if (!createWebSiteTables(folder)) {
         return Result<std::int64_t>::failure("system.db cannot be opened");
     }
@@ -86,7 +89,8 @@ Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const WebSiteRow
             params.push_back(std::move(value));
         }
         Status s = connection.exec(
-            "INSERT INTO WebSites (sort, name, code, textCode, url, domain, note) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            "INSERT INTO WebSites (sort, name, code, textCode, url, domain, note) VALUES (?, ?, ?, ?, ?, ?, "
+            "?)",
             params);
         if (!s) {
             return s;
@@ -109,7 +113,8 @@ Status updateWebSite(const ProgramFolder& folder, std::int64_t site_id, const We
         SqlParams params = siteValues(site);
         params.push_back(site_id);
         Status s = connection.exec(
-            "UPDATE WebSites SET name = ?, code = ?, textCode = ?, url = ?, domain = ?, note = ? WHERE id = ?",
+            "UPDATE WebSites SET name = ?, code = ?, textCode = ?, url = ?, domain = ?, note = ? WHERE id = "
+            "?",
             params);
         if (!s) {
             return s;
@@ -125,8 +130,9 @@ Result<std::vector<TaskMatch>> findTasksByUrl(const ProgramFolder& folder, const
     if (!createTaskTables(folder)) {
         return Result<std::vector<TaskMatch>>::failure("task.db cannot be opened");
     }
-    auto rows = getDatabFromSQL(folder, "SELECT id, name FROM CaptureTask WHERE url LIKE ? ESCAPE '\\' ORDER BY id",
-                                {escapeLike(url)}, TASK_DB);
+    auto rows =
+        getDatabFromSQL(folder, "SELECT id, name FROM CaptureTask WHERE url LIKE ? ESCAPE '\\' ORDER BY id",
+                        {escapeLike(url)}, TASK_DB);
     if (!rows) {
         return Result<std::vector<TaskMatch>>::failure(rows.error());
     }

@@ -248,8 +248,9 @@ Status writePresetRules(Connection& connection, std::int64_t site_id, const Rule
     if (op != 0 && op != 1) {
         return Status::failure("unknown rule write " + std::to_string(op));
     }
-    auto statement = connection.prepare(op == 0 ? "INSERT INTO CaptureSetup (site_id, name, value) VALUES (?, ?, ?)"
-                                                : "UPDATE CaptureSetup SET value = ? WHERE site_id = ? AND name = ?");
+    auto statement =
+        connection.prepare(op == 0 ? "INSERT INTO CaptureSetup (site_id, name, value) VALUES (?, ?, ?)"
+                                   : "UPDATE CaptureSetup SET value = ? WHERE site_id = ? AND name = ?");
     if (!statement) {
         return Status::failure(statement.error());
     }

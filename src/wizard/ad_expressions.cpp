@@ -96,7 +96,8 @@ AdExpression buildAdExpression(int entry, std::string_view link) {
     }
     std::vector<Run> runs = runsOf(body, entry == 4 ? isWordByte : isDigit);
     if (runs.empty()) {
-        result.refusal = entry == 4 ? AdExpression::Refusal::NoWordCharacters : AdExpression::Refusal::NoDigits;
+        result.refusal =
+            entry == 4 ? AdExpression::Refusal::NoWordCharacters : AdExpression::Refusal::NoDigits;
         return result;
     }
     if (entry != 3) {

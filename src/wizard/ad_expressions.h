@@ -11,9 +11,9 @@ namespace tomewick {
 
 using namespace std::string_view_literals;
 
-inline constexpr std::array STRS_COMBOBOX_CLEAN_AD = {"链接表达式(http://xx/xx格式)"sv,
-                                                      "链接表达式(xx.xx/xx格式)"sv, "广告2链转正则(最后数字)"sv,
-                                                      "广告2链转正则(全部数字)"sv, "广告2链转正则(最后字符)"sv};
+inline constexpr std::array STRS_COMBOBOX_CLEAN_AD = {
+    "链接表达式(http://xx/xx格式)"sv, "链接表达式(xx.xx/xx格式)"sv, "广告2链转正则(最后数字)"sv,
+    "广告2链转正则(全部数字)"sv, "广告2链转正则(最后字符)"sv};
 
 inline constexpr std::string_view STR_AD_LINK_EXPRESSION =
     "(https?|ftp|file)://[-a-z0-9+&@#/%?=~_|!:,.;]+[-a-z0-9+&@#/%=~_|]";

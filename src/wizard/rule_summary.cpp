@@ -13,15 +13,17 @@ void append(std::vector<RuleRun>& line, std::vector<RuleRun> runs) {
 
 template <class List>
 std::string label(const List& list, int index) {
-    return index >= 0 && index < static_cast<int>(list.size()) ? std::string(list[static_cast<std::size_t>(index)])
-                                                               : std::string();
+    return index >= 0 && index < static_cast<int>(list.size())
+               ? std::string(list[static_cast<std::size_t>(index)])
+               : std::string();
 }
 
 std::vector<RuleRun> paging(bool on, int count, bool automatic, int model, const std::string& part) {
     if (!on) {
         return insertRuleRuns("", "不分页", "");
     }
-    std::vector<RuleRun> runs = insertRuleRuns("页数", automatic && count == 0 ? "自动" : std::to_string(count), "：");
+    std::vector<RuleRun> runs =
+        insertRuleRuns("页数", automatic && count == 0 ? "自动" : std::to_string(count), "：");
     append(runs, insertRuleRuns("变化方式", label(STRS_COMBOBOX_PAGES_MODEL, model), "："));
     if (model == 0) {
         append(runs, insertRuleRuns("=>", part, ""));
@@ -40,7 +42,8 @@ std::array<SummaryLine, 11> ruleSummary(const RuleSet& r, const std::string& url
     lines[2] = {"目录规则： ", insertRuleInfosRuns(r.DirModel, r.DirTagName, r.DirAttrName, r.DirAttrValue,
                                                    r.DirRegular, 25, "：")};
     lines[3] = {"目录分页：", paging(dirPaging, r.DirPage, true, r.DirPageModel, r.DirPageUrl)};
-    lines[4] = {"书名规则： ", insertRuleInfosRuns(3, r.BookNameTag, r.BookNameAttr, r.BookNameValue, 0, 25, "：")};
+    lines[4] = {"书名规则： ",
+                insertRuleInfosRuns(3, r.BookNameTag, r.BookNameAttr, r.BookNameValue, 0, 25, "：")};
     lines[5] = {"章节规则：", insertRuleInfosRuns(r.ContentModel, r.ContentTagName, r.ContentAttrName,
                                                   r.ContentAttrValue, 0, 25, "：")};
     lines[6] = {"章节分页：", paging(contentPaging, r.ContentPage, false, r.PageModel, r.PageUrl)};

@@ -4,7 +4,8 @@
 
 namespace tomewick {
 
-std::string buildSearchQuery(std::string_view text, std::string_view addition, std::string_view presetDomain) {
+std::string buildSearchQuery(std::string_view text, std::string_view addition,
+                             std::string_view presetDomain) {
     std::string query(text);
     if (!addition.empty()) {
         query += ' ';
@@ -23,8 +24,8 @@ std::string percentEncode(std::string_view text) {
     out.reserve(text.size() * 3);
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
         if (keep) {
             out += ch;
         } else {

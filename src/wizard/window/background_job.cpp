@@ -55,7 +55,8 @@ struct JobState : ProgressReporter {
 }  // namespace
 
 JobEnd runBackgroundJob(QWidget* parent, Prompter* prompter, const QString& title, bool progress,
-                        const std::function<void(ProgressReporter&)>& work, const std::function<bool()>& cancel) {
+                        const std::function<void(ProgressReporter&)>& work,
+                        const std::function<bool()>& cancel) {
     auto state = std::make_shared<JobState>();
     state->work = work;
     std::thread([state] {

@@ -24,6 +24,7 @@ enum class JobEnd { Finished, Cancelled };
 // nothing) and `cancel` (checked while waiting) abandons the work: it finishes on its own and its
 // results are dropped, so `work` must own everything it touches.
 JobEnd runBackgroundJob(QWidget* parent, Prompter* prompter, const QString& title, bool progress,
-                        const std::function<void(ProgressReporter&)>& work, const std::function<bool()>& cancel);
+                        const std::function<void(ProgressReporter&)>& work,
+                        const std::function<bool()>& cancel);
 
 }  // namespace tomewick

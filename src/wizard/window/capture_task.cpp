@@ -106,7 +106,8 @@ void captureTask::initUI() {
 
     tip(ctrl_btnPrevious, STR_TIP_PREVIOUS);
     m_tipNext = createToolTip(ctrl_btnNext, STR_TIP_NEXT, [this] { return m_ctx.settings.TipTime; });
-    m_tipSaveRule = createToolTip(ctrl_btnSaveRule, STR_TIP_SAVE_RULE, [this] { return m_ctx.settings.TipTime; });
+    m_tipSaveRule =
+        createToolTip(ctrl_btnSaveRule, STR_TIP_SAVE_RULE, [this] { return m_ctx.settings.TipTime; });
 
     connect(ctrl_btnPrevious, &QPushButton::clicked, this, &captureTask::onPrevious);
     connect(ctrl_btnNext, &QPushButton::clicked, this, &captureTask::onNext);
@@ -132,7 +133,8 @@ QWidget* captureTask::initPageUrl() {
     ctrl_entryUrl = new QLineEdit(entry);
     ctrl_entryUrl->setObjectName(QStringLiteral("ctrl_entryUrl"));
     entryRow->addWidget(ctrl_entryUrl, 1);
-    ctrl_btnQuery = new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "sreach.png"), QStringLiteral(" 查询"), entry);
+    ctrl_btnQuery =
+        new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "sreach.png"), QStringLiteral(" 查询"), entry);
     ctrl_btnQuery->setObjectName(QStringLiteral("ctrl_btnQuery"));
     ctrl_btnQuery->setStyleSheet(QStringLiteral("color: red;"));
     ctrl_btnQuery->setAutoDefault(false);
@@ -163,7 +165,8 @@ QWidget* captureTask::initPageUrl() {
     row2->addWidget(makeLabel(search, QStringLiteral("预设网站内搜索")));
     ctrl_cbbPresets = makeCombo(search, QStringLiteral("ctrl_cbbPresets"), {}, false);
     row2->addWidget(ctrl_cbbPresets, 1);
-    ctrl_btnSearch = new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "find.png"), QStringLiteral("浏览器中搜索"), search);
+    ctrl_btnSearch = new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "find.png"),
+                                     QStringLiteral("浏览器中搜索"), search);
     ctrl_btnSearch->setObjectName(QStringLiteral("ctrl_btnSearch"));
     ctrl_btnSearch->setAutoDefault(false);
     row2->addWidget(ctrl_btnSearch);
@@ -171,8 +174,11 @@ QWidget* captureTask::initPageUrl() {
     layout->addWidget(search);
     layout->addWidget(makeNote(page, QStringLiteral("ctrl_textNote0"), STR_NOTE_URL, 11), 1);
 
-    tip(ctrl_entryUrl, QStringLiteral("将要下载的小说@1目录页链接@1粘贴到此处\n是新建任务重要的第一步，@2目录页@2中会有@1所有章节@1的@2链接@2信息"));
-    tip(ctrl_btnQuery, QStringLiteral("分析链接中网站是否已已存在@1预设网站@1中，是则可直接@2套用@2现成规则，否则需要手动设定"));
+    tip(ctrl_entryUrl, QStringLiteral("将要下载的小说@1目录页链接@1粘贴到此处\n是新建任务重要的第一步，@"
+                                      "2目录页@2中会有@1所有章节@1的@2链接@2信息"));
+    tip(ctrl_btnQuery,
+        QStringLiteral(
+            "分析链接中网站是否已已存在@1预设网站@1中，是则可直接@2套用@2现成规则，否则需要手动设定"));
     tip(ctrl_entrySearch, QStringLiteral("填写@2小说名@2或@2作者名@2，可快速调用搜索器在线搜索感兴趣的小说"));
     tip(ctrl_cbbAddition, QStringLiteral("快速加入常用的关键字进行更精准的筛选"));
     tip(ctrl_cbbEngine, QStringLiteral("选择自己常用的@1搜索引擎@1\n将用系统默认的浏览器打开"));
@@ -230,7 +236,9 @@ void captureTask::setupNewTaskMode() {
     onSetDirPage();
     onSetTextPage();
     setNavigationButtonState();
-    setStatus(QStringLiteral("从浏览器中把@1目录页@1@2链接@2复制到【@1入口网址设备@1】栏，再按其右侧的【@2查询@2】，若未能匹配到预设网站则需要@2手动设定规则@2，难度不大，按导航页提示操作即可。"));
+    setStatus(
+        QStringLiteral("从浏览器中把@1目录页@1@2链接@2复制到【@1入口网址设备@1】栏，再按其右侧的【@2查询@"
+                       "2】，若未能匹配到预设网站则需要@2手动设定规则@2，难度不大，按导航页提示操作即可。"));
 }
 
 void captureTask::setupPresetEditMode() {
@@ -242,7 +250,8 @@ void captureTask::setupPresetEditMode() {
     ctrl_btnSaveRule->setEnabled(true);
     ctrl_notebook->setCurrentIndex(1);
     setNavigationButtonState();
-    setStatus(QStringLiteral("若不修改规则，建议从标签页切换不同的导航页，使用导航按键可能导致规则检测而浪费时间。"));
+    setStatus(QStringLiteral(
+        "若不修改规则，建议从标签页切换不同的导航页，使用导航按键可能导致规则检测而浪费时间。"));
 }
 
 void captureTask::setStatus(const QString& text, bool clear) {
@@ -262,9 +271,11 @@ std::string captureTask::toc() const {
     return ss(ctrl_entryUrl->text());
 }
 
-bool captureTask::runJob(const QString& title, bool progress, const std::function<void(ProgressReporter&)>& work) {
+bool captureTask::runJob(const QString& title, bool progress,
+                         const std::function<void(ProgressReporter&)>& work) {
     m_busy = true;
-    const JobEnd end = runBackgroundJob(this, m_ctx.prompter, title, progress, work, [this] { return m_closeRequested; });
+    const JobEnd end =
+        runBackgroundJob(this, m_ctx.prompter, title, progress, work, [this] { return m_closeRequested; });
     m_busy = false;
     if (m_closeRequested) {
         // Closing was asked for while the work ran: the wizard goes now, without the result.
@@ -290,36 +301,42 @@ void captureTask::onNext() {
         return;
     }
     switch (m_intTaskTabIndex) {
-    case 0:
-        if (ctrl_entryUrl->text().size() < 5) {
-            m_ctx.prompter->error(this, QStringLiteral("目录页链接"), QStringLiteral("请粘贴正确的目录页链接！"));
-            return;
-        }
-        setStatus(QStringLiteral("新手请注意查看【@1规则设定@1】面板中小部件的提示，建议先试用【@2常用规则@2】前两项测试，不正确再用【@2源代码@2】按键分析（含很多帮助分析的小工具）。"));
-        advance();
-        return;
-    case 1:
-        if (onDirTest()) {
+        case 0:
+            if (ctrl_entryUrl->text().size() < 5) {
+                m_ctx.prompter->error(this, QStringLiteral("目录页链接"),
+                                      QStringLiteral("请粘贴正确的目录页链接！"));
+                return;
+            }
+            setStatus(QStringLiteral(
+                "新手请注意查看【@1规则设定@1】面板中小部件的提示，建议先试用【@2常用规则@"
+                "2】前两项测试，不正确再用【@2源代码@2】按键分析（含很多帮助分析的小工具）。"));
             advance();
-        }
-        return;
-    case 2:
-        if (getChapterInfo().isEmpty()) {
-            setStatus(QStringLiteral("当前选中的章节无链接信息，或选择了书籍名行，请重新选择后再试。"));
             return;
-        }
-        setStatus(QStringLiteral("同@2目录页规则@2，建议先试用【@2常用规则@2】前两项测试，不正确再用【@2源代码@2】按键分析。需要注意的是不少网站把章节进行了@1分页显示@1，一般@2启用分页@2后调整@2分页总数@2即可。"));
-        advance();
-        return;
-    case 3:
-        if (onTextTest()) {
-            ctrl_btnSaveRule->setEnabled(true);
+        case 1:
+            if (onDirTest()) {
+                advance();
+            }
+            return;
+        case 2:
+            if (getChapterInfo().isEmpty()) {
+                setStatus(QStringLiteral("当前选中的章节无链接信息，或选择了书籍名行，请重新选择后再试。"));
+                return;
+            }
+            setStatus(
+                QStringLiteral("同@2目录页规则@2，建议先试用【@2常用规则@2】前两项测试，不正确再用【@2源代码@"
+                               "2】按键分析。需要注意的是不少网站把章节进行了@1分页显示@1，一般@2启用分页@"
+                               "2后调整@2分页总数@2即可。"));
             advance();
-        }
-        return;
-    default:
-        onCreateTask();
-        return;
+            return;
+        case 3:
+            if (onTextTest()) {
+                ctrl_btnSaveRule->setEnabled(true);
+                advance();
+            }
+            return;
+        default:
+            onCreateTask();
+            return;
     }
 }
 
@@ -369,7 +386,9 @@ void captureTask::onQueryWebsite() {
     if (auto tasks = findTasksByUrl(m_ctx.folder, ss(url)); tasks && !tasks->empty()) {
         const Answer answer = m_ctx.prompter->question(
             this, QStringLiteral("任务已存在"),
-            QStringLiteral("发现任务“%1”已存在任务列表中，是否查看该任务？\n【是】放弃本次新建任务，打开匹配到的任务；\n【否】继续新建任务；\n【取消】取消本次查询。")
+            QStringLiteral("发现任务“%"
+                           "1”已存在任务列表中，是否查看该任务？\n【是】放弃本次新建任务，打开匹配到的任务；"
+                           "\n【否】继续新建任务；\n【取消】取消本次查询。")
                 .arg(qs(tasks->front().name)),
             true);
         if (answer == Answer::Cancel) {
@@ -392,10 +411,12 @@ void captureTask::onQueryWebsite() {
         return;
     }
     const WebSiteRow& site = sites->front();
-    if (m_ctx.prompter->question(this, QStringLiteral("查询预设网站"),
-                                 QStringLiteral("已到有匹配的预设网站，是否要引用其规则？\n引用规则后可直接生成任务。")) !=
+    if (m_ctx.prompter->question(
+            this, QStringLiteral("查询预设网站"),
+            QStringLiteral("已到有匹配的预设网站，是否要引用其规则？\n引用规则后可直接生成任务。")) !=
         Answer::Yes) {
-        setStatus(QStringLiteral("该链接为“@2%1@2”预设网站中页面，已放弃引用该网站的规则。").arg(qs(site.name)));
+        setStatus(
+            QStringLiteral("该链接为“@2%1@2”预设网站中页面，已放弃引用该网站的规则。").arg(qs(site.name)));
         return;
     }
     loadPreset(site.id);
@@ -413,7 +434,9 @@ void captureTask::onQueryWebsite() {
     setStatus(QStringLiteral("该链接为“@2%1@2”预设网站中页面，并已引用其规则。").arg(qs(site.name)));
     if (ctrl_chkDirPage->isChecked()) {
         ctrl_spbDirPage->setValue(0);
-        setStatus(QStringLiteral("网站存在目录分页情况，@1总页数@1为@20@2（自动），建议查看总页数后@1手动设定@1，自动分析出错率较高。"), false);
+        setStatus(QStringLiteral("网站存在目录分页情况，@1总页数@1为@20@2（自动），建议查看总页数后@"
+                                 "1手动设定@1，自动分析出错率较高。"),
+                  false);
         ctrl_notebook->setCurrentIndex(1);
     }
 }
@@ -421,11 +444,13 @@ void captureTask::onQueryWebsite() {
 void captureTask::onSearchInBrowser() {
     const QString text = ctrl_entrySearch->text();
     if (text.isEmpty()) {
-        setStatus(QStringLiteral("请填写要搜索的@2小说名@2或@2作者名@2，可以同时填写小说名和作者，并用@2空格@2格开！"));
+        setStatus(QStringLiteral(
+            "请填写要搜索的@2小说名@2或@2作者名@2，可以同时填写小说名和作者，并用@2空格@2格开！"));
         return;
     }
     const int preset = ctrl_cbbPresets->currentIndex();
-    const QString domain = preset >= 0 && preset < m_presetDomains.size() ? m_presetDomains[preset] : QString();
+    const QString domain =
+        preset >= 0 && preset < m_presetDomains.size() ? m_presetDomains[preset] : QString();
     const std::string query = buildSearchQuery(ss(text), ss(ctrl_cbbAddition->currentText()), ss(domain));
     openAddress(qs(searchAddress(ctrl_cbbEngine->currentIndex(), query)));
     setStatus(QStringLiteral("已在浏览器中打开对 @2%1 @2 关键字的搜索。").arg(qs(query)));
@@ -462,8 +487,9 @@ void captureTask::onChapterListClicked() {
             setStatus(QStringLiteral("未能捕获到章节链接，请回到上一页重设规则！"));
         }
     } else {
-        setStatus(QStringLiteral("已选中@2%1@2章节作为章节测试页，可进入下一页设置章节页规则，链接为：@2%2@2。")
-                      .arg(getChapterInfo(1), getChapterInfo(0)));
+        setStatus(
+            QStringLiteral("已选中@2%1@2章节作为章节测试页，可进入下一页设置章节页规则，链接为：@2%2@2。")
+                .arg(getChapterInfo(1), getChapterInfo(0)));
     }
     m_lastSelected = ctrl_treeChapters->currentItem();
 }
@@ -480,10 +506,14 @@ void captureTask::showChapterMenu(const QPoint& pos) {
     m_lastSelected = item;
     QMenu menu(this);
     const auto images = m_ctx.folder.imagesDir();
-    menu.addAction(loadIcon(images, "step01.png"), QStringLiteral("打开章节链接"), this, [this] { onChapterMenuAction(1); });
-    menu.addAction(loadIcon(images, "copy.png"), QStringLiteral("复制章节链接"), this, [this] { onChapterMenuAction(2); });
-    menu.addAction(loadIcon(images, "copy.png"), QStringLiteral("复制链接(源码)"), this, [this] { onChapterMenuAction(3); });
-    menu.addAction(loadIcon(images, "scode.ico"), QStringLiteral("查看网页源代码"), this, [this] { onChapterMenuAction(4); });
+    menu.addAction(loadIcon(images, "step01.png"), QStringLiteral("打开章节链接"), this,
+                   [this] { onChapterMenuAction(1); });
+    menu.addAction(loadIcon(images, "copy.png"), QStringLiteral("复制章节链接"), this,
+                   [this] { onChapterMenuAction(2); });
+    menu.addAction(loadIcon(images, "copy.png"), QStringLiteral("复制链接(源码)"), this,
+                   [this] { onChapterMenuAction(3); });
+    menu.addAction(loadIcon(images, "scode.ico"), QStringLiteral("查看网页源代码"), this,
+                   [this] { onChapterMenuAction(4); });
     menu.exec(ctrl_treeChapters->viewport()->mapToGlobal(pos));
 }
 
@@ -493,24 +523,26 @@ void captureTask::onChapterMenuAction(int entry) {
         return;
     }
     switch (entry) {
-    case 1:
-        openAddress(link);
-        setStatus(QStringLiteral("已在浏览器中打开链接：@2%1@2。").arg(link));
-        break;
-    case 2:
-        copyToClipboard(link);
-        setStatus(QStringLiteral("已将链接“@2%1@2”复制到剪切板中。").arg(link));
-        break;
-    case 3:
-        copyToClipboard(QStringLiteral("view-source:") + link);
-        setStatus(QStringLiteral("已将“@2view-source:%1@2”复制到剪切板中，在浏览器地址栏内粘贴可直接查看源代码。").arg(link));
-        break;
-    case 4:
-        onSeeSourceCode(1, link);
-        setStatus(QStringLiteral("已打开链接“@2%1@2”的源代码。").arg(link));
-        break;
-    default:
-        break;
+        case 1:
+            openAddress(link);
+            setStatus(QStringLiteral("已在浏览器中打开链接：@2%1@2。").arg(link));
+            break;
+        case 2:
+            copyToClipboard(link);
+            setStatus(QStringLiteral("已将链接“@2%1@2”复制到剪切板中。").arg(link));
+            break;
+        case 3:
+            copyToClipboard(QStringLiteral("view-source:") + link);
+            setStatus(QStringLiteral(
+                          "已将“@2view-source:%1@2”复制到剪切板中，在浏览器地址栏内粘贴可直接查看源代码。")
+                          .arg(link));
+            break;
+        case 4:
+            onSeeSourceCode(1, link);
+            setStatus(QStringLiteral("已打开链接“@2%1@2”的源代码。").arg(link));
+            break;
+        default:
+            break;
     }
 }
 
@@ -593,11 +625,11 @@ bool captureTask::askClose() {
         return true;
     }
     const bool edit = m_intTaskId != 0;
-    const Answer answer =
-        m_ctx.prompter->question(this, edit ? QStringLiteral("放弃预设网站信息修改") : QStringLiteral("关闭任务管理器"),
-                                 edit ? QStringLiteral("确定放弃预设网站信息的修改？\n关闭后当前修改将丢失！")
-                                      : QStringLiteral("是否确定要关闭任务管理窗口？\n关闭后当前设置将丢失！"),
-                                 true);
+    const Answer answer = m_ctx.prompter->question(
+        this, edit ? QStringLiteral("放弃预设网站信息修改") : QStringLiteral("关闭任务管理器"),
+        edit ? QStringLiteral("确定放弃预设网站信息的修改？\n关闭后当前修改将丢失！")
+             : QStringLiteral("是否确定要关闭任务管理窗口？\n关闭后当前设置将丢失！"),
+        true);
     return answer == Answer::Yes;
 }
 

@@ -146,7 +146,8 @@ private:
     void makeNameSuggestions();
     void showChapterMenu(const QPoint& pos);
     // Runs engine work off the GUI thread; false when the wizard was closed meanwhile.
-    bool runJob(const QString& title, bool progress, const std::function<void(class ProgressReporter&)>& work);
+    bool runJob(const QString& title, bool progress,
+                const std::function<void(class ProgressReporter&)>& work);
     // (page text, encoding name); ("", "") when no good response arrived.
     std::pair<std::string, std::string> getHtmlFromUrl(const std::string& url);
     std::string toc() const;

@@ -70,7 +70,8 @@ QWidget* captureTask::initPageTextRule() {
     ctrl_cbbTextCode = makeCombo(common, QStringLiteral("ctrl_cbbTextCode"),
                                  QStringList{STR_SAME_AS_TOC} + toStringList(STRS_COMBOBOX_CODE), true, 10);
     commonRow->addWidget(ctrl_cbbTextCode);
-    ctrl_btnTextSource = new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "scode.ico"), QStringLiteral(" 原代码"), common);
+    ctrl_btnTextSource =
+        new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "scode.ico"), QStringLiteral(" 原代码"), common);
     ctrl_btnTextSource->setObjectName(QStringLiteral("ctrl_btnTextSource"));
     ctrl_btnTextSource->setStyleSheet(QStringLiteral("color: purple;"));
     ctrl_btnTextSource->setFixedWidth(65);
@@ -89,11 +90,13 @@ QWidget* captureTask::initPageTextRule() {
     ctrl_cbbTextModel->setCurrentIndex(3);
     row1->addWidget(ctrl_cbbTextModel);
     row1->addWidget(makeLabel(rule, QStringLiteral("标签名")));
-    ctrl_cbbTextTagName = makeCombo(rule, QStringLiteral("ctrl_cbbTextTagName"), STRS_COMBOBOX_NAMES, true, 7);
+    ctrl_cbbTextTagName =
+        makeCombo(rule, QStringLiteral("ctrl_cbbTextTagName"), STRS_COMBOBOX_NAMES, true, 7);
     ctrl_cbbTextTagName->setCurrentText(QString());
     row1->addWidget(ctrl_cbbTextTagName);
     row1->addWidget(makeLabel(rule, QStringLiteral("属性名")));
-    ctrl_cbbTextAttrName = makeCombo(rule, QStringLiteral("ctrl_cbbTextAttrName"), STRS_COMBOBOX_ATTRIBUTES, true, 7);
+    ctrl_cbbTextAttrName =
+        makeCombo(rule, QStringLiteral("ctrl_cbbTextAttrName"), STRS_COMBOBOX_ATTRIBUTES, true, 7);
     ctrl_cbbTextAttrName->setCurrentText(QString());
     row1->addWidget(ctrl_cbbTextAttrName);
     row1->addWidget(makeLabel(rule, QStringLiteral("值")));
@@ -116,8 +119,8 @@ QWidget* captureTask::initPageTextRule() {
     ctrl_chkTextPage->setObjectName(QStringLiteral("ctrl_chkTextPage"));
     row2->addWidget(ctrl_chkTextPage);
     row2->addWidget(makeLabel(rule, QStringLiteral("链接变化方式")));
-    ctrl_cbbTextPageModel =
-        makeCombo(rule, QStringLiteral("ctrl_cbbTextPageModel"), toStringList(STRS_COMBOBOX_PAGES_MODEL), false, 12);
+    ctrl_cbbTextPageModel = makeCombo(rule, QStringLiteral("ctrl_cbbTextPageModel"),
+                                      toStringList(STRS_COMBOBOX_PAGES_MODEL), false, 12);
     row2->addWidget(ctrl_cbbTextPageModel);
     row2->addWidget(makeLabel(rule, QStringLiteral("分页总数")));
     ctrl_spbTextPage = new ArrowRangeSpinBox(rule, 2, 12);
@@ -126,7 +129,8 @@ QWidget* captureTask::initPageTextRule() {
     ctrl_spbTextPage->setFixedWidth(charsWidth(ctrl_spbTextPage, 5));
     row2->addWidget(ctrl_spbTextPage);
     row2->addWidget(makeLabel(rule, QStringLiteral("插入链接部分")));
-    ctrl_cbbTextPageUrl = makeCombo(rule, QStringLiteral("ctrl_cbbTextPageUrl"), STRS_COMBOBOX_PAGE_PARTS, true);
+    ctrl_cbbTextPageUrl =
+        makeCombo(rule, QStringLiteral("ctrl_cbbTextPageUrl"), STRS_COMBOBOX_PAGE_PARTS, true);
     ctrl_cbbTextPageUrl->setMinimumWidth(charsWidth(ctrl_cbbTextPageUrl, 10));
     row2->addWidget(ctrl_cbbTextPageUrl, 1);
     ruleRows->addLayout(row2);
@@ -140,9 +144,14 @@ QWidget* captureTask::initPageTextRule() {
     tip(ctrl_cbbTextTagName, STR_TIP_TAG_NAME);
     tip(ctrl_cbbTextAttrName, STR_TIP_ATTR_NAME);
     tip(ctrl_entryTextValue, STR_TIP_VALUE);
-    tip(ctrl_chkTextPage, QStringLiteral("章节正文存在@1分页@1时需要启用，否则章节内容会缺失\n浏览器查看章节页时若出现“@1一下页@1”等字样说明存在分页"));
+    tip(ctrl_chkTextPage,
+        QStringLiteral("章节正文存在@1分页@1时需要启用，否则章节内容会缺失\n浏览器查看章节页时若出现“@"
+                       "1一下页@1”等字样说明存在分页"));
     tip(ctrl_cbbTextPageModel, QStringLiteral("分页链接变化方式，需要分析@2第1页@2与@2分页@2链接的区别"));
-    tip(ctrl_spbTextPage, QStringLiteral("即@1分页总页数@1，需要在浏览器一直点@1下一页@1确认\n非固定分页数量的，可把值设大些，捕获不到内容后自动停止\n注意分页数会影响下载速度"));
+    tip(ctrl_spbTextPage,
+        QStringLiteral(
+            "即@1分页总页数@1，需要在浏览器一直点@1下一页@"
+            "1确认\n非固定分页数量的，可把值设大些，捕获不到内容后自动停止\n注意分页数会影响下载速度"));
 
     connect(ctrl_cbbTextModel, &QComboBox::activated, this, [this] { onSelectedTextModel(); });
     connect(ctrl_cbbTextRules, &QComboBox::activated, this, [this] { onSelectedTextRules(); });
@@ -185,7 +194,8 @@ QWidget* captureTask::initPageTextTest() {
     tools->setContentsMargins(4, 2, 4, 2);
     auto* t1 = new QHBoxLayout;
     t1->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("文本修整方式")));
-    ctrl_cbbTrim = makeCombo(ctrl_frameTools, QStringLiteral("ctrl_cbbTrim"), toStringList(STRS_COMBOBOX_TRIM_TEXT), false);
+    ctrl_cbbTrim = makeCombo(ctrl_frameTools, QStringLiteral("ctrl_cbbTrim"),
+                             toStringList(STRS_COMBOBOX_TRIM_TEXT), false);
     ctrl_cbbTrim->setMinimumWidth(charsWidth(ctrl_cbbTrim, 12));
     t1->addWidget(ctrl_cbbTrim, 1);
     t1->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("删除前面非空行数")));
@@ -203,7 +213,8 @@ QWidget* captureTask::initPageTextTest() {
     tools->addLayout(t1);
     auto* t2 = new QHBoxLayout;
     t2->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("清除广告1")));
-    ctrl_cbbCleanAd1 = makeCombo(ctrl_frameTools, QStringLiteral("ctrl_cbbCleanAd1"), toStringList(STRS_COMBOBOX_CLEAN_AD), true, 20);
+    ctrl_cbbCleanAd1 = makeCombo(ctrl_frameTools, QStringLiteral("ctrl_cbbCleanAd1"),
+                                 toStringList(STRS_COMBOBOX_CLEAN_AD), true, 20);
     ctrl_cbbCleanAd1->setCurrentIndex(-1);
     ctrl_cbbCleanAd1->setCurrentText(QString());
     t2->addWidget(ctrl_cbbCleanAd1);
@@ -235,13 +246,19 @@ QWidget* captureTask::initPageTextTest() {
     bottom->addLayout(column);
     layout->addLayout(bottom, 2);
 
-    tip(ctrl_btnTools, QStringLiteral("切换@1标签页说明@1、@1文本工具@1面板\n工具面板提供简单的文本处理功能\n可清除空行和广告信息（支持正则）"));
+    tip(ctrl_btnTools,
+        QStringLiteral("切换@1标签页说明@1、@1文本工具@"
+                       "1面板\n工具面板提供简单的文本处理功能\n可清除空行和广告信息（支持正则）"));
     tip(ctrl_btnRefresh, QStringLiteral("配合@2工具面板@2中的设定，@1刷新@1捕获章节文本后的处理结果"));
     tip(ctrl_cbbTrim, QStringLiteral("对捕获到的章节文本进行简单的后期处理"));
     tip(ctrl_spbDelAhead, QStringLiteral("清除章节正文@1前@1的@1行数@1（忽略空行）\n方便清除固定的前置广告"));
-    tip(ctrl_spbDelBehind, QStringLiteral("清除章节正文@1后@1的@1行数@1（忽略空行）\n方便清除固定的末尾广告"));
-    tip(ctrl_cbbCleanAd1, QStringLiteral("选择常用的@2正则式@2清除广告\n选择后自动转换为表达式，可手动修改\n也可以为不启用@2正则@2的固定广告文本"));
-    tip(ctrl_entryCleanAd2, QStringLiteral("清除广告表达式2，提供同时清除2个广告的功能\n与@2清除广告1@2一样支持@2正则式@2"));
+    tip(ctrl_spbDelBehind,
+        QStringLiteral("清除章节正文@1后@1的@1行数@1（忽略空行）\n方便清除固定的末尾广告"));
+    tip(ctrl_cbbCleanAd1,
+        QStringLiteral("选择常用的@2正则式@2清除广告\n选择后自动转换为表达式，可手动修改\n也可以为不启用@"
+                       "2正则@2的固定广告文本"));
+    tip(ctrl_entryCleanAd2,
+        QStringLiteral("清除广告表达式2，提供同时清除2个广告的功能\n与@2清除广告1@2一样支持@2正则式@2"));
     tip(ctrl_chkAdRegular, QStringLiteral("启用正则支持，同时生效于@2清除广告1、2@2"));
 
     connect(ctrl_btnTools, &QPushButton::clicked, this, &captureTask::onChangeTextPanel);
@@ -297,23 +314,25 @@ void captureTask::onSelectedCleanAD() {
     }
     const AdExpression built = buildAdExpression(entry, ss(ctrl_entryCleanAd2->text()));
     switch (built.refusal) {
-    case AdExpression::Refusal::TooShort:
-        setStatus(QStringLiteral("【@2清除广告2@2】框中填写的数据@1太少@1，请检查更正后重试！"));
-        return;
-    case AdExpression::Refusal::NoDigits:
-        setStatus(QStringLiteral("【@2清除广告2@2】框中的链接格式@1不正确@1或@1不存在数字部分@1，请检查更正后重试！"));
-        return;
-    case AdExpression::Refusal::NoWordCharacters:
-        setStatus(QStringLiteral("【@2清除广告2@2】框中的链接格式@1不正确@1，请检查更正后重试！"));
-        return;
-    case AdExpression::Refusal::None:
-        break;
+        case AdExpression::Refusal::TooShort:
+            setStatus(QStringLiteral("【@2清除广告2@2】框中填写的数据@1太少@1，请检查更正后重试！"));
+            return;
+        case AdExpression::Refusal::NoDigits:
+            setStatus(QStringLiteral(
+                "【@2清除广告2@2】框中的链接格式@1不正确@1或@1不存在数字部分@1，请检查更正后重试！"));
+            return;
+        case AdExpression::Refusal::NoWordCharacters:
+            setStatus(QStringLiteral("【@2清除广告2@2】框中的链接格式@1不正确@1，请检查更正后重试！"));
+            return;
+        case AdExpression::Refusal::None:
+            break;
     }
     ctrl_cbbCleanAd1->setCurrentText(qs(built.expression));
     ctrl_chkAdRegular->setChecked(true);
     if (entry >= 2) {
         ctrl_entryCleanAd2->clear();
-        setStatus(QStringLiteral("已将【@2清除广告2@2】框中的链接格式转化为正则表达式填入【@2清除广告1@2】框内！"));
+        setStatus(
+            QStringLiteral("已将【@2清除广告2@2】框中的链接格式转化为正则表达式填入【@2清除广告1@2】框内！"));
     }
 }
 
@@ -344,8 +363,9 @@ void captureTask::insertText2Test(const QString& text, const QString& tag, bool 
 }
 
 bool captureTask::isCorrectTextRule() {
-    std::string message = checkTagRule(ctrl_cbbTextModel->currentIndex(), ss(ctrl_cbbTextTagName->currentText()),
-                                       ss(ctrl_cbbTextAttrName->currentText()), ss(ctrl_entryTextValue->text()), 0);
+    std::string message =
+        checkTagRule(ctrl_cbbTextModel->currentIndex(), ss(ctrl_cbbTextTagName->currentText()),
+                     ss(ctrl_cbbTextAttrName->currentText()), ss(ctrl_entryTextValue->text()), 0);
     if (message.empty() && ctrl_chkTextPage->isChecked() && ctrl_cbbTextPageModel->currentIndex() == 0 &&
         ctrl_cbbTextPageUrl->currentText().isEmpty()) {
         message = "@2分页设置@2中的@1插入链接部分@1填写不正确！";
@@ -374,7 +394,8 @@ bool captureTask::onTextTest() {
     // "同目录页" takes the contents page's encoding; a detection choice is resolved on the chapter
     // page itself before anything is decoded.
     std::string code = ss(ctrl_cbbTextCode->currentText());
-    const bool sameAsToc = ctrl_cbbTextCode->currentIndex() == 0 && ctrl_cbbTextCode->currentText() == STR_SAME_AS_TOC;
+    const bool sameAsToc =
+        ctrl_cbbTextCode->currentIndex() == 0 && ctrl_cbbTextCode->currentText() == STR_SAME_AS_TOC;
     if (sameAsToc) {
         code = ss(ctrl_cbbDirCode->currentText());
     }
@@ -415,8 +436,8 @@ bool captureTask::onTextTest() {
             use = getSiteCode(res);
             out->detected = use;
         }
-        out->chapter = getChapterTexts(url, use, model, tag, attr, value, paging ? 1 : 0, pageModel, count, pagePart,
-                                       trim, ahead, behind, ad1, ad2, regular, timeout, tries);
+        out->chapter = getChapterTexts(url, use, model, tag, attr, value, paging ? 1 : 0, pageModel, count,
+                                       pagePart, trim, ahead, behind, ad1, ad2, regular, timeout, tries);
         const ChapterTexts& c = out->chapter;
         for (std::size_t i = 0; i < c.urls.size() && i < c.texts.size(); ++i) {
             const bool failed = std::find(c.failed.begin(), c.failed.end(), c.urls[i]) != c.failed.end();
@@ -426,8 +447,8 @@ bool captureTask::onTextTest() {
             auto res = getHtmlRequests(c.urls[i], timeout, tries);
             if (res) {
                 const ChapterDiagnosis d =
-                    diagnoseChapterRule(getHtmlContent(*res, 1, resolvePageCode(res, use)), model, tag, attr, value,
-                                        trim, ahead, behind, ad1, ad2, regular);
+                    diagnoseChapterRule(getHtmlContent(*res, 1, resolvePageCode(res, use)), model, tag, attr,
+                                        value, trim, ahead, behind, ad1, ad2, regular);
                 if (d.step != ChapterStep::Found) {
                     out->why = d.message();
                 }
@@ -451,14 +472,16 @@ bool captureTask::onTextTest() {
         const QString address = qs(chapter.urls[i]);
         insertText2Test(paging ? QStringLiteral("第%1页链接：").arg(i + 1) : QStringLiteral("章节链接："));
         insertText2Test(address, QStringLiteral("blue"));
-        ctrl_textTest->appendButton(QStringLiteral("浏览"), [this, address] { openAddress(address); }, buttonFont);
+        ctrl_textTest->appendButton(
+            QStringLiteral("浏览"), [this, address] { openAddress(address); }, buttonFont);
         const std::string& text = i < chapter.texts.size() ? chapter.texts[i] : std::string();
         insertText2Test(QStringLiteral("\n共捕获字符数："));
         insertText2Test(QString::number(countCodePoints(text)), QStringLiteral("red"));
         insertText2Test(QStringLiteral("\t文本行数："));
         insertText2Test(QString::number(countLines(text)), QStringLiteral("red"));
-        insertText2Test(QStringLiteral("\n") + QString(26, QLatin1Char('=')) + QStringLiteral("以下是捕获到的正文部分") +
-                            QString(26, QLatin1Char('=')) + QStringLiteral("\n"),
+        insertText2Test(QStringLiteral("\n") + QString(26, QLatin1Char('=')) +
+                            QStringLiteral("以下是捕获到的正文部分") + QString(26, QLatin1Char('=')) +
+                            QStringLiteral("\n"),
                         QStringLiteral("blue"));
         if (text.empty()) {
             insertText2Test(QStringLiteral("未能捕获到章节正文！\n\n\n"), QStringLiteral("red"));
@@ -472,18 +495,23 @@ bool captureTask::onTextTest() {
     const std::size_t pages = chapter.urls.size();
     const std::size_t failed = chapter.failed.size();
     if (pages == 0 || failed == pages) {
-        setStatus(QStringLiteral("打开链接错误，请检查“@1 %1 @1”链接是否正确！").arg(pages ? qs(chapter.urls.front()) : link));
+        setStatus(QStringLiteral("打开链接错误，请检查“@1 %1 @1”链接是否正确！")
+                      .arg(pages ? qs(chapter.urls.front()) : link));
         return false;
     }
     if (failed > 0) {
-        setStatus(QStringLiteral("共尝试打开@1 %1 @1个分页链接，其中有 @1%2@1 个链接无法打开！").arg(pages).arg(failed));
+        setStatus(QStringLiteral("共尝试打开@1 %1 @1个分页链接，其中有 @1%2@1 个链接无法打开！")
+                      .arg(pages)
+                      .arg(failed));
     } else {
         setStatus(QStringLiteral("共捕获到@1 %1 @1个链接的章节正文信息，请检查是否正确！").arg(pages));
     }
     if (!out->why.empty()) {
         setStatus(qs(out->why), false);
     }
-    setStatus(QStringLiteral("【@2工具@2】可对下载到的章节正文进行简单处理，方便@2清除广告@2信息。【@2保存规则@2】可将规则存为@2预设网站@2。"), false);
+    setStatus(QStringLiteral("【@2工具@2】可对下载到的章节正文进行简单处理，方便@2清除广告@2信息。【@"
+                             "2保存规则@2】可将规则存为@2预设网站@2。"),
+              false);
     return true;
 }
 

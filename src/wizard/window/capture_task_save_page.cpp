@@ -67,8 +67,11 @@ QWidget* captureTask::initPageSave() {
     summaryRows->addWidget(ctrl_textSummary);
     layout->addWidget(summary, 1);
 
-    tip(ctrl_cbbSiteName, QStringLiteral("预设网站的名称，将分析目录页标题信息并切分成若干个组合供选用\n也可以手动填写，但建议加上@2网站域名@2好区分"));
-    tip(ctrl_textSiteNote, QStringLiteral("填写网站的其他信息，建议填写一些注意事项\n如：广告较多、屏蔽文字过多、存在删减、垃圾信息多等"));
+    tip(ctrl_cbbSiteName, QStringLiteral("预设网站的名称，将分析目录页标题信息并切分成若干个组合供选用\n也可"
+                                         "以手动填写，但建议加上@2网站域名@2好区分"));
+    tip(ctrl_textSiteNote,
+        QStringLiteral(
+            "填写网站的其他信息，建议填写一些注意事项\n如：广告较多、屏蔽文字过多、存在删减、垃圾信息多等"));
     return page;
 }
 
@@ -221,7 +224,8 @@ void captureTask::makeNameSuggestions() {
         return;
     }
     const QString host = qs(getDomainFromeUrl(url, 0));
-    const QStringList pieces = qs(*title).split(QRegularExpression(QStringLiteral("[-\\s_]+")), Qt::SkipEmptyParts);
+    const QStringList pieces =
+        qs(*title).split(QRegularExpression(QStringLiteral("[-\\s_]+")), Qt::SkipEmptyParts);
     const QString typed = ctrl_cbbSiteName->currentText();
     ctrl_cbbSiteName->clear();
     for (const QString& piece : pieces) {
@@ -248,7 +252,8 @@ bool captureTask::onSaveRule() {
     }
     const QString name = ctrl_cbbSiteName->currentText();
     if (name.size() < 2) {
-        m_ctx.prompter->error(this, QStringLiteral("预设网站信息填写"), QStringLiteral("预设网站名称填写不正确！"));
+        m_ctx.prompter->error(this, QStringLiteral("预设网站信息填写"),
+                              QStringLiteral("预设网站名称填写不正确！"));
         return false;
     }
     WebSiteRow site;
@@ -262,7 +267,8 @@ bool captureTask::onSaveRule() {
     if (m_intTaskId != 0) {
         Status updated = updateWebSite(m_ctx.folder, m_intTaskId, site, rules);
         if (!updated) {
-            setStatus(QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, qs(updated.error())));
+            setStatus(
+                QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, qs(updated.error())));
             return false;
         }
         if (m_manager) {
@@ -278,7 +284,8 @@ bool captureTask::onSaveRule() {
         setStatus(QStringLiteral("预设网站“@1%1@1”已存在！").arg(qs(site.domain)));
         return true;
     }
-    auto stored = exists ? insertWebSite(m_ctx.folder, site, rules) : Result<std::int64_t>::failure(exists.error());
+    auto stored =
+        exists ? insertWebSite(m_ctx.folder, site, rules) : Result<std::int64_t>::failure(exists.error());
     if (!stored) {
         setStatus(QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, qs(stored.error())));
         return false;
@@ -309,7 +316,8 @@ void captureTask::onCreateTask() {
     if (!m_isSavedRule && m_isSeeLastPage) {
         const Answer answer = m_ctx.prompter->question(
             this, QStringLiteral("保存为预设网站"),
-            QStringLiteral("是否要将本规则保存为预设网站？\n【是】保存为预设网站后跳到生成任务窗口；\n【否】不保存直接跳到生成任务窗口\n【取消】放弃本次操作。"),
+            QStringLiteral("是否要将本规则保存为预设网站？\n【是】保存为预设网站后跳到生成任务窗口；\n【否】"
+                           "不保存直接跳到生成任务窗口\n【取消】放弃本次操作。"),
             true);
         if (answer == Answer::Cancel) {
             return;
@@ -322,7 +330,8 @@ void captureTask::onCreateTask() {
     if (ctrl_chkDirPage->isChecked() && ctrl_spbDirPage->value() == 0) {
         const Answer answer = m_ctx.prompter->question(
             this, QStringLiteral("目录分页设置"),
-            QStringLiteral("目录页规则已启用自动分析分页模式，该模式误判率太高，建议根据页面查看手动设置分页总数，否则容易出现重复、漏章情况。\n是否确定继续使用自动模式？"),
+            QStringLiteral("目录页规则已启用自动分析分页模式，该模式误判率太高，建议根据页面查看手动设置分页"
+                           "总数，否则容易出现重复、漏章情况。\n是否确定继续使用自动模式？"),
             true);
         if (answer == Answer::Cancel) {
             return;
@@ -331,8 +340,9 @@ void captureTask::onCreateTask() {
             ctrl_notebook->setCurrentIndex(1);
             setStatus(QStringLiteral("请手动设置@1分页总数@1，可用浏览器打开@2目录页链接@2查看后设置。"));
             const QString url = ctrl_entryUrl->text();
-            ctrl_status->appendButton(QStringLiteral("打开"), [this, url] { openAddress(url); },
-                                      programFont(QStringLiteral("宋体"), 9));
+            ctrl_status->appendButton(
+                QStringLiteral("打开"), [this, url] { openAddress(url); },
+                programFont(QStringLiteral("宋体"), 9));
             return;
         }
     }

@@ -36,9 +36,9 @@ namespace {
 struct TocRule {
     const char* text;
     int model;
-    const char* tag;      // nullptr: unchanged
-    const char* value;    // nullptr: unchanged
-    int chapterAttr;      // 0 none, 1 "id", 2 "class"
+    const char* tag;    // nullptr: unchanged
+    const char* value;  // nullptr: unchanged
+    int chapterAttr;    // 0 none, 1 "id", 2 "class"
     bool bookName;
     const char* status;
 };
@@ -48,7 +48,8 @@ const char* const kStatusBoth2 = "已将目录、章节规则设定为 @2{}@2 �
 const char* const kStatusDir = "已将目录规则设定为 @2{}@2 ，同时书名规则也设为 @2h2@2  。";
 const char* const kStatusLink = "已将目录规则设定为 @2{}@2 ，为正则表达式，可在@1值@1中手动调整。";
 const char* const kStatusLength =
-    "已将目录规则设定为 @2{}@2 ，其中@2大括号@2中的@1 3 @1和@1 6 @1分别是指数字位数@1最小长度@1和@1最大长度@1，可根据情况调整。";
+    "已将目录规则设定为 @2{}@2 ，其中@2大括号@2中的@1 3 @1和@1 6 "
+    "@1分别是指数字位数@1最小长度@1和@1最大长度@1，可根据情况调整。";
 const char* const kStatusTitle = "已将目录规则设定为 @1{}@1 ，为正则表达式，适用于带有@2章节序号@2的标题。";
 
 const TocRule STRS_COMBOBOX_TOC_RULES[] = {
@@ -58,9 +59,12 @@ const TocRule STRS_COMBOBOX_TOC_RULES[] = {
     {"仅目录  按链接 如:12345.html", 4, nullptr, "\\d+\\.html", 0, false, kStatusLink},
     {"仅目录  按链接 如:123/12345.html", 4, nullptr, "\\d+/\\d+\\.html", 0, false, kStatusLink},
     {"仅目录  按链接 如:/123/12345.html(两级纯数字)", 4, nullptr, "/\\d+/\\d+\\.html", 0, false, kStatusLink},
-    {"仅目录  按链接 如:888/12345.html(上级限制长度)", 4, nullptr, "\\d{3,6}/\\d+\\.html", 0, false, kStatusLength},
-    {"仅目录  按链接 如:123/888.html(末级限制长度)", 4, nullptr, "\\d+/\\d{3,6}\\.html", 0, false, kStatusLength},
-    {"仅目录  按链接 如:888/888.html(两级限制长度)", 4, nullptr, "\\d{3,6}/\\d{3,6}\\.html", 0, false, kStatusLength},
+    {"仅目录  按链接 如:888/12345.html(上级限制长度)", 4, nullptr, "\\d{3,6}/\\d+\\.html", 0, false,
+     kStatusLength},
+    {"仅目录  按链接 如:123/888.html(末级限制长度)", 4, nullptr, "\\d+/\\d{3,6}\\.html", 0, false,
+     kStatusLength},
+    {"仅目录  按链接 如:888/888.html(两级限制长度)", 4, nullptr, "\\d{3,6}/\\d{3,6}\\.html", 0, false,
+     kStatusLength},
     {"仅目录  按链接 如:123_456.html", 4, nullptr, "\\d+_\\d+\\.html", 0, false, kStatusLink},
     {"仅目录  按关键字：第xx章", 5, nullptr, nullptr, 0, false, kStatusTitle},
 };
@@ -85,9 +89,11 @@ QWidget* captureTask::initPageDirRule() {
     ctrl_cbbDirRules->setCurrentIndex(-1);
     commonRow->addWidget(ctrl_cbbDirRules, 1);
     commonRow->addWidget(makeLabel(common, QStringLiteral("编码")));
-    ctrl_cbbDirCode = makeCombo(common, QStringLiteral("ctrl_cbbDirCode"), toStringList(STRS_COMBOBOX_CODE), true, 8);
+    ctrl_cbbDirCode =
+        makeCombo(common, QStringLiteral("ctrl_cbbDirCode"), toStringList(STRS_COMBOBOX_CODE), true, 8);
     commonRow->addWidget(ctrl_cbbDirCode);
-    ctrl_btnDirSource = new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "scode.ico"), QStringLiteral(" 原代码"), common);
+    ctrl_btnDirSource =
+        new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "scode.ico"), QStringLiteral(" 原代码"), common);
     ctrl_btnDirSource->setObjectName(QStringLiteral("ctrl_btnDirSource"));
     ctrl_btnDirSource->setStyleSheet(QStringLiteral("color: purple;"));
     ctrl_btnDirSource->setFixedWidth(65);
@@ -101,7 +107,8 @@ QWidget* captureTask::initPageDirRule() {
     ruleRows->setSpacing(2);
     auto* row1 = new QHBoxLayout;
     row1->addWidget(makeLabel(rule, QStringLiteral("方式")));
-    ctrl_cbbDirModel = makeCombo(rule, QStringLiteral("ctrl_cbbDirModel"), toStringList(STRS_COMBOBOX_MODEL), false, 13);
+    ctrl_cbbDirModel =
+        makeCombo(rule, QStringLiteral("ctrl_cbbDirModel"), toStringList(STRS_COMBOBOX_MODEL), false, 13);
     ctrl_cbbDirModel->setCurrentIndex(3);
     row1->addWidget(ctrl_cbbDirModel);
     row1->addWidget(makeLabel(rule, QStringLiteral("标签名")));
@@ -109,7 +116,8 @@ QWidget* captureTask::initPageDirRule() {
     ctrl_cbbDirTagName->setCurrentText(QString());
     row1->addWidget(ctrl_cbbDirTagName);
     row1->addWidget(makeLabel(rule, QStringLiteral("属性名")));
-    ctrl_cbbDirAttrName = makeCombo(rule, QStringLiteral("ctrl_cbbDirAttrName"), STRS_COMBOBOX_ATTRIBUTES, true, 7);
+    ctrl_cbbDirAttrName =
+        makeCombo(rule, QStringLiteral("ctrl_cbbDirAttrName"), STRS_COMBOBOX_ATTRIBUTES, true, 7);
     ctrl_cbbDirAttrName->setCurrentText(QString());
     row1->addWidget(ctrl_cbbDirAttrName);
     row1->addWidget(makeLabel(rule, QStringLiteral("值")));
@@ -126,8 +134,8 @@ QWidget* captureTask::initPageDirRule() {
     ctrl_chkDirPage->setObjectName(QStringLiteral("ctrl_chkDirPage"));
     row2->addWidget(ctrl_chkDirPage);
     row2->addWidget(makeLabel(rule, QStringLiteral("链接变化方式")));
-    ctrl_cbbDirPageModel =
-        makeCombo(rule, QStringLiteral("ctrl_cbbDirPageModel"), toStringList(STRS_COMBOBOX_PAGES_MODEL), false, 12);
+    ctrl_cbbDirPageModel = makeCombo(rule, QStringLiteral("ctrl_cbbDirPageModel"),
+                                     toStringList(STRS_COMBOBOX_PAGES_MODEL), false, 12);
     row2->addWidget(ctrl_cbbDirPageModel);
     row2->addWidget(makeLabel(rule, QStringLiteral("分页总数")));
     ctrl_spbDirPage = new QSpinBox(rule);
@@ -137,7 +145,8 @@ QWidget* captureTask::initPageDirRule() {
     ctrl_spbDirPage->setFixedWidth(charsWidth(ctrl_spbDirPage, 5));
     row2->addWidget(ctrl_spbDirPage);
     row2->addWidget(makeLabel(rule, QStringLiteral("插入链接部分")));
-    ctrl_cbbDirPageUrl = makeCombo(rule, QStringLiteral("ctrl_cbbDirPageUrl"), STRS_COMBOBOX_PAGE_PARTS, true);
+    ctrl_cbbDirPageUrl =
+        makeCombo(rule, QStringLiteral("ctrl_cbbDirPageUrl"), STRS_COMBOBOX_PAGE_PARTS, true);
     ctrl_cbbDirPageUrl->setMinimumWidth(charsWidth(ctrl_cbbDirPageUrl, 10));
     row2->addWidget(ctrl_cbbDirPageUrl, 1);
     ruleRows->addLayout(row2);
@@ -171,7 +180,8 @@ QWidget* captureTask::initPageDirRule() {
     layout->addWidget(rule);
     layout->addWidget(makeNote(page, QStringLiteral("ctrl_textNote1"), STR_NOTE_DIR_RULE, 10), 1);
 
-    tip(ctrl_cbbDirRules, QStringLiteral("适用于使用较广的一类小说网站模板的@2常用规则@2\n前两项会同时设定@1章节规则@1，其余只改动@1目录规则@1"));
+    tip(ctrl_cbbDirRules, QStringLiteral("适用于使用较广的一类小说网站模板的@2常用规则@2\n前两项会同时设定@"
+                                         "1章节规则@1，其余只改动@1目录规则@1"));
     tip(ctrl_cbbDirCode, QStringLiteral("目录页编码设定，不建议改动\n在测试时发现有乱码可切换尝试"));
     tip(ctrl_btnDirSource, QStringLiteral("可打开查看目录页的@2HTML源代码@2"));
     tip(ctrl_cbbDirModel, STR_TIP_MODEL);
@@ -182,10 +192,15 @@ QWidget* captureTask::initPageDirRule() {
     tip(ctrl_cbbBookAttr, STR_TIP_ATTR_NAME);
     tip(ctrl_entryBookValue, STR_TIP_VALUE);
     tip(ctrl_chkDirRegular, QStringLiteral("标签名、属性、值支持正则表达\n常用在@2链接@2、@2关键字@2方式中"));
-    tip(ctrl_chkDirPage, QStringLiteral("章节目录存在@1分页@1时需要启用，否则无法下载完整小说\n浏览器查看目录页时若出现“@1一下页@1”等字样说明存在分页"));
+    tip(ctrl_chkDirPage,
+        QStringLiteral("章节目录存在@1分页@1时需要启用，否则无法下载完整小说\n浏览器查看目录页时若出现“@"
+                       "1一下页@1”等字样说明存在分页"));
     tip(ctrl_cbbDirPageModel, QStringLiteral("分页链接变化方式，需要分析@2第1页@2与@2分页@2链接的区别"));
-    tip(ctrl_spbDirPage, QStringLiteral("即@1分页总页数@1，为@1 0 @1时表示自动判断\n注意：为@2 1 @2时视同@2不分页@2\n手动设定时需要在浏览器中查看总页数"));
-    tip(ctrl_cbbDirPageUrl, QStringLiteral("当@2分页链接变化@2为@1插入链接部分@1时，需要填写增加的链接部分\n填写时不用填写网页的扩展名，如：“@2.html@2”\n多个分页的将自动转化为后续分页的链接"));
+    tip(ctrl_spbDirPage, QStringLiteral("即@1分页总页数@1，为@1 0 @1时表示自动判断\n注意：为@2 1 "
+                                        "@2时视同@2不分页@2\n手动设定时需要在浏览器中查看总页数"));
+    tip(ctrl_cbbDirPageUrl, QStringLiteral("当@2分页链接变化@2为@1插入链接部分@"
+                                           "1时，需要填写增加的链接部分\n填写时不用填写网页的扩展名，如：“@2."
+                                           "html@2”\n多个分页的将自动转化为后续分页的链接"));
     tip(ctrl_btnDirTest, QStringLiteral("对设定好的规则进行@1测试@1\n测试正确后会跳到下一导航页"));
 
     connect(ctrl_cbbDirModel, &QComboBox::activated, this, [this] { onSelectedDirModel(); });
@@ -240,8 +255,8 @@ void captureTask::onSelectedDirRules() {
         ctrl_cbbDirTagName->setCurrentText(QString::fromUtf8(rule.tag));
     }
     if (rule.model == 5) {
-        ctrl_entryDirValue->setText(QString::fromUtf8(STR_REGULAR_CHAPTER_TITLE.data(),
-                                                      static_cast<qsizetype>(STR_REGULAR_CHAPTER_TITLE.size())));
+        ctrl_entryDirValue->setText(QString::fromUtf8(
+            STR_REGULAR_CHAPTER_TITLE.data(), static_cast<qsizetype>(STR_REGULAR_CHAPTER_TITLE.size())));
     } else if (rule.value) {
         ctrl_entryDirValue->setText(QString::fromUtf8(rule.value));
     }
@@ -256,7 +271,8 @@ void captureTask::onSelectedDirRules() {
     if (rule.chapterAttr != 0) {
         ctrl_cbbTextModel->setCurrentIndex(3);
         ctrl_cbbTextTagName->setCurrentText(QStringLiteral("div"));
-        ctrl_cbbTextAttrName->setCurrentText(rule.chapterAttr == 1 ? QStringLiteral("id") : QStringLiteral("class"));
+        ctrl_cbbTextAttrName->setCurrentText(rule.chapterAttr == 1 ? QStringLiteral("id")
+                                                                   : QStringLiteral("class"));
         ctrl_entryTextValue->setText(QStringLiteral("content"));
         onSelectedTextModel();
     }
@@ -265,9 +281,10 @@ void captureTask::onSelectedDirRules() {
 }
 
 bool captureTask::isCorrectDirRule() {
-    const std::string message = checkTagRule(ctrl_cbbDirModel->currentIndex(), ss(ctrl_cbbDirTagName->currentText()),
-                                             ss(ctrl_cbbDirAttrName->currentText()), ss(ctrl_entryDirValue->text()),
-                                             ctrl_chkDirRegular->isChecked() ? 1 : 0);
+    const std::string message =
+        checkTagRule(ctrl_cbbDirModel->currentIndex(), ss(ctrl_cbbDirTagName->currentText()),
+                     ss(ctrl_cbbDirAttrName->currentText()), ss(ctrl_entryDirValue->text()),
+                     ctrl_chkDirRegular->isChecked() ? 1 : 0);
     if (!message.empty()) {
         setStatus(qs(message));
         return false;
@@ -281,7 +298,8 @@ std::pair<std::string, std::string> captureTask::getHtmlFromUrl(const std::strin
     };
     auto out = std::make_shared<Out>();
     const std::string chosen =
-        ctrl_cbbDirCode->currentIndex() == 0 && ctrl_cbbDirCode->currentText() == QString::fromUtf8(STR_CODE_DETECT.data())
+        ctrl_cbbDirCode->currentIndex() == 0 &&
+                ctrl_cbbDirCode->currentText() == QString::fromUtf8(STR_CODE_DETECT.data())
             ? std::string(STR_CODE_DETECT)
             : ss(ctrl_cbbDirCode->currentText());
     const int timeout = m_ctx.settings.Timeout;
@@ -311,7 +329,7 @@ bool captureTask::onDirTest() {
     }
     const std::string url = toc();
     const auto [html, code] = getHtmlFromUrl(url);
-    if (isHidden() || m_closing) {
+    if (m_closing) {
         return false;
     }
     if (code.empty()) {
@@ -321,7 +339,9 @@ bool captureTask::onDirTest() {
     const bool paging = ctrl_chkDirPage->isChecked();
     const int count = paging ? ctrl_spbDirPage->value() : 1;
     if (paging && count == 0) {
-        setStatus(QStringLiteral("当前目录分页为自动分析页数，但不少网站在超过总页数仍会有误判情况，如分析页数过多时请暂停捕获改@2手动设定@2@1总页数@1（在目录页面中查看）。"));
+        setStatus(
+            QStringLiteral("当前目录分页为自动分析页数，但不少网站在超过总页数仍会有误判情况，如分析页数过多"
+                           "时请暂停捕获改@2手动设定@2@1总页数@1（在目录页面中查看）。"));
     }
     struct Walk {
         DirectoryResult result;
@@ -338,16 +358,17 @@ bool captureTask::onDirTest() {
     const int tries = m_ctx.settings.TryTime;
     const std::string resolved = code;
     if (!runJob(QStringLiteral("捕获分页目录章节信息"), paging, [=](ProgressReporter& reporter) {
-            walk->result = getPageChapterHyperlinks(url, resolved, count, pageModel, pageUrl, model, tag, attr, value,
-                                                    regular, paging ? &reporter : nullptr, timeout, tries);
+            walk->result =
+                getPageChapterHyperlinks(url, resolved, count, pageModel, pageUrl, model, tag, attr, value,
+                                         regular, paging ? &reporter : nullptr, timeout, tries);
         })) {
         return false;
     }
     activateWindow();
     const DirectoryResult& result = walk->result;
 
-    std::string bookName = getBookName(html, ss(ctrl_cbbBookTag->currentText()), ss(ctrl_cbbBookAttr->currentText()),
-                                       ss(ctrl_entryBookValue->text()));
+    std::string bookName = getBookName(html, ss(ctrl_cbbBookTag->currentText()),
+                                       ss(ctrl_cbbBookAttr->currentText()), ss(ctrl_entryBookValue->text()));
     if (bookName.empty()) {
         setStatus(QStringLiteral("书籍名称未能捕获，建议重设其规则。"));
         bookName = "未命名书籍";
@@ -364,16 +385,17 @@ bool captureTask::onDirTest() {
     }
     ctrl_treeChapters->clear();
     const auto images = m_ctx.folder.imagesDir();
-    auto* book = new QTreeWidgetItem(ctrl_treeChapters, {QStringLiteral(" ") + qs(bookName), QString(), QString(), QString()});
+    auto* book = new QTreeWidgetItem(ctrl_treeChapters,
+                                     {QStringLiteral(" ") + qs(bookName), QString(), QString(), QString()});
     book->setIcon(0, loadIcon(images, "book.png"));
     int number = 0;
     const QIcon text = loadIcon(images, "text.png");
     for (std::size_t p = 0; p < result.pages.size(); ++p) {
         const PageLinks& links = result.pages[p];
         for (std::size_t i = 0; i < links.names.size(); ++i) {
-            auto* row = new QTreeWidgetItem(
-                ctrl_treeChapters, {qs(trimName(links.names[i])), QString::number(++number), qs(links.urls[i]),
-                                    QStringLiteral("第%1页").arg(p + 1)});
+            auto* row = new QTreeWidgetItem(ctrl_treeChapters,
+                                            {qs(trimName(links.names[i])), QString::number(++number),
+                                             qs(links.urls[i]), QStringLiteral("第%1页").arg(p + 1)});
             row->setIcon(0, text);
         }
     }

@@ -13,7 +13,8 @@ int charsWidth(const QWidget* widget, int chars) {
     return QFontMetrics(widget->font()).averageCharWidth() * chars + 24;
 }
 
-QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable, int chars) {
+QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable,
+                     int chars) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(editable);

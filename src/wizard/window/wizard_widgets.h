@@ -17,7 +17,8 @@ namespace tomewick {
 // Width of `chars` average characters of the widget's font, as the layouts size fields.
 int charsWidth(const QWidget* widget, int chars);
 // A list offering `items`; editable or read-only; `chars` 0 leaves the width to the layout.
-QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable, int chars = 0);
+QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable,
+                     int chars = 0);
 // A frame with a coloured title ("red", "green").
 QGroupBox* makeGroup(QWidget* parent, const QString& title, const QString& color);
 QLabel* makeLabel(QWidget* parent, const QString& text, const QString& color = {});
