@@ -50,8 +50,10 @@ TEST(PresetStore, DomainLookupsTakeTheTypedTextLiterally) {
     p.add("甲站", "http://www.a-b.test");
     p.add("乙站", "http://wwwXa-b.test");
     p.add("丙站", "https://c.test");
-    EXPECT_EQ(names(findWebSitesByDomain(p.folder, "http://www.a-b.test")), (std::vector<std::string>{"甲站"}));
-    EXPECT_EQ(names(findWebSitesByDomain(p.folder, "HTTP://WWW.A-B.TEST")), (std::vector<std::string>{"甲站"}));
+    EXPECT_EQ(names(findWebSitesByDomain(p.folder, "http://www.a-b.test")),
+              (std::vector<std::string>{"甲站"}));
+    EXPECT_EQ(names(findWebSitesByDomain(p.folder, "HTTP://WWW.A-B.TEST")),
+              (std::vector<std::string>{"甲站"}));
     // "_" and "%" are characters, not wildcards.
     EXPECT_TRUE(names(findWebSitesByDomain(p.folder, "http://www_a-b.test")).empty());
     EXPECT_TRUE(names(findWebSitesByDomain(p.folder, "http://%")).empty());

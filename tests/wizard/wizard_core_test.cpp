@@ -106,7 +106,7 @@ TEST(RuleChecks, CountsBroughtIntoRange) {
         const char* text;
         int deleteLines, pageCount;
     } cases[] = {
-        {"25", 20, 12}, {"-3", 0, 2}, {"abc", 0, 2}, {"5", 5, 5},  {"1", 1, 2},
+        {"25", 20, 12}, {"-3", 0, 2},   {"abc", 0, 2},  {"5", 5, 5}, {"1", 1, 2},
         {"13", 13, 13}, {"20", 20, 20}, {"21", 20, 12}, {"", 0, 2},
     };
     for (const Case& c : cases) {
@@ -147,7 +147,8 @@ TEST(RuleSummary, LinesByRule) {
     r.DirTagName = "li";
     r.DirAttrName = "class";
     r.DirAttrValue = "chapter";
-    EXPECT_EQ(lineText(ruleSummary(r, "x", false, false)[2]), "目录规则：  标签名：li 属性名：class 值：chapter");
+    EXPECT_EQ(lineText(ruleSummary(r, "x", false, false)[2]),
+              "目录规则：  标签名：li 属性名：class 值：chapter");
     EXPECT_EQ(lineText(ruleSummary(r, "x", false, false)[3]), "目录分页： 不分页");
 }
 

@@ -1,7 +1,16 @@
 #include "wizard/window/capture_task.h"
 
 #include "app/common/app_context.h"
-#include "app/common/window_helpers.h"
+#include "app/common/desktop.h"
+#include "app/common/emphasis.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
+#include "app/common/list_helpers.h"
+#include "app/common/qt_strings.h"
+#include "app/common/rule_lines.h"
+#include "app/common/status_view.h"
+#include "app/common/tooltip.h"
+#include "app/common/window_placement.h"
 #include "engine/url.h"
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
@@ -61,12 +70,7 @@ QTextEdit* captureTask::makeNote(QWidget* parent, const QString& name, const QSt
 void captureTask::initUI() {
     setModal(true);
     setFixedSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
-    if (QWidget* p = parentWidget()) {
-        const QRect r = p->frameGeometry();
-        move(r.left() + (r.width() - INT_WINDOW_WIDTH) / 2, r.top() + (r.height() - INT_WINDOW_HEIGHT) / 2);
-    } else {
-        move(350, 100);
-    }
+    centreOverParent(this, size(), QPoint(350, 100));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
@@ -218,8 +222,8 @@ void captureTask::init_datas() {
     m_presetDomains.clear();
     if (auto sites = loadWebSites(m_ctx.folder)) {
         for (const WebSiteRow& site : *sites) {
-            m_presetNames << qs(site.name);
-            m_presetDomains << qs(site.domain);
+            m_presetNames << q(site.name);
+            m_presetDomains << q(site.domain);
         }
     }
     ctrl_cbbPresets->addItems(m_presetNames);
@@ -389,7 +393,7 @@ void captureTask::onQueryWebsite() {
             QStringLiteral("发现任务“%"
                            "1”已存在任务列表中，是否查看该任务？\n【是】放弃本次新建任务，打开匹配到的任务；"
                            "\n【否】继续新建任务；\n【取消】取消本次查询。")
-                .arg(qs(tasks->front().name)),
+                .arg(q(tasks->front().name)),
             true);
         if (answer == Answer::Cancel) {
             return;
@@ -416,7 +420,7 @@ void captureTask::onQueryWebsite() {
             QStringLiteral("已到有匹配的预设网站，是否要引用其规则？\n引用规则后可直接生成任务。")) !=
         Answer::Yes) {
         setStatus(
-            QStringLiteral("该链接为“@2%1@2”预设网站中页面，已放弃引用该网站的规则。").arg(qs(site.name)));
+            QStringLiteral("该链接为“@2%1@2”预设网站中页面，已放弃引用该网站的规则。").arg(q(site.name)));
         return;
     }
     loadPreset(site.id);
@@ -431,7 +435,7 @@ void captureTask::onQueryWebsite() {
     ctrl_btnSaveRule->setText(STR_CREATE_TASK);
     m_tipSaveRule->setText(STR_TIP_CREATE_TASK);
     m_isDirectCreateTask = true;
-    setStatus(QStringLiteral("该链接为“@2%1@2”预设网站中页面，并已引用其规则。").arg(qs(site.name)));
+    setStatus(QStringLiteral("该链接为“@2%1@2”预设网站中页面，并已引用其规则。").arg(q(site.name)));
     if (ctrl_chkDirPage->isChecked()) {
         ctrl_spbDirPage->setValue(0);
         setStatus(QStringLiteral("网站存在目录分页情况，@1总页数@1为@20@2（自动），建议查看总页数后@"
@@ -452,8 +456,8 @@ void captureTask::onSearchInBrowser() {
     const QString domain =
         preset >= 0 && preset < m_presetDomains.size() ? m_presetDomains[preset] : QString();
     const std::string query = buildSearchQuery(ss(text), ss(ctrl_cbbAddition->currentText()), ss(domain));
-    openAddress(qs(searchAddress(ctrl_cbbEngine->currentIndex(), query)));
-    setStatus(QStringLiteral("已在浏览器中打开对 @2%1 @2 关键字的搜索。").arg(qs(query)));
+    openAddress(q(searchAddress(ctrl_cbbEngine->currentIndex(), query)));
+    setStatus(QStringLiteral("已在浏览器中打开对 @2%1 @2 关键字的搜索。").arg(q(query)));
 }
 
 // ---- page 2: the chosen chapter -----------------------------------------------------------------

@@ -3,7 +3,16 @@
 #include "wizard/window/capture_task.h"
 
 #include "app/common/app_context.h"
-#include "app/common/window_helpers.h"
+#include "app/common/desktop.h"
+#include "app/common/emphasis.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
+#include "app/common/list_helpers.h"
+#include "app/common/qt_strings.h"
+#include "app/common/rule_lines.h"
+#include "app/common/status_view.h"
+#include "app/common/tooltip.h"
+#include "app/common/window_placement.h"
 #include "engine/chapter_capture.h"
 #include "engine/constants.h"
 #include "engine/fetch.h"
@@ -327,7 +336,7 @@ void captureTask::onSelectedCleanAD() {
         case AdExpression::Refusal::None:
             break;
     }
-    ctrl_cbbCleanAd1->setCurrentText(qs(built.expression));
+    ctrl_cbbCleanAd1->setCurrentText(q(built.expression));
     ctrl_chkAdRegular->setChecked(true);
     if (entry >= 2) {
         ctrl_entryCleanAd2->clear();
@@ -375,7 +384,7 @@ bool captureTask::isCorrectTextRule() {
                                      ctrl_chkAdRegular->isChecked() ? 1 : 0);
     }
     if (!message.empty()) {
-        setStatus(qs(message));
+        setStatus(q(message));
         return false;
     }
     return true;
@@ -460,16 +469,16 @@ bool captureTask::onTextTest() {
         return false;
     }
     if (sameAsToc && !detect) {
-        ctrl_cbbTextCode->setCurrentText(qs(code));
+        ctrl_cbbTextCode->setCurrentText(q(code));
     } else if (detect && !out->detected.empty()) {
-        ctrl_cbbTextCode->setCurrentText(qs(out->detected));
+        ctrl_cbbTextCode->setCurrentText(q(out->detected));
     }
     const ChapterTexts& chapter = out->chapter;
 
     insertText2Test(QStringLiteral("《%1》\n").arg(getChapterInfo(1)), QStringLiteral("purple"), true);
     const QFont buttonFont = programFont(QStringLiteral("宋体"), 9);
     for (std::size_t i = 0; i < chapter.urls.size(); ++i) {
-        const QString address = qs(chapter.urls[i]);
+        const QString address = q(chapter.urls[i]);
         insertText2Test(paging ? QStringLiteral("第%1页链接：").arg(i + 1) : QStringLiteral("章节链接："));
         insertText2Test(address, QStringLiteral("blue"));
         ctrl_textTest->appendButton(
@@ -486,17 +495,17 @@ bool captureTask::onTextTest() {
         if (text.empty()) {
             insertText2Test(QStringLiteral("未能捕获到章节正文！\n\n\n"), QStringLiteral("red"));
         } else if (paging) {
-            insertText2Test(qs(interceptText(text, INT_MAX_COUNT_PAGE_TEXT, 2, 0.8)) + QStringLiteral("\n\n"),
+            insertText2Test(q(interceptText(text, INT_MAX_COUNT_PAGE_TEXT, 2, 0.8)) + QStringLiteral("\n\n"),
                             QStringLiteral("green"));
         } else {
-            insertText2Test(qs(text), QStringLiteral("green"));
+            insertText2Test(q(text), QStringLiteral("green"));
         }
     }
     const std::size_t pages = chapter.urls.size();
     const std::size_t failed = chapter.failed.size();
     if (pages == 0 || failed == pages) {
         setStatus(QStringLiteral("打开链接错误，请检查“@1 %1 @1”链接是否正确！")
-                      .arg(pages ? qs(chapter.urls.front()) : link));
+                      .arg(pages ? q(chapter.urls.front()) : link));
         return false;
     }
     if (failed > 0) {
@@ -507,7 +516,7 @@ bool captureTask::onTextTest() {
         setStatus(QStringLiteral("共捕获到@1 %1 @1个链接的章节正文信息，请检查是否正确！").arg(pages));
     }
     if (!out->why.empty()) {
-        setStatus(qs(out->why), false);
+        setStatus(q(out->why), false);
     }
     setStatus(QStringLiteral("【@2工具@2】可对下载到的章节正文进行简单处理，方便@2清除广告@2信息。【@"
                              "2保存规则@2】可将规则存为@2预设网站@2。"),

@@ -3,7 +3,16 @@
 #include "wizard/window/capture_task.h"
 
 #include "app/common/app_context.h"
-#include "app/common/window_helpers.h"
+#include "app/common/desktop.h"
+#include "app/common/emphasis.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
+#include "app/common/list_helpers.h"
+#include "app/common/qt_strings.h"
+#include "app/common/rule_lines.h"
+#include "app/common/status_view.h"
+#include "app/common/tooltip.h"
+#include "app/common/window_placement.h"
 #include "engine/constants.h"
 #include "engine/fetch.h"
 #include "engine/tag_select.h"
@@ -119,14 +128,14 @@ void captureTask::writeAllRuleInfos() {
         if (i > 0) {
             cursor.insertText(QStringLiteral("\n\n"), QTextCharFormat());
         }
-        cursor.insertText(qs(lines[i].label), bold);
+        cursor.insertText(q(lines[i].label), bold);
         for (const RuleRun& run : lines[i].runs) {
             QTextCharFormat format;
             const QColor color = ruleTagColor(run.tag);
             if (color.isValid()) {
                 format.setForeground(color);
             }
-            cursor.insertText(qs(run.text), format);
+            cursor.insertText(q(run.text), format);
         }
     }
 }
@@ -137,13 +146,13 @@ void captureTask::setWebsiteBaseValue(std::int64_t site_id) {
         return;
     }
     if (m_intTaskId != 0) {
-        ctrl_entryUrl->setText(qs(site->url));
+        ctrl_entryUrl->setText(q(site->url));
     }
-    ctrl_cbbSiteName->setCurrentText(qs(site->name));
+    ctrl_cbbSiteName->setCurrentText(q(site->name));
     if (!site->note.empty()) {
         QTextCursor cursor(ctrl_textSiteNote->document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(qs(site->note));
+        cursor.insertText(q(site->note));
     }
     auto select = [](QComboBox* box, const QString& code, int emptyIndex) {
         if (code.isEmpty() && emptyIndex >= 0) {
@@ -157,42 +166,42 @@ void captureTask::setWebsiteBaseValue(std::int64_t site_id) {
             box->setCurrentText(code);  // a detected name outside the list stays usable
         }
     };
-    select(ctrl_cbbDirCode, qs(site->code), -1);
-    select(ctrl_cbbTextCode, qs(site->textCode), 0);
+    select(ctrl_cbbDirCode, q(site->code), -1);
+    select(ctrl_cbbTextCode, q(site->textCode), 0);
 }
 
 void captureTask::setWidgetValue(const std::map<std::string, std::string>& map) {
     RuleSet current = currentRules();
     const RuleSet r = decodePresetMap(map, current);
     ctrl_cbbDirModel->setCurrentIndex(r.DirModel);
-    ctrl_cbbDirTagName->setCurrentText(qs(r.DirTagName));
-    ctrl_cbbDirAttrName->setCurrentText(qs(r.DirAttrName));
-    ctrl_entryDirValue->setText(qs(r.DirAttrValue));
+    ctrl_cbbDirTagName->setCurrentText(q(r.DirTagName));
+    ctrl_cbbDirAttrName->setCurrentText(q(r.DirAttrName));
+    ctrl_entryDirValue->setText(q(r.DirAttrValue));
     ctrl_chkDirRegular->setChecked(r.DirRegular != 0);
     ctrl_chkDirPage->setChecked(r.DirPage != 1);
     if (r.DirPage != 1) {
         ctrl_spbDirPage->setValue(r.DirPage);
         ctrl_cbbDirPageModel->setCurrentIndex(r.DirPageModel);
-        ctrl_cbbDirPageUrl->setCurrentText(qs(r.DirPageUrl));
+        ctrl_cbbDirPageUrl->setCurrentText(q(r.DirPageUrl));
     }
-    ctrl_cbbBookTag->setCurrentText(qs(r.BookNameTag));
-    ctrl_cbbBookAttr->setCurrentText(qs(r.BookNameAttr));
-    ctrl_entryBookValue->setText(qs(r.BookNameValue));
+    ctrl_cbbBookTag->setCurrentText(q(r.BookNameTag));
+    ctrl_cbbBookAttr->setCurrentText(q(r.BookNameAttr));
+    ctrl_entryBookValue->setText(q(r.BookNameValue));
     ctrl_cbbTextModel->setCurrentIndex(r.ContentModel);
-    ctrl_cbbTextTagName->setCurrentText(qs(r.ContentTagName));
-    ctrl_cbbTextAttrName->setCurrentText(qs(r.ContentAttrName));
-    ctrl_entryTextValue->setText(qs(r.ContentAttrValue));
+    ctrl_cbbTextTagName->setCurrentText(q(r.ContentTagName));
+    ctrl_cbbTextAttrName->setCurrentText(q(r.ContentAttrName));
+    ctrl_entryTextValue->setText(q(r.ContentAttrValue));
     ctrl_chkTextPage->setChecked(r.ContentPage > 1);
     if (r.ContentPage > 1) {
         ctrl_spbTextPage->setValue(r.ContentPage);
         ctrl_cbbTextPageModel->setCurrentIndex(r.PageModel);
-        ctrl_cbbTextPageUrl->setCurrentText(qs(r.PageUrl));
+        ctrl_cbbTextPageUrl->setCurrentText(q(r.PageUrl));
     }
     ctrl_cbbTrim->setCurrentIndex(r.TrimModel);
     ctrl_spbDelAhead->setValue(r.DelAhead);
     ctrl_spbDelBehind->setValue(r.DelBehind);
-    ctrl_cbbCleanAd1->setCurrentText(qs(r.CleanAd1));
-    ctrl_entryCleanAd2->setText(qs(r.CleanAd2));
+    ctrl_cbbCleanAd1->setCurrentText(q(r.CleanAd1));
+    ctrl_entryCleanAd2->setText(q(r.CleanAd2));
     ctrl_chkAdRegular->setChecked(r.AdRegular != 0);
 }
 
@@ -223,9 +232,9 @@ void captureTask::makeNameSuggestions() {
         })) {
         return;
     }
-    const QString host = qs(getDomainFromeUrl(url, 0));
+    const QString host = q(getDomainFromeUrl(url, 0));
     const QStringList pieces =
-        qs(*title).split(QRegularExpression(QStringLiteral("[-\\s_]+")), Qt::SkipEmptyParts);
+        q(*title).split(QRegularExpression(QStringLiteral("[-\\s_]+")), Qt::SkipEmptyParts);
     const QString typed = ctrl_cbbSiteName->currentText();
     ctrl_cbbSiteName->clear();
     for (const QString& piece : pieces) {
@@ -268,7 +277,7 @@ bool captureTask::onSaveRule() {
         Status updated = updateWebSite(m_ctx.folder, m_intTaskId, site, rules);
         if (!updated) {
             setStatus(
-                QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, qs(updated.error())));
+                QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, q(updated.error())));
             return false;
         }
         if (m_manager) {
@@ -281,13 +290,13 @@ bool captureTask::onSaveRule() {
     }
     auto exists = existsWebSiteDomain(m_ctx.folder, site.domain);
     if (exists && *exists) {
-        setStatus(QStringLiteral("预设网站“@1%1@1”已存在！").arg(qs(site.domain)));
+        setStatus(QStringLiteral("预设网站“@1%1@1”已存在！").arg(q(site.domain)));
         return true;
     }
     auto stored =
         exists ? insertWebSite(m_ctx.folder, site, rules) : Result<std::int64_t>::failure(exists.error());
     if (!stored) {
-        setStatus(QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, qs(stored.error())));
+        setStatus(QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, q(stored.error())));
         return false;
     }
     m_isSeeLastPage = true;
@@ -380,11 +389,11 @@ void captureTask::onCreateTask() {
         }
         if (detectToc) {
             tocCode = codes->toc;
-            ctrl_cbbDirCode->setCurrentText(qs(tocCode));
+            ctrl_cbbDirCode->setCurrentText(q(tocCode));
         }
         if (detectChapter) {
             chapterCode = codes->chapter;
-            ctrl_cbbTextCode->setCurrentText(qs(chapterCode));
+            ctrl_cbbTextCode->setCurrentText(q(chapterCode));
         }
     }
     if (sameAsToc) {

@@ -3,7 +3,16 @@
 #include "wizard/window/capture_task.h"
 
 #include "app/common/app_context.h"
-#include "app/common/window_helpers.h"
+#include "app/common/desktop.h"
+#include "app/common/emphasis.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
+#include "app/common/list_helpers.h"
+#include "app/common/qt_strings.h"
+#include "app/common/rule_lines.h"
+#include "app/common/status_view.h"
+#include "app/common/tooltip.h"
+#include "app/common/window_placement.h"
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "engine/fetch.h"
@@ -286,7 +295,7 @@ bool captureTask::isCorrectDirRule() {
                      ss(ctrl_cbbDirAttrName->currentText()), ss(ctrl_entryDirValue->text()),
                      ctrl_chkDirRegular->isChecked() ? 1 : 0);
     if (!message.empty()) {
-        setStatus(qs(message));
+        setStatus(q(message));
         return false;
     }
     return true;
@@ -318,7 +327,7 @@ std::pair<std::string, std::string> captureTask::getHtmlFromUrl(const std::strin
         return {};
     }
     if (chosen == STR_CODE_DETECT && !out->code.empty()) {
-        ctrl_cbbDirCode->setCurrentText(qs(out->code));
+        ctrl_cbbDirCode->setCurrentText(q(out->code));
     }
     return {out->html, out->code};
 }
@@ -379,23 +388,23 @@ bool captureTask::onDirTest() {
         setStatus(QStringLiteral("未能捕获到章节链接，请重设规则。"), false);
         const ContentsDiagnosis why = diagnoseContentsRule(html, url, model, tag, attr, value, regular);
         if (why.step != ContentsStep::Found) {
-            setStatus(qs(why.message()), false);
+            setStatus(q(why.message()), false);
         }
         return false;
     }
     ctrl_treeChapters->clear();
     const auto images = m_ctx.folder.imagesDir();
     auto* book = new QTreeWidgetItem(ctrl_treeChapters,
-                                     {QStringLiteral(" ") + qs(bookName), QString(), QString(), QString()});
+                                     {QStringLiteral(" ") + q(bookName), QString(), QString(), QString()});
     book->setIcon(0, loadIcon(images, "book.png"));
     int number = 0;
     const QIcon text = loadIcon(images, "text.png");
     for (std::size_t p = 0; p < result.pages.size(); ++p) {
         const PageLinks& links = result.pages[p];
         for (std::size_t i = 0; i < links.names.size(); ++i) {
-            auto* row = new QTreeWidgetItem(ctrl_treeChapters,
-                                            {qs(trimName(links.names[i])), QString::number(++number),
-                                             qs(links.urls[i]), QStringLiteral("第%1页").arg(p + 1)});
+            auto* row = new QTreeWidgetItem(
+                ctrl_treeChapters, {q(trimName(links.names[i])), QString::number(++number), q(links.urls[i]),
+                                    QStringLiteral("第%1页").arg(p + 1)});
             row->setIcon(0, text);
         }
     }

@@ -31,9 +31,6 @@ QStringList toStringList(const List& list) {
     }
     return out;
 }
-inline QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 inline std::string ss(const QString& text) {
     return text.toStdString();
 }

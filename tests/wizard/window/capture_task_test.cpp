@@ -11,7 +11,16 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/common/window_helpers.h"
+#include "app/common/desktop.h"
+#include "app/common/emphasis.h"
+#include "app/common/fonts.h"
+#include "app/common/images.h"
+#include "app/common/list_helpers.h"
+#include "app/common/qt_strings.h"
+#include "app/common/rule_lines.h"
+#include "app/common/status_view.h"
+#include "app/common/tooltip.h"
+#include "app/common/window_placement.h"
 #include "demo_site/demo_site.h"
 #include "engine/url.h"
 #include "storage/db_operations.h"
@@ -141,7 +150,8 @@ private slots:
         w.onNext();
         QCOMPARE(w.currentPage(), 4);
         const QString shown = child<QTextEdit>(w, "ctrl_textTest")->toPlainText();
-        QVERIFY(shown.startsWith(QStringLiteral("《%1》").arg(QString::fromStdString(book.chapterTitles[0]))));
+        QVERIFY(
+            shown.startsWith(QStringLiteral("《%1》").arg(QString::fromStdString(book.chapterTitles[0]))));
         QVERIFY(shown.contains(QStringLiteral("第3页链接：")));
         QVERIFY(!shown.contains(QStringLiteral("未能捕获到章节正文！")));
         // "同目录页" took the contents page's encoding.
@@ -153,7 +163,9 @@ private slots:
         // First press opens the save page with name suggestions, the second stores the preset.
         QVERIFY(w.onSaveRule());
         QCOMPARE(w.currentPage(), 5);
-        QVERIFY(child<QTextEdit>(w, "ctrl_textSummary")->toPlainText().contains(QStringLiteral("章节分页： 页数：3")));
+        QVERIFY(child<QTextEdit>(w, "ctrl_textSummary")
+                    ->toPlainText()
+                    .contains(QStringLiteral("章节分页： 页数：3")));
         auto* name = child<QComboBox>(w, "ctrl_cbbSiteName");
         name->setCurrentText(QStringLiteral("星"));
         QVERIFY(!w.onSaveRule());
@@ -165,7 +177,8 @@ private slots:
         auto sites = loadWebSites(f.ctx.folder);
         QCOMPARE(sites->size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(sites->front().note), QStringLiteral("第一行\n第二行"));
-        QCOMPARE(QString::fromStdString(sites->front().domain), QString::fromStdString(getDomainFromeUrl(site.url("/"))));
+        QCOMPARE(QString::fromStdString(sites->front().domain),
+                 QString::fromStdString(getDomainFromeUrl(site.url("/"))));
         const auto stored = getDictFromDb(f.ctx.folder, sites->front().id);
         QCOMPARE(stored.size(), std::size_t{24});
         QCOMPARE(QString::fromStdString(stored.at("ContentPage")), QStringLiteral("3"));
@@ -199,7 +212,8 @@ private slots:
         f.prompter.queueAnswer(Answer::No);   // the task exists: go on with a new one
         f.prompter.queueAnswer(Answer::Yes);  // apply the preset
         w.onQueryWebsite();
-        QCOMPARE(f.prompter.titles(), (QStringList{QStringLiteral("任务已存在"), QStringLiteral("查询预设网站")}));
+        QCOMPARE(f.prompter.titles(),
+                 (QStringList{QStringLiteral("任务已存在"), QStringLiteral("查询预设网站")}));
         QVERIFY(f.prompter.texts().first().contains(QStringLiteral("剑影江湖")));
         QVERIFY(w.isDirectCreateTask());
         QVERIFY(status(w).contains(QStringLiteral("该链接为“演示站”预设网站中页面，并已引用其规则。")));
@@ -256,14 +270,17 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("编辑预设网站"));
         QCOMPARE(w.currentPage(), 1);
         QVERIFY(!child<QLineEdit>(w, "ctrl_entryUrl")->isEnabled());
-        QCOMPARE(child<QLineEdit>(w, "ctrl_entryUrl")->text(), QStringLiteral("http://127.0.0.1:1/gbk/1002.html"));
+        QCOMPARE(child<QLineEdit>(w, "ctrl_entryUrl")->text(),
+                 QStringLiteral("http://127.0.0.1:1/gbk/1002.html"));
         QCOMPARE(child<QLineEdit>(w, "ctrl_entryTextValue")->text(), QStringLiteral("showtxt"));
         auto* notebook = child<QTabWidget>(w, "ctrl_notebook");
         notebook->setCurrentIndex(4);
         QVERIFY(!child<QPushButton>(w, "ctrl_btnNext")->isEnabled());
         notebook->setCurrentIndex(5);
         QVERIFY(!child<QPushButton>(w, "ctrl_btnNext")->isEnabled());
-        QVERIFY(child<QTextEdit>(w, "ctrl_textSummary")->toPlainText().contains(QStringLiteral("目录分页： 页数：自动")));
+        QVERIFY(child<QTextEdit>(w, "ctrl_textSummary")
+                    ->toPlainText()
+                    .contains(QStringLiteral("目录分页： 页数：自动")));
 
         child<QComboBox>(w, "ctrl_cbbSiteName")->setCurrentText(QStringLiteral("演示站二"));
         child<QLineEdit>(w, "ctrl_entryDirValue")->setText(QStringLiteral("chapters"));
@@ -274,7 +291,8 @@ private slots:
         QCOMPARE(QString::fromStdString(stored->name), QStringLiteral("演示站二"));
         QCOMPARE(stored->sort, std::int64_t{1});
         QCOMPARE(QString::fromStdString(stored->note), QStringLiteral("广告较多\n需分页"));
-        QCOMPARE(QString::fromStdString(getDictFromDb(f.ctx.folder, id).at("DirAttrValue")), QStringLiteral("chapters"));
+        QCOMPARE(QString::fromStdString(getDictFromDb(f.ctx.folder, id).at("DirAttrValue")),
+                 QStringLiteral("chapters"));
         QCOMPARE(getDictFromDb(f.ctx.folder, id).size(), std::size_t{24});
         QVERIFY(f.prompter.unexpected().isEmpty());
     }
@@ -284,7 +302,8 @@ private slots:
         QVERIFY(site.start() > 0);
         Folder f;
         captureTask w(f.ctx);
-        child<QLineEdit>(w, "ctrl_entryUrl")->setText(QString::fromStdString(site.url(site.books()[0].tocPath)));
+        child<QLineEdit>(w, "ctrl_entryUrl")
+            ->setText(QString::fromStdString(site.url(site.books()[0].tocPath)));
         child<QComboBox>(w, "ctrl_cbbDirModel")->setCurrentIndex(4);
         w.onSelectedDirModel();
         child<QLineEdit>(w, "ctrl_entryDirValue")->setText(QStringLiteral("(\\d+\\.html"));
@@ -347,7 +366,8 @@ private slots:
         QVERIFY(site.start() > 0);
         Folder f;
         auto* w = new captureTask(f.ctx);
-        child<QLineEdit>(*w, "ctrl_entryUrl")->setText(QString::fromStdString(site.url(site.books()[0].tocPath)));
+        child<QLineEdit>(*w, "ctrl_entryUrl")
+            ->setText(QString::fromStdString(site.url(site.books()[0].tocPath)));
         child<QComboBox>(*w, "ctrl_cbbDirTagName")->setCurrentText(QStringLiteral("dd"));
         child<QComboBox>(*w, "ctrl_cbbDirModel")->setCurrentIndex(0);
         w->show();
