@@ -10,57 +10,30 @@ namespace {
 constexpr std::string_view SITE_COLUMNS =
     "SELECT id, sort, name, code, textCode, url, domain, note FROM WebSites ";
 
-WebSiteRow siteFromRow(const SqlRow& row) {
-    WebSiteRow site;
-    site.id = sqlInt(row[0]);
-    site.sort = sqlInt(row[1]);
-    site.name = sqlText(row[2]);
-    site.code = sqlText(row[3]);
-    site.textCode = sqlText(row[4]);
-    site.url = sqlText(row[5]);
-    site.domain = sqlText(row[6]);
-    site.note = sqlText(row[7]);
-    return site;
-}
-
-Result<std::vector<WebSiteRow>> querySites(const ProgramFolder& folder, std::string_view tail,
-                                           const SqlParams& params) {
+Result<std::vector<SiteRow>> querySites(const ProgramFolder& folder, std::string_view tail,
+                                        const SqlParams& params) {
     if (!createWebSiteTables(folder)) {
-        return Result<std::vector<WebSiteRow>>::failure("system.db cannot be opened");
+        return Result<std::vector<SiteRow>>::failure("system.db cannot be opened");
     }
     auto rows = getDatabFromSQL(folder, std::string(SITE_COLUMNS) + std::string(tail), params);
     if (!rows) {
-        return Result<std::vector<WebSiteRow>>::failure(rows.error());
+        return Result<std::vector<SiteRow>>::failure(rows.error());
     }
-    std::vector<WebSiteRow> sites;
+    std::vector<SiteRow> sites;
     for (const SqlRow& row : *rows) {
-        sites.push_back(siteFromRow(row));
+        sites.push_back({sqlInt(row[0]), sqlInt(row[1]), sqlText(row[2]), sqlText(row[3]), sqlText(row[4]),
+                         sqlText(row[5]), sqlText(row[6]), sqlText(row[7])});
     }
     return sites;
 }
 
-SqlParams siteValues(const WebSiteRow& site) {
+SqlParams siteValues(const SiteRow& site) {
     return {site.name, site.code, site.textCode, site.url, site.domain, site.note};
 }
 
 }  // namespace
 
-Result<std::vector<WebSiteRow>> loadWebSites(const ProgramFolder& folder) {
-    return querySites(folder, "ORDER BY sort, id", {});
-}
-
-Result<WebSiteRow> loadWebSite(const ProgramFolder& folder, std::int64_t site_id) {
-    auto sites = querySites(folder, "WHERE id = ?", {site_id});
-    if (!sites) {
-        return Result<WebSiteRow>::failure(sites.error());
-    }
-    if (sites->empty()) {
-        return Result<WebSiteRow>::failure("no preset site " + std::to_string(site_id));
-    }
-    return sites->front();
-}
-
-Result<std::vector<WebSiteRow>> findWebSitesByDomain(const ProgramFolder& folder, const std::string& domain) {
+Result<std::vector<SiteRow>> findWebSitesByDomain(const ProgramFolder& folder, const std::string& domain) {
     return querySites(folder, "WHERE domain LIKE ? ESCAPE '\\' ORDER BY id",
                       {"%" + escapeLike(domain) + "%"});
 }
@@ -73,38 +46,17 @@ Result<bool> existsWebSiteDomain(const ProgramFolder& folder, const std::string&
     return !sites->empty();
 }
 
-Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const WebSiteRow& site,
-                                   const RuleSet& rules) {
-    if (!createWebSiteTables(folder)) {
-        return Result<std::int64_t>::failure("system.db cannot be opened");
+Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const SiteRow& site, const RuleSet& rules) {
+    SiteRow row = site;
+    row.sort = getDataTableLastId(folder, "WebSites") + 1;
+    std::vector<SiteRule> rows;
+    for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
+        rows.emplace_back(std::string(info.key), rules.get(info.key));
     }
-    std::int64_t id = 0;
-    Status stored = inTransaction(folder.database(SYSTEM_DB), [&](Connection& connection) -> Status {
-        auto last = connection.query("SELECT COALESCE(MAX(id), 0) FROM WebSites");
-        if (!last) {
-            return Status::failure(last.error());
-        }
-        SqlParams params{sqlInt(last->front()[0]) + 1};
-        for (SqlValue& value : siteValues(site)) {
-            params.push_back(std::move(value));
-        }
-        Status s = connection.exec(
-            "INSERT INTO WebSites (sort, name, code, textCode, url, domain, note) VALUES (?, ?, ?, ?, ?, ?, "
-            "?)",
-            params);
-        if (!s) {
-            return s;
-        }
-        id = connection.lastInsertId();
-        return writePresetRules(connection, id, rules, 0);
-    });
-    if (!stored) {
-        return Result<std::int64_t>::failure(stored.error());
-    }
-    return id;
+    return insertPresetSite(folder, row, rows);
 }
 
-Status updateWebSite(const ProgramFolder& folder, std::int64_t site_id, const WebSiteRow& site,
+Status updateWebSite(const ProgramFolder& folder, std::int64_t site_id, const SiteRow& site,
                      const RuleSet& rules) {
     if (!createWebSiteTables(folder)) {
         return Status::failure("system.db cannot be opened");

@@ -10,30 +10,21 @@
 #include "engine/result.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
+#include "storage/site_store.h"
 
 namespace tomewick {
 
-struct WebSiteRow {
-    std::int64_t id = 0;
-    std::int64_t sort = 0;
-    std::string name, code, textCode, url, domain, note;
-};
-
-// Every preset, ascending sort (then id).
-Result<std::vector<WebSiteRow>> loadWebSites(const ProgramFolder& folder);
-// Fails when the preset does not exist.
-Result<WebSiteRow> loadWebSite(const ProgramFolder& folder, std::int64_t site_id);
 // Presets whose domain contains `domain` as literal text (ASCII letter case ignored), in table order.
-Result<std::vector<WebSiteRow>> findWebSitesByDomain(const ProgramFolder& folder, const std::string& domain);
+Result<std::vector<SiteRow>> findWebSitesByDomain(const ProgramFolder& folder, const std::string& domain);
 // True when a preset's domain equals `domain` (ASCII letter case ignored).
 Result<bool> existsWebSiteDomain(const ProgramFolder& folder, const std::string& domain);
 
 // One transaction: the WebSites row (sort = highest id + 1; id and sort of `site` are ignored) and
-// its 24 rule rows. The new id; nothing is kept on failure.
-Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const WebSiteRow& site, const RuleSet& rules);
+// its 24 rule rows in key order. The new id; nothing is kept on failure.
+Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const SiteRow& site, const RuleSet& rules);
 // One transaction: name, code, textCode, url, domain and note of the row `site_id` (sort kept) and
 // the values of its existing rule rows. Fails, changing nothing, when the preset is gone.
-Status updateWebSite(const ProgramFolder& folder, std::int64_t site_id, const WebSiteRow& site,
+Status updateWebSite(const ProgramFolder& folder, std::int64_t site_id, const SiteRow& site,
                      const RuleSet& rules);
 
 struct TaskMatch {

@@ -14,7 +14,7 @@ struct PresetFolder {
     ProgramFolder folder = programFolderAt(dir.path());
 
     std::int64_t add(const std::string& name, const std::string& domain) {
-        WebSiteRow site;
+        SiteRow site;
         site.name = name;
         site.url = domain + "/book/index.html";
         site.domain = domain;
@@ -25,9 +25,9 @@ struct PresetFolder {
     }
 };
 
-std::vector<std::string> names(const Result<std::vector<WebSiteRow>>& sites) {
+std::vector<std::string> names(const Result<std::vector<SiteRow>>& sites) {
     std::vector<std::string> out;
-    for (const WebSiteRow& s : sites.valueOr({})) {
+    for (const SiteRow& s : sites.valueOr({})) {
         out.push_back(s.name);
     }
     return out;
@@ -37,12 +37,12 @@ TEST(PresetStore, InsertStoresTheRowAnd24RuleRowsWithSortAfterTheLastId) {
     PresetFolder p;
     const auto first = p.add("甲站", "http://a.test");
     const auto second = p.add("乙站", "http://b.test");
-    auto site = loadWebSite(p.folder, second);
+    auto site = loadSite(p.folder, second);
     ASSERT_TRUE(site.ok());
     EXPECT_EQ(site->sort, first + 1);
     EXPECT_EQ(site->note, "第一行\n第二行");
     EXPECT_EQ(getDictFromDb(p.folder, second).size(), 24u);
-    EXPECT_EQ(names(loadWebSites(p.folder)), (std::vector<std::string>{"甲站", "乙站"}));
+    EXPECT_EQ(names(loadSites(p.folder)), (std::vector<std::string>{"甲站", "乙站"}));
 }
 
 TEST(PresetStore, DomainLookupsTakeTheTypedTextLiterally) {
@@ -67,14 +67,14 @@ TEST(PresetStore, DomainLookupsTakeTheTypedTextLiterally) {
 TEST(PresetStore, UpdateKeepsSortAndRefusesAMissingPresetWithoutWriting) {
     PresetFolder p;
     const auto id = p.add("甲站", "http://a.test");
-    WebSiteRow changed;
+    SiteRow changed;
     changed.name = "甲站新";
     changed.url = "http://a.test/2/";
     changed.domain = "http://a.test";
     RuleSet rules;
     rules.DirTagName = "dd";
     ASSERT_TRUE(updateWebSite(p.folder, id, changed, rules).ok());
-    auto site = loadWebSite(p.folder, id);
+    auto site = loadSite(p.folder, id);
     EXPECT_EQ(site->name, "甲站新");
     EXPECT_EQ(site->sort, 1);
     EXPECT_EQ(getDictFromDb(p.folder, id).at("DirTagName"), "dd");

@@ -220,8 +220,8 @@ void captureTask::init_datas() {
     setColumns(ctrl_treeChapters, {"书名/章节名", "序号", "链接", "页数"}, {160, 20, 280, 45}, 20);
     m_presetNames.clear();
     m_presetDomains.clear();
-    if (auto sites = loadWebSites(m_ctx.folder)) {
-        for (const WebSiteRow& site : *sites) {
+    if (auto sites = loadSites(m_ctx.folder)) {
+        for (const SiteRow& site : *sites) {
             m_presetNames << q(site.name);
             m_presetDomains << q(site.domain);
         }
@@ -414,7 +414,7 @@ void captureTask::onQueryWebsite() {
         setStatus(QStringLiteral("设置的入口网址链接未能查询到存在的预设网站，请手动设定规则！"));
         return;
     }
-    const WebSiteRow& site = sites->front();
+    const SiteRow& site = sites->front();
     if (m_ctx.prompter->question(
             this, QStringLiteral("查询预设网站"),
             QStringLiteral("已到有匹配的预设网站，是否要引用其规则？\n引用规则后可直接生成任务。")) !=

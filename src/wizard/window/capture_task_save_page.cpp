@@ -141,7 +141,7 @@ void captureTask::writeAllRuleInfos() {
 }
 
 void captureTask::setWebsiteBaseValue(std::int64_t site_id) {
-    auto site = loadWebSite(m_ctx.folder, site_id);
+    auto site = loadSite(m_ctx.folder, site_id);
     if (!site) {
         return;
     }
@@ -265,7 +265,7 @@ bool captureTask::onSaveRule() {
                               QStringLiteral("预设网站名称填写不正确！"));
         return false;
     }
-    WebSiteRow site;
+    SiteRow site;
     site.name = ss(name);
     site.code = ss(ctrl_cbbDirCode->currentText());
     site.textCode = ss(ctrl_cbbTextCode->currentText());

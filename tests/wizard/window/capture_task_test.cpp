@@ -79,7 +79,7 @@ std::int64_t addGbkPreset(Folder& f, const std::string& tocUrl) {
     r.ContentModel = 2;
     r.ContentAttrName = "class";
     r.ContentAttrValue = "showtxt";
-    WebSiteRow site;
+    SiteRow site;
     site.name = "演示站";
     site.code = "GBK";
     site.url = tocUrl;
@@ -174,7 +174,7 @@ private slots:
         child<QTextEdit>(w, "ctrl_textSiteNote")->setPlainText(QStringLiteral("第一行\n第二行"));
         QVERIFY(w.onSaveRule());
         QVERIFY(status(w).contains(QStringLiteral("预设网站“星河”已保存成功！")));
-        auto sites = loadWebSites(f.ctx.folder);
+        auto sites = loadSites(f.ctx.folder);
         QCOMPARE(sites->size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(sites->front().note), QStringLiteral("第一行\n第二行"));
         QCOMPARE(QString::fromStdString(sites->front().domain),
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(w.onSaveRule());
         QCOMPARE(manager.names, QStringList{QStringLiteral("演示站二")});
         QCOMPARE(stripEmphasis(manager.notes.value(0)), QStringLiteral("预设网站“演示站二”已保存成功！"));
-        auto stored = loadWebSite(f.ctx.folder, id);
+        auto stored = loadSite(f.ctx.folder, id);
         QCOMPARE(QString::fromStdString(stored->name), QStringLiteral("演示站二"));
         QCOMPARE(stored->sort, std::int64_t{1});
         QCOMPARE(QString::fromStdString(stored->note), QStringLiteral("广告较多\n需分页"));
