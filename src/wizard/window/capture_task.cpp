@@ -77,6 +77,9 @@ void captureTask::initUI() {
 
     ctrl_notebook = new QTabWidget(this);
     ctrl_notebook->setObjectName(QStringLiteral("ctrl_notebook"));
+    // Six tabs with images fit the fixed width only with narrow padding.
+    ctrl_notebook->setIconSize(QSize(14, 14));
+    ctrl_notebook->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 3px; }"));
     const auto images = m_ctx.folder.imagesDir();
     ctrl_notebook->addTab(initPageUrl(), loadIcon(images, "step01.png"), QStringLiteral(" 目录链接"));
     ctrl_notebook->addTab(initPageDirRule(), loadIcon(images, "step02.png"), QStringLiteral(" 目录规则"));
@@ -100,7 +103,7 @@ void captureTask::initUI() {
     button(ctrl_btnSaveRule, QStringLiteral("ctrl_btnSaveRule"), STR_SAVE_RULE);
     button(ctrl_btnCancel, QStringLiteral("ctrl_btnCancel"), QStringLiteral("取消"));
     buttons->addStretch(1);
-    ctrl_btnSaveRule->setStyleSheet(QStringLiteral("color: blue;"));
+    ctrl_btnSaveRule->setStyleSheet(QStringLiteral("QPushButton:enabled { color: blue; }"));
     layout->addLayout(buttons);
 
     ctrl_status = makeStatusLine(this, 2, 9);
@@ -362,12 +365,12 @@ void captureTask::setNavigationButtonState() {
     ctrl_btnPrevious->setEnabled(page > 0);
     if (page < 4) {
         ctrl_btnNext->setText(STR_NEXT);
-        ctrl_btnNext->setStyleSheet(QStringLiteral("color: black;"));
+        ctrl_btnNext->setStyleSheet(QStringLiteral("QPushButton:enabled { color: black; }"));
         ctrl_btnNext->setEnabled(true);
         m_tipNext->setText(STR_TIP_NEXT);
     } else {
         ctrl_btnNext->setText(STR_CREATE_TASK);
-        ctrl_btnNext->setStyleSheet(QStringLiteral("color: red;"));
+        ctrl_btnNext->setStyleSheet(QStringLiteral("QPushButton:enabled { color: red; }"));
         ctrl_btnNext->setEnabled(m_intTaskId == 0);
         m_tipNext->setText(STR_TIP_CREATE_TASK);
     }

@@ -501,6 +501,7 @@ bool captureTask::onTextTest() {
             insertText2Test(q(text), QStringLiteral("green"));
         }
     }
+    ctrl_textTest->moveCursor(QTextCursor::Start);
     const std::size_t pages = chapter.urls.size();
     const std::size_t failed = chapter.failed.size();
     if (pages == 0 || failed == pages) {
