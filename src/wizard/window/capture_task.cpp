@@ -127,6 +127,31 @@ void captureTask::initUI() {
     });
     connect(ctrl_btnCancel, &QPushButton::clicked, this, &captureTask::close);
     connect(ctrl_notebook, &QTabWidget::currentChanged, this, &captureTask::onTabChanged);
+    // An open source viewer marks what the rule of its page selects as the rule is edited.
+    for (QComboBox* box : {ctrl_cbbDirModel, ctrl_cbbDirTagName, ctrl_cbbDirAttrName, ctrl_cbbTextModel,
+                           ctrl_cbbTextTagName, ctrl_cbbTextAttrName}) {
+        connect(box, &QComboBox::currentTextChanged, this, &captureTask::updateViewerRule);
+    }
+    for (QLineEdit* field : {ctrl_entryDirValue, ctrl_entryTextValue}) {
+        connect(field, &QLineEdit::textChanged, this, &captureTask::updateViewerRule);
+    }
+    connect(ctrl_chkDirRegular, &QCheckBox::toggled, this, &captureTask::updateViewerRule);
+}
+
+ViewerRule captureTask::viewerRule(int op) const {
+    if (op == 0) {
+        return {ctrl_cbbDirModel->currentIndex(), ss(ctrl_cbbDirTagName->currentText()),
+                ss(ctrl_cbbDirAttrName->currentText()), ss(ctrl_entryDirValue->text()),
+                ctrl_chkDirRegular->isChecked() ? 1 : 0};
+    }
+    return {ctrl_cbbTextModel->currentIndex(), ss(ctrl_cbbTextTagName->currentText()),
+            ss(ctrl_cbbTextAttrName->currentText()), ss(ctrl_entryTextValue->text()), 0};
+}
+
+void captureTask::updateViewerRule() {
+    if (m_sourceViewer) {
+        m_sourceViewer->setCurrentRule(viewerRule(m_sourceViewer->kind()));
+    }
 }
 
 QWidget* captureTask::initPageUrl() {
@@ -562,15 +587,7 @@ void captureTask::onSeeSourceCode(int op, const QString& url) {
     if (op != 0 && ctrl_cbbTextCode->currentIndex() == 0 && encoding == QStringLiteral("同目录页")) {
         encoding = ctrl_cbbDirCode->currentText();
     }
-    ViewerRule rule;
-    if (op == 0) {
-        rule = {ctrl_cbbDirModel->currentIndex(), ss(ctrl_cbbDirTagName->currentText()),
-                ss(ctrl_cbbDirAttrName->currentText()), ss(ctrl_entryDirValue->text()),
-                ctrl_chkDirRegular->isChecked() ? 1 : 0};
-    } else {
-        rule = {ctrl_cbbTextModel->currentIndex(), ss(ctrl_cbbTextTagName->currentText()),
-                ss(ctrl_cbbTextAttrName->currentText()), ss(ctrl_entryTextValue->text()), 0};
-    }
+    const ViewerRule rule = viewerRule(op);
     if (m_sourceViewer) {
         m_sourceViewer->reloadHtmlCode(address, op, encoding, rule);
         m_sourceViewer->raise();

@@ -145,6 +145,8 @@ private:
     bool askClose();
     void makeNameSuggestions();
     void showChapterMenu(const QPoint& pos);
+    ViewerRule viewerRule(int op) const;
+    void updateViewerRule();
     // Runs engine work off the GUI thread; false when the wizard was closed meanwhile.
     bool runJob(const QString& title, bool progress,
                 const std::function<void(class ProgressReporter&)>& work);

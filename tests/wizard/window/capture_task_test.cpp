@@ -245,6 +245,38 @@ private slots:
         QVERIFY(f.prompter.unexpected().isEmpty());
     }
 
+    void handOffWithoutATestResolvesTheEncodings() {
+        demo::DemoSite site;
+        QVERIFY(site.start() > 0);
+        Folder f;
+        const std::string tocUrl = site.url(site.books()[0].tocPath);
+        RuleSet r;
+        r.DirModel = 0;
+        r.DirTagName = "dd";
+        r.ContentTagName = "div";
+        r.ContentAttrName = "id";
+        r.ContentAttrValue = "content";
+        SiteRow preset;
+        preset.name = "星河站";
+        preset.code = "自动检测";
+        preset.url = tocUrl;
+        preset.domain = getDomainFromeUrl(tocUrl);
+        QVERIFY(insertWebSite(f.ctx.folder, preset, r).ok());
+        captureTask w(f.ctx);
+        child<QLineEdit>(w, "ctrl_entryUrl")->setText(QString::fromStdString(tocUrl));
+        f.prompter.queueAnswer(Answer::Yes);
+        w.onQueryWebsite();
+        QVERIFY(w.isDirectCreateTask());
+        QCOMPARE(child<QComboBox>(w, "ctrl_cbbTextCode")->currentText(), QStringLiteral("同目录页"));
+        bool handedOff = false;
+        w.setEditorOpener([&](createTask&) { handedOff = true; });
+        child<QPushButton>(w, "ctrl_btnSaveRule")->click();
+        QVERIFY(handedOff);
+        // The editor got a real name, detected on the contents page, not the detection choice.
+        QCOMPARE(child<QComboBox>(w, "ctrl_cbbDirCode")->currentText(), QStringLiteral("UTF-8"));
+        QVERIFY(f.prompter.unexpected().isEmpty());
+    }
+
     void existingTaskOpenedInsteadOfANewOne() {
         Folder f;
         const std::int64_t id = f.addTask("旧书", 2, 0);
