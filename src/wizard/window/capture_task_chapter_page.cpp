@@ -119,30 +119,15 @@ QWidget* captureTask::initPageTextRule() {
     ctrl_btnTextTest->setAutoDefault(false);
     row1->addWidget(ctrl_btnTextTest);
     ruleRows->addLayout(row1);
-    auto* line = new QFrame(rule);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    ruleRows->addWidget(line);
-    auto* row2 = new QHBoxLayout;
-    ctrl_chkTextPage = new QCheckBox(QStringLiteral("存在分页"), rule);
-    ctrl_chkTextPage->setObjectName(QStringLiteral("ctrl_chkTextPage"));
-    row2->addWidget(ctrl_chkTextPage);
-    row2->addWidget(makeLabel(rule, QStringLiteral("链接变化方式")));
-    ctrl_cbbTextPageModel = makeCombo(rule, QStringLiteral("ctrl_cbbTextPageModel"),
-                                      toStringList(STRS_COMBOBOX_PAGES_MODEL), false, 12);
-    row2->addWidget(ctrl_cbbTextPageModel);
-    row2->addWidget(makeLabel(rule, QStringLiteral("分页总数")));
+    ruleRows->addWidget(makeSeparator(rule));
     ctrl_spbTextPage = new ArrowRangeSpinBox(rule, 2, 12);
     ctrl_spbTextPage->setObjectName(QStringLiteral("ctrl_spbTextPage"));
     ctrl_spbTextPage->setValue(2);
-    ctrl_spbTextPage->setFixedWidth(charsWidth(ctrl_spbTextPage, 5));
-    row2->addWidget(ctrl_spbTextPage);
-    row2->addWidget(makeLabel(rule, QStringLiteral("插入链接部分")));
-    ctrl_cbbTextPageUrl =
-        makeCombo(rule, QStringLiteral("ctrl_cbbTextPageUrl"), STRS_COMBOBOX_PAGE_PARTS, true);
-    ctrl_cbbTextPageUrl->setMinimumWidth(charsWidth(ctrl_cbbTextPageUrl, 10));
-    row2->addWidget(ctrl_cbbTextPageUrl, 1);
-    ruleRows->addLayout(row2);
+    PagingRow paging;
+    ruleRows->addLayout(makePagingRow(rule, QStringLiteral("Text"), ctrl_spbTextPage, paging));
+    ctrl_chkTextPage = paging.check;
+    ctrl_cbbTextPageModel = paging.model;
+    ctrl_cbbTextPageUrl = paging.part;
     layout->addWidget(rule);
     layout->addWidget(makeNote(page, QStringLiteral("ctrl_textNote3"), STR_NOTE_TEXT_RULE, 10), 1);
 

@@ -138,32 +138,17 @@ QWidget* captureTask::initPageDirRule() {
     row1->addWidget(ctrl_chkDirRegular);
     ruleRows->addLayout(row1);
 
-    auto* row2 = new QHBoxLayout;
-    ctrl_chkDirPage = new QCheckBox(QStringLiteral("存在分页"), rule);
-    ctrl_chkDirPage->setObjectName(QStringLiteral("ctrl_chkDirPage"));
-    row2->addWidget(ctrl_chkDirPage);
-    row2->addWidget(makeLabel(rule, QStringLiteral("链接变化方式")));
-    ctrl_cbbDirPageModel = makeCombo(rule, QStringLiteral("ctrl_cbbDirPageModel"),
-                                     toStringList(STRS_COMBOBOX_PAGES_MODEL), false, 12);
-    row2->addWidget(ctrl_cbbDirPageModel);
-    row2->addWidget(makeLabel(rule, QStringLiteral("分页总数")));
     ctrl_spbDirPage = new QSpinBox(rule);
     ctrl_spbDirPage->setObjectName(QStringLiteral("ctrl_spbDirPage"));
     ctrl_spbDirPage->setRange(0, 300);
     ctrl_spbDirPage->setValue(1);
-    ctrl_spbDirPage->setFixedWidth(charsWidth(ctrl_spbDirPage, 5));
-    row2->addWidget(ctrl_spbDirPage);
-    row2->addWidget(makeLabel(rule, QStringLiteral("插入链接部分")));
-    ctrl_cbbDirPageUrl =
-        makeCombo(rule, QStringLiteral("ctrl_cbbDirPageUrl"), STRS_COMBOBOX_PAGE_PARTS, true);
-    ctrl_cbbDirPageUrl->setMinimumWidth(charsWidth(ctrl_cbbDirPageUrl, 10));
-    row2->addWidget(ctrl_cbbDirPageUrl, 1);
-    ruleRows->addLayout(row2);
+    PagingRow paging;
+    ruleRows->addLayout(makePagingRow(rule, QStringLiteral("Dir"), ctrl_spbDirPage, paging));
+    ctrl_chkDirPage = paging.check;
+    ctrl_cbbDirPageModel = paging.model;
+    ctrl_cbbDirPageUrl = paging.part;
 
-    auto* line = new QFrame(rule);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    ruleRows->addWidget(line);
+    ruleRows->addWidget(makeSeparator(rule));
 
     auto* row3 = new QHBoxLayout;
     row3->addWidget(makeLabel(rule, QStringLiteral("书籍名称："), QStringLiteral("blue")));

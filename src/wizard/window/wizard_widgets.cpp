@@ -1,6 +1,12 @@
 #include "wizard/window/wizard_widgets.h"
 
+#include "engine/constants.h"
+#include "wizard/window/capture_task_texts.h"
+
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +35,33 @@ QGroupBox* makeGroup(QWidget* parent, const QString& title, const QString& color
     auto* group = new QGroupBox(title, parent);
     group->setStyleSheet(QStringLiteral("QGroupBox::title { color: %1; }").arg(color));
     return group;
+}
+
+QHBoxLayout* makePagingRow(QWidget* parent, const QString& kind, QSpinBox* count, PagingRow& row) {
+    auto* layout = new QHBoxLayout;
+    row.check = new QCheckBox(QStringLiteral("存在分页"), parent);
+    row.check->setObjectName(QStringLiteral("ctrl_chk%1Page").arg(kind));
+    layout->addWidget(row.check);
+    layout->addWidget(makeLabel(parent, QStringLiteral("链接变化方式")));
+    row.model = makeCombo(parent, QStringLiteral("ctrl_cbb%1PageModel").arg(kind),
+                          toStringList(STRS_COMBOBOX_PAGES_MODEL), false, 12);
+    layout->addWidget(row.model);
+    layout->addWidget(makeLabel(parent, QStringLiteral("分页总数")));
+    count->setFixedWidth(charsWidth(count, 5));
+    layout->addWidget(count);
+    layout->addWidget(makeLabel(parent, QStringLiteral("插入链接部分")));
+    row.part = makeCombo(parent, QStringLiteral("ctrl_cbb%1PageUrl").arg(kind),
+                         wizard_texts::STRS_COMBOBOX_PAGE_PARTS, true);
+    row.part->setMinimumWidth(charsWidth(row.part, 10));
+    layout->addWidget(row.part, 1);
+    return layout;
+}
+
+QWidget* makeSeparator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& text, const QString& color) {

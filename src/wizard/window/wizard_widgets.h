@@ -7,8 +7,11 @@
 
 #include <string_view>
 
+class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QWidget;
 
@@ -22,6 +25,16 @@ QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& it
 // A frame with a coloured title ("red", "green").
 QGroupBox* makeGroup(QWidget* parent, const QString& title, const QString& color);
 QLabel* makeLabel(QWidget* parent, const QString& text, const QString& color = {});
+// The paging row of a rule: "存在分页", "链接变化方式", "分页总数" (the given box) and "插入链接部分";
+// the controls are named ctrl_chk<kind>Page, ctrl_cbb<kind>PageModel and ctrl_cbb<kind>PageUrl.
+struct PagingRow {
+    QCheckBox* check = nullptr;
+    QComboBox* model = nullptr;
+    QComboBox* part = nullptr;
+};
+QHBoxLayout* makePagingRow(QWidget* parent, const QString& kind, QSpinBox* count, PagingRow& row);
+// A sunken horizontal line between rows.
+QWidget* makeSeparator(QWidget* parent);
 // std::string_view lists of the engine's constants as Qt text lists.
 template <class List>
 QStringList toStringList(const List& list) {
