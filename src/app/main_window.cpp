@@ -451,18 +451,30 @@ void main::onRestartTasks() {
     }
     int files = 0;
     QList<std::int64_t> ids;
+    QStringList failed;
+    QString reason;
     for (auto* item : rows) {
         const std::int64_t id = taskIdOf(item);
         if (a == Answer::Yes) {
             files += deleteChapterFile(m_ctx.folder, id, 0);
         }
-        resetTaskChapters(m_ctx.folder, id);
+        if (auto reset = resetTaskChapters(m_ctx.folder, id); !reset) {
+            failed << item->text(1);
+            reason = q(reset.error());
+        }
         ids << id;
     }
     refreshTasks(ids);
-    QString text =
-        QStringLiteral("已将“@1%1@1”个任务@2重置@2，可选择@2智能、多线程、单线程@2三种方式进行下载。")
-            .arg(rows.size());
+    QString text;
+    const int done = static_cast<int>(rows.size() - failed.size());
+    if (done > 0) {
+        text = QStringLiteral("已将“@1%1@1”个任务@2重置@2，可选择@2智能、多线程、单线程@2三种方式进行下载。")
+                   .arg(done);
+    }
+    if (!failed.isEmpty()) {
+        // A task whose chapters could not be reset keeps its downloaded marks: it is not reported as reset.
+        text += QStringLiteral("任务“@1%1@1”@1重置失败@1：%2").arg(failed.join(QStringLiteral("、")), reason);
+    }
     if (files > 0) {
         text += QStringLiteral("同时已删除已下载章节文件共@1%1@1个！").arg(files);
     }

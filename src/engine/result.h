@@ -8,8 +8,9 @@
 
 namespace tomewick {
 
+// Marked so a caller cannot drop a failure by ignoring the value.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : m_value(std::move(value)) {}
     static Result failure(std::string reason) {

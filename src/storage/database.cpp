@@ -345,7 +345,8 @@ Result<Transaction> Transaction::start(Connection& connection) {
 
 Transaction::~Transaction() {
     if (m_connection != nullptr) {
-        m_connection->rollback();
+        // A destructor has no one to tell; a rollback that failed leaves the next begin to fail.
+        (void)m_connection->rollback();
     }
 }
 

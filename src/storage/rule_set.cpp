@@ -329,4 +329,14 @@ Result<std::array<std::string, 14>> readCaptureRules(const ProgramFolder& folder
                                        col(4, 3), col(4, 4), col(4, 5), col(4, 6)};
 }
 
+Result<std::string> readTocCode(const ProgramFolder& folder, std::int64_t task_id) {
+    auto rows =
+        getDatabFromSQL(folder, "SELECT code FROM CaptureSetup WHERE task_id = ? AND type = 0 ORDER BY id",
+                        {task_id}, TASK_DB);
+    if (!rows) {
+        return Result<std::string>::failure(rows.error());
+    }
+    return rows->empty() ? std::string() : sqlText(rows->front().front());
+}
+
 }  // namespace tomewick

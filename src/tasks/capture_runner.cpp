@@ -9,7 +9,6 @@
 #include "engine/constants.h"
 #include "engine/file_utils.h"
 #include "engine/log.h"
-#include "storage/db_operations.h"
 #include "storage/rule_set.h"
 
 namespace tomewick {
@@ -89,10 +88,7 @@ Status CaptureRunner::load() {
     m_rules = *rules;
     // "同目录页" names no encoding: the chapter pages share the table of contents' encoding.
     if (m_rules[4] == STR_CODE_SAME_AS_TOC || m_rules[4].empty()) {
-        auto toc =
-            getDatabFromSQL(m_config.folder, "SELECT code FROM CaptureSetup WHERE task_id=? AND type=0",
-                            {SqlValue{m_config.taskId}}, TASK_DB);
-        std::string code = toc && !toc->empty() ? sqlText(toc->front().front()) : "";
+        const std::string code = readTocCode(m_config.folder, m_config.taskId).valueOr("");
         m_rules[4] = code.empty() || code == STR_CODE_SAME_AS_TOC ? std::string(STR_CODE_DETECT) : code;
     }
     const std::int64_t n = static_cast<std::int64_t>(chapters->size());

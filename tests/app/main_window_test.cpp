@@ -182,6 +182,24 @@ private slots:
         }
     }
 
+    // A reset the database refuses is reported as failed, never as done, and the task keeps its marks.
+    void restartThatFailsSaysSoInTheStatusLine() {
+        const auto id = f->addTask("坏书", 4, 3, true);
+        open();
+        QVERIFY(setDatabFromSQL(f->ctx.folder,
+                                "CREATE TRIGGER refuse_reset BEFORE UPDATE ON ChaptersList "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                {}, TASK_DB));
+        selectIds({id});
+        f->prompter.queueAnswer(Answer::No);
+        w->onRestartTasks();
+        QCOMPARE(f->scalar("SELECT count(*) FROM ChaptersList WHERE task_id=? AND complete=1", {id}), 3);
+        QVERIFY2(status().startsWith(QStringLiteral("任务“坏书”重置失败：")), qPrintable(status()));
+        QVERIFY(status().contains(QStringLiteral("refused")));
+        QVERIFY(!status().contains(QStringLiteral("已将")));
+        QCOMPARE(findRow(list(), QString::number(id))->text(3), QStringLiteral("3"));
+    }
+
     void deleteAsksAndRemoves_data() {
         QTest::addColumn<int>("answer");
         QTest::newRow("yes keeps files") << int(Answer::Yes);
@@ -252,7 +270,7 @@ private slots:
             }
             // the first window finishes its task; the second is abandoned
             if (opened.size() == 1) {
-                markChaptersComplete(f->ctx.folder, [&] {
+                const auto marked = markChaptersComplete(f->ctx.folder, [&] {
                     std::vector<std::int64_t> ids;
                     const auto chapters = loadChapters(f->ctx.folder, id);
                     for (auto& ch : *chapters) {
@@ -260,6 +278,9 @@ private slots:
                     }
                     return ids;
                 }());
+                if (!marked) {
+                    qFatal("markChaptersComplete failed: %s", marked.error().c_str());
+                }
                 return true;
             }
             return false;
@@ -309,8 +330,9 @@ private slots:
         QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(selectedRows(list()).size(), 2);
         // both rows change in the database; the menu's refresh re-reads only the first selected
-        markChaptersComplete(f->ctx.folder, {loadChapters(f->ctx.folder, a)->front().id,
-                                             loadChapters(f->ctx.folder, b)->front().id});
+        QVERIFY(markChaptersComplete(f->ctx.folder, {loadChapters(f->ctx.folder, a)->front().id,
+                                                     loadChapters(f->ctx.folder, b)->front().id})
+                    .ok());
         w->onRefreshSelected();
         QCOMPARE(findRow(list(), QString::number(b))->text(3), QStringLiteral("1"));
         QCOMPARE(findRow(list(), QString::number(a))->text(3), QStringLiteral("0"));

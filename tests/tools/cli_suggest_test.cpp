@@ -106,10 +106,12 @@ TEST_F(CliSuggest, NothingFoundAndUsageErrorsHaveTheirExitCodes) {
     for (const auto& c : cases) {
         auto run = runCli(c.args);
         EXPECT_EQ(run.code, c.code) << c.args.back() << "\n" << run.err;
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_FALSE(run.err.empty());
-        if (c.code == 1)
+        }
+        if (c.code == 1) {
             EXPECT_TRUE(run.out.empty());
+        }
     }
 }
 

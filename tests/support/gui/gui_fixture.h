@@ -76,7 +76,9 @@ struct GuiFolder {
             }
         }
         if (!done.empty()) {
-            markChaptersComplete(ctx.folder, done);
+            if (auto marked = markChaptersComplete(ctx.folder, done); !marked) {
+                qFatal("markChaptersComplete failed: %s", marked.error().c_str());
+            }
         }
         return *id;
     }
