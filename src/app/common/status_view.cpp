@@ -31,7 +31,9 @@ void StatusView::appendButton(const QString& label, std::function<void()> action
     QTextCharFormat f;
     f.setFont(font);
     f.setForeground(color);
-    f.setBackground(palette().button());
+    // Shaded darker than the status line (which is drawn on the button colour) so it reads as a button.
+    f.setBackground(palette().button().color().darker(125));
+    f.setFontUnderline(false);
     f.setAnchor(true);
     f.setAnchorHref(QString::fromLatin1(BUTTON_SCHEME) + QString::number(m_buttons.size()));
     c.insertText(QStringLiteral(" ") + label + QStringLiteral(" "), f);

@@ -92,6 +92,7 @@ void TaskStart::initUI() {
     for (auto text : STRS_SAVE_MODEL)
         ctrl_cbbSaveModel->addItem(q(text));
     ctrl_cbbSaveModel->setMinimumWidth(30 * 7);
+    ctrl_cbbSaveModel->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     outRow->addWidget(ctrl_cbbSaveModel);
     outRow->addWidget(new QLabel(QStringLiteral(" 输出编码")));
     ctrl_cbbCode = new QComboBox;
@@ -187,6 +188,13 @@ RunnerHooks TaskStart::hooks() {
     h.status = [this](const std::string& text) { status(q(text)); };
     h.rowChanged = [this](std::size_t row, bool scroll) { updateRow(row, scroll); };
     h.passKind = [this](PassKind kind) {
+        if (kind != PassKind::None) {
+            // Once a pass runs, closing abandons work: it always asks.
+            m_quiet = false;
+        } else {
+            // A pass counts failed chapters as done; once it ends the bar shows what is really complete.
+            showCompleteShare();
+        }
         setWindowTitle(kind == PassKind::Multi    ? m_baseTitle + QStringLiteral("【多线程下载中】")
                        : kind == PassKind::Single ? m_baseTitle + QStringLiteral("【单线程下载中】")
                                                   : m_baseTitle);
@@ -282,6 +290,11 @@ void TaskStart::init_datas() {
                            ctrl_treeChapters->fontMetrics().horizontalAdvance(widest);
     ctrl_treeChapters->setColumnWidth(COL_INDEX,
                                       std::max(ctrl_treeChapters->columnWidth(COL_INDEX), indexWidth));
+    // Sizes up to 999,999,999 bytes show whole.
+    const int sizeWidth =
+        ctrl_treeChapters->fontMetrics().horizontalAdvance(QStringLiteral("999999999")) + 16;
+    ctrl_treeChapters->setColumnWidth(COL_SIZE,
+                                      std::max(ctrl_treeChapters->columnWidth(COL_SIZE), sizeWidth));
 
     const bool anyComplete = m_runner->completeCount() > 0;
     m_outputLockedAtOpen = anyComplete || m_view;
@@ -339,7 +352,17 @@ void TaskStart::updateButtons() {
         !m_runner->busy() && !m_runner->running() && !m_runner->finished() && !m_runner->closing();
     ctrl_btnMulti->setEnabled(canStart);
     ctrl_btnSingle->setEnabled(canStart);
-    ctrl_btnPause->setEnabled(!m_runner->closing());
+    ctrl_btnPause->setEnabled(!m_runner->closing() && !m_runner->finished());
+}
+
+void TaskStart::showCompleteShare() {
+    const auto& rows = m_runner->rows();
+    if (rows.empty()) {
+        return;
+    }
+    const auto complete =
+        std::count_if(rows.begin(), rows.end(), [](const RunnerRow& r) { return r.complete; });
+    ctrl_progress->setValue(static_cast<int>(400 * complete / static_cast<std::ptrdiff_t>(rows.size())));
 }
 
 void TaskStart::updateRow(std::size_t row, bool scroll) {

@@ -60,6 +60,8 @@ private:
     void disabledOutputWidget(bool disabled);
     void updateButtons();
     void updateRow(std::size_t row, bool scroll);
+    // The bar at the share of chapters complete.
+    void showCompleteShare();
     // Every runner operation goes through here, so finishing waits until the pass has unwound.
     void runnerCall(const std::function<void()>& call);
     void afterRunner();

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -421,6 +422,100 @@ private slots:
         QCOMPARE(f.prompter.shown().size(), 1);
         QCOMPARE(f.prompter.shown().front().title, QStringLiteral("保存输出模式"));
         QCOMPARE(saveModelBox(window)->currentIndex(), 0);
+    }
+
+    // Abandoning during a pass asks, also within the first seconds of a manual window (Esc and the button).
+    void abandoningDuringAPassAlwaysAsks_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("放弃任务") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void abandoningDuringAPassAlwaysAsks() {
+        QFETCH(bool, escape);
+        demo::DemoSite site(demo::DemoOptions{20, 0, 6});
+        QVERIFY(site.start() > 0);
+        Folder f;
+        std::vector<std::string> urls;
+        for (int i = 1; i <= 6; ++i)
+            urls.push_back(site.url("/big/" + std::to_string(i) + ".html"));
+        const auto id = f.addTask("放弃", urls, 0);
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);  // the quiet seconds left as they are
+        window.show();
+        bool asked = false;
+        QObject::connect(chapterList(window), &QTreeWidget::itemChanged, &window,
+                         [&](QTreeWidgetItem* item, int column) {
+                             if (!asked && column == 5 && item->text(5) == QStringLiteral("1")) {
+                                 asked = true;
+                                 f.prompter.queueAnswer(Answer::No);
+                                 if (escape)
+                                     QTest::keyClick(&window, Qt::Key_Escape);
+                                 else
+                                     button(window, "ctrl_btnClose")->click();
+                             }
+                         });
+        button(window, "ctrl_btnMulti")->click();
+        QVERIFY(asked);
+        QCOMPARE(f.prompter.titles(), QStringList{QStringLiteral("放弃下载")});
+        QVERIFY(window.isVisible());
+        QVERIFY(window.isOK());  // No: the pass went on to the end
+    }
+
+    // Once the task is finished 暂停 cannot be pressed, and the finished message stays.
+    void pauseIsDisabledOnceTheTaskFinished() {
+        demo::DemoSite site;
+        QVERIFY(site.start() > 0);
+        Folder f;
+        const auto id = f.addTask("完成", demoUrls(site), 0);
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+        window.setQuietCloseMs(0);
+        window.show();
+        QVERIFY(button(window, "ctrl_btnPause")->isEnabled());
+        button(window, "ctrl_btnSingle")->click();
+        QVERIFY(window.isOK());
+        const QString finished = shownText(progressLine(window));
+        QVERIFY(!button(window, "ctrl_btnPause")->isEnabled());
+        button(window, "ctrl_btnPause")->click();  // a disabled button ignores the click
+        QCOMPARE(shownText(progressLine(window)), finished);
+    }
+
+    // After a pass with failures the bar shows the share of chapters complete, not the share tried.
+    void barShowsTheShareCompleteAfterAPassWithFailures() {
+        demo::DemoSite site;
+        QVERIFY(site.start() > 0);
+        Folder f;
+        // Chapters that never arrive first, then the ones that do: the pass ends on a success.
+        const std::vector<std::string> arrive = demoUrls(site);
+        const std::size_t good = arrive.size();
+        std::vector<std::string> urls;
+        for (int i = 0; i < 3 * static_cast<int>(good); ++i)
+            urls.push_back("http://127.0.0.1:1/" + std::to_string(i) + ".html");
+        urls.insert(urls.end(), arrive.begin(), arrive.end());
+        const auto id = f.addTask("失败多", urls, 0);
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+        window.setQuietCloseMs(0);
+        window.show();
+        button(window, "ctrl_btnSingle")->click();
+        QCOMPARE(f.completeCount(id), static_cast<std::int64_t>(good));
+        auto* bar = gui::control<QProgressBar>(window, "ctrl_progress");
+        QCOMPARE(bar->value(), static_cast<int>(bar->maximum() * good / urls.size()));
+    }
+
+    // The longest output form and a size of nine digits show whole.
+    void longTextsFit() {
+        Folder f;
+        const auto id = f.addTask("宽", {"http://127.0.0.1:1/a.html"}, 0);
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QComboBox* forms = saveModelBox(window);
+        int widest = 0;
+        for (int i = 0; i < forms->count(); ++i)
+            widest = std::max(widest, forms->fontMetrics().horizontalAdvance(forms->itemText(i)));
+        QVERIFY2(forms->width() > widest + 20,
+                 qPrintable(QString("%1 for %2").arg(forms->width()).arg(widest)));
+        QTreeWidget* list = chapterList(window);
+        QVERIFY(list->columnWidth(4) >
+                list->fontMetrics().horizontalAdvance(QStringLiteral("123456789")) + 8);
     }
 
     void missingTaskClosesAnUnattendedWindow() {
