@@ -6,6 +6,10 @@
 #   ./build.sh package  build a release and the Debian package tomewick_<version>_amd64.deb
 #   ./build.sh fuzz              build the fuzz targets with clang (build-fuzz)
 #   ./build.sh fuzz-run SECONDS  build them and run each SECONDS long (fuzz/run.sh, README "Fuzzing")
+#   ./build.sh tidy [FILES]  clang-tidy (.clang-tidy) on every C++ source file, or on FILES
+#   ./build.sh tidy-changed [BASE]  clang-tidy on the C++ sources changed since BASE (default HEAD~1)
+#   ./build.sh tsan         the capture runner's tests under ThreadSanitizer (build-tsan, core only)
+#   ./build.sh layers       fail when a lower layer includes a window header (tools/checks/layers.sh)
 #   ./build.sh format       format every C++ file with clang-format
 #   ./build.sh format-check fail when a C++ file is not formatted
 set -euo pipefail
@@ -20,6 +24,7 @@ packages=(cmake ninja-build g++ pkg-config git
 gui_packages=(qt6-base-dev libqt6svg6-dev qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk)
 test_packages=(xvfb xauth unzip epubcheck desktop-file-utils appstream python3-openpyxl)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
+tidy_packages=(clang-tidy)
 
 install_missing() {
     local missing=()
@@ -52,7 +57,7 @@ run)
     ;;
 test)
     install_missing "${packages[@]}" "${gui_packages[@]}" "${test_packages[@]}"
-    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_SANITIZE=ON
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_SANITIZE=ON -DTOMEWICK_WERROR=ON
     cmake --build build-test -j "$jobs"
     ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs"
     ;;
@@ -78,6 +83,42 @@ fuzz | fuzz-run)
         exec fuzz/run.sh "${2:-60}" "${@:3}"
     fi
     ;;
+tidy)
+    install_missing "${packages[@]}" "${gui_packages[@]}" "${tidy_packages[@]}"
+    # The compile commands of the test build: every library, window and test with its real flags.
+    if [ ! -f build-test/compile_commands.json ]; then
+        cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_SANITIZE=ON -DTOMEWICK_WERROR=ON
+    fi
+    # Qt's generated sources must exist before their users can be read.
+    cmake --build build-test -j "$jobs" --target tomewick_windows_autogen tomewick_gui_test_support_autogen
+    if [ $# -gt 1 ]; then
+        files=("${@:2}")
+    else
+        mapfile -t files < <(git ls-files '*.cpp' | grep -v '^fuzz/')
+    fi
+    printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p build-test --quiet
+    ;;
+tsan)
+    install_missing "${packages[@]}"
+    # Only what the runner's tests need: the core, the demo site and tests/tasks, without Qt.
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_WITH_GUI=OFF \
+        -DTOMEWICK_TSAN=ON -DTOMEWICK_WERROR=ON
+    cmake --build build-tsan -j "$jobs" --target test_tasks
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -R '^CaptureRunner\.'
+    ;;
+tidy-changed)
+    base=${2:-HEAD~1}
+    mapfile -t changed < <(git diff --name-only --diff-filter=d "$base" -- '*.cpp' 2>/dev/null | grep -v '^fuzz/' || true)
+    if [ ${#changed[@]} -eq 0 ]; then
+        echo "tidy: no C++ source changed since $base"
+        exit 0
+    fi
+    exec "$0" tidy "${changed[@]}"
+    ;;
+layers)
+    tools/checks/layers.sh src
+    ;;
 format | format-check)
     install_missing clang-format git
     mapfile -t sources < <(git ls-files '*.cpp' '*.h')
@@ -88,7 +129,7 @@ format | format-check)
     fi
     ;;
 *)
-    echo "usage: $0 run|test|core|package|fuzz|fuzz-run SECONDS|format|format-check" >&2
+    echo "usage: $0 run|test|core|package|fuzz|fuzz-run SECONDS|tidy [FILES]|tidy-changed [BASE]|tsan|layers|format|format-check" >&2
     exit 2
     ;;
 esac
