@@ -108,9 +108,9 @@ private slots:
     void partlyDownloadedRecordShowsItsShare() {
         gui::GuiFolder f;
         const std::int64_t id = f.addTask("一百章", 100, 25);
-        updateLogCapture(f.ctx.folder, id, 25);
+        QVERIFY(updateLogCapture(f.ctx.folder, id, 25).ok());
         f.addTask("完成", 2, 2);
-        updateLogCapture(f.ctx.folder, id + 1, 2);
+        QVERIFY(updateLogCapture(f.ctx.folder, id + 1, 2).ok());
         captureLogManager w(f.ctx);
         QTreeWidgetItem* row =
             rowNamed(gui::control<QTreeWidget>(w, "ctrl_treeLogs"), QStringLiteral("一百章"));
@@ -143,7 +143,7 @@ private slots:
         f.ctx.mainWindow = &mainWindow;
         const std::int64_t gone = f.addTask("已删", 3, 0);
         const std::int64_t kept = f.addTask("还在", 3, 0);
-        deleteTaskRows(f.ctx.folder, gone);
+        QVERIFY(deleteTaskRows(f.ctx.folder, gone).ok());
         std::filesystem::remove_all(f.saveDir("已删"));
         captureLogManager w(f.ctx);
         w.show();

@@ -108,8 +108,9 @@ TEST(FinalOutput, BookNamedLikeAChapterFileNeverTakesThatFile) {
         EXPECT_TRUE(fs::is_regular_file(out->path)) << model;
         EXPECT_NE(out->path, book.files[0]);
         EXPECT_EQ(out->path, expectedOutputPath(book.save, name, model, book.files));
-        if (model == SAVE_MERGE_KEEP)
+        if (model == SAVE_MERGE_KEEP) {
             EXPECT_EQ(readBytes(book.files[0]), "\r\n第1章正文\r\n二");
+        }
         if (model == SAVE_MERGE_ZIP) {
             auto entries = readZipArchive(out->path);
             ASSERT_TRUE(entries.ok());

@@ -80,7 +80,7 @@ private slots:
     void listsBySortAndShowsTheNote() {
         const std::int64_t a = addPreset("alpha", "第一行\n@1红字@1");
         addPreset("beta");
-        updateSiteSort(f->ctx.folder, {2, a});
+        QVERIFY(updateSiteSort(f->ctx.folder, {2, a}).ok());
         WebSiteManager w(f->ctx);
         QCOMPARE(w.windowTitle(), QStringLiteral("预设网站管理器"));
         QCOMPARE(listNames(w), (QStringList{QStringLiteral("beta"), QStringLiteral("alpha")}));
