@@ -113,8 +113,9 @@ TEST(TextConversion, EpubIsSimplifiedAndPassesEpubcheck) {
     ASSERT_TRUE(entries.ok());
     std::string all;
     for (const auto& e : *entries) {
-        if (e.name == "OEBPS/content.opf")
+        if (e.name == "OEBPS/content.opf") {
             EXPECT_NE(e.data.find("<dc:language>zh-CN</dc:language>"), std::string::npos);
+        }
         all += e.data;
     }
     expectSimplified(all, "book");
