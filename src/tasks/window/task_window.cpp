@@ -91,8 +91,9 @@ void TaskStart::initUI() {
     ctrl_cbbSaveModel = new QComboBox;
     for (auto text : STRS_SAVE_MODEL)
         ctrl_cbbSaveModel->addItem(q(text));
-    ctrl_cbbSaveModel->setMinimumWidth(30 * 7);
     ctrl_cbbSaveModel->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The row must not squeeze it below its longest form.
+    ctrl_cbbSaveModel->setMinimumWidth(std::max(30 * 7, ctrl_cbbSaveModel->sizeHint().width()));
     outRow->addWidget(ctrl_cbbSaveModel);
     outRow->addWidget(new QLabel(QStringLiteral(" 输出编码")));
     ctrl_cbbCode = new QComboBox;
