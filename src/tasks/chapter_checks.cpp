@@ -1,0 +1,186 @@
+#include "tasks/chapter_checks.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/chapter_title.h"
+#include "engine/utf8.h"
+
+namespace tomewick {
+
+namespace {
+
+bool isBlank(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\u3000' || c == U'\u00a0';
+}
+
+// FNV-1a over the text without its blanks, so a re-wrapped copy still matches; and its length.
+std::pair<std::uint64_t, std::size_t> fingerprint(std::string_view text) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t c = nextCodePoint(text, i);
+        if (isBlank(c)) {
+            continue;
+        }
+        ++length;
+        for (std::size_t b = start; b < i; ++b) {
+            hash = (hash ^ static_cast<unsigned char>(text[b])) * 1099511628211ULL;
+        }
+    }
+    return {hash, length};
+}
+
+}  // namespace
+
+std::size_t chapterTextLength(std::string_view text) {
+    return fingerprint(text).second;
+}
+
+ChapterChecks::ChapterChecks(std::vector<std::string> signatures, ChapterCheckLimits limits)
+    : m_limits(limits) {
+    for (std::string& s : signatures) {
+        if (!s.empty() && std::find(m_signatures.begin(), m_signatures.end(), s) == m_signatures.end()) {
+            m_signatures.push_back(std::move(s));
+        }
+    }
+}
+
+std::size_t ChapterChecks::medianLocked() const {
+    if (m_lengthOfIndex.empty()) {
+        return 0;
+    }
+    std::vector<std::size_t> lengths;
+    lengths.reserve(m_lengthOfIndex.size());
+    for (const auto& [index, length] : m_lengthOfIndex) {
+        lengths.push_back(length);
+    }
+    auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    return *middle;
+}
+
+std::size_t ChapterChecks::medianLength() const {
+    std::lock_guard lock(m_mutex);
+    return medianLocked();
+}
+
+void ChapterChecks::rememberLocked(std::int64_t index, std::uint64_t hash, std::size_t length) {
+    m_indexOfHash.emplace(hash, index);
+    m_lengthOfIndex[index] = length;
+}
+
+ChapterVerdict ChapterChecks::check(std::int64_t index, std::string_view text) {
+    const auto [hash, length] = fingerprint(text);
+    std::lock_guard lock(m_mutex);
+    ChapterVerdict v;
+    v.length = length;
+    const std::size_t median = medianLocked();
+    const bool medianTrusted = m_lengthOfIndex.size() >= m_limits.medianAfter;
+
+    if (length < std::max(m_limits.blockPageLongest, median / 2)) {
+        for (const std::string& s : m_signatures) {
+            if (text.find(s) != std::string_view::npos) {
+                v.rejection = ChapterRejection::BlockPage;
+                v.reason = "疑似封锁页面（含“" + s + "”）";
+                return v;
+            }
+        }
+    }
+    if (auto it = m_indexOfHash.find(hash); it != m_indexOfHash.end() && it->second != index) {
+        v.rejection = ChapterRejection::SameAsAnother;
+        v.sameAs = it->second;
+        v.reason = "与第" + std::to_string(it->second + 1) + "章内容相同";
+        return v;
+    }
+    if (medianTrusted && static_cast<double>(length) < m_limits.shortShare * static_cast<double>(median)) {
+        v.rejection = ChapterRejection::TooShort;
+        v.reason = "内容过短（" + std::to_string(length) + "字，中位数" + std::to_string(median) + "字）";
+        return v;
+    }
+    rememberLocked(index, hash, length);
+    return v;
+}
+
+void ChapterChecks::keep(std::int64_t index, std::string_view text) {
+    const auto [hash, length] = fingerprint(text);
+    std::lock_guard lock(m_mutex);
+    rememberLocked(index, hash, length);
+}
+
+bool IntegrityReport::clean() const {
+    return missing.empty() && rejected.empty() && duplicated.empty() && suspiciouslyShort.empty() &&
+           gaps.empty();
+}
+
+std::vector<std::int64_t> IntegrityReport::toRecapture() const {
+    std::vector<std::int64_t> out(missing.begin(), missing.end());
+    for (const auto& r : rejected) {
+        out.push_back(r.index);
+    }
+    for (const auto& d : duplicated) {
+        out.push_back(d.index);
+    }
+    out.insert(out.end(), suspiciouslyShort.begin(), suspiciouslyShort.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::optional<std::uint64_t> chapterNumberOfTitle(std::string_view title) {
+    const std::string text = chapterNumberToArabic(title).value_or(std::string(title));
+    static constexpr std::string_view kPrefix = "第";
+    for (std::size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
+        std::size_t i = at + kPrefix.size();
+        while (i < text.size() && text[i] == ' ') {
+            ++i;
+        }
+        const std::size_t digits = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        const std::size_t digitsEnd = i;
+        while (i < text.size() && text[i] == ' ') {
+            ++i;
+        }
+        const std::string_view unit = std::string_view(text).substr(i, 3);
+        std::uint64_t number = 0;
+        auto [ptr, ec] = std::from_chars(text.data() + digits, text.data() + digitsEnd, number);
+        if (digitsEnd > digits && ec == std::errc() && (unit == "章" || unit == "回")) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+IntegrityReport buildIntegrityReport(const std::vector<ChapterOutcome>& chapters) {
+    IntegrityReport report;
+    std::optional<std::uint64_t> previous;
+    std::int64_t previousIndex = 0;
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        const ChapterOutcome& c = chapters[i];
+        const auto index = static_cast<std::int64_t>(i);
+        const ChapterRejection r = c.verdict.rejection;
+        if (!c.captured && r == ChapterRejection::None) {
+            report.missing.push_back(index);
+        } else if (!c.captured || r == ChapterRejection::BlockPage) {
+            report.rejected.push_back({index, c.verdict.reason});
+        } else if (r == ChapterRejection::SameAsAnother) {
+            report.duplicated.push_back({index, c.verdict.sameAs});
+        } else if (r == ChapterRejection::TooShort) {
+            report.suspiciouslyShort.push_back(index);
+        }
+        // A number that goes down or repeats starts a new volume or is a notice: no gap.
+        if (auto number = chapterNumberOfTitle(c.title)) {
+            if (previous && *number > *previous + 1) {
+                report.gaps.push_back({previousIndex, *previous + 1, *number - 1});
+            }
+            previous = number;
+            previousIndex = index;
+        }
+    }
+    return report;
+}
+
+}  // namespace tomewick

@@ -1,0 +1,112 @@
+#pragma once
+
+// Whether a captured chapter is the real text: not a "too many requests" page served as 200, not the
+// same text as another chapter, not far shorter than the book's chapters so far. And the book's
+// integrity before packaging: what is missing, rejected, doubled, short, and gaps in 第N章 numbers.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tomewick {
+
+inline const std::vector<std::string> DEFAULT_BLOCK_SIGNATURES = {"访问太频繁", "请稍后再试", "验证码"};
+
+enum class ChapterRejection { None, BlockPage, SameAsAnother, TooShort };
+
+struct ChapterVerdict {
+    ChapterRejection rejection = ChapterRejection::None;
+    std::string reason;         // empty when accepted
+    std::int64_t sameAs = -1;   // the other chapter's index for SameAsAnother
+    std::size_t length = 0;     // characters of text, blanks not counted
+
+    bool accepted() const { return rejection == ChapterRejection::None; }
+};
+
+struct ChapterCheckLimits {
+    // Shorter than this share of the median is rejected. Real chapters run to thousands of
+    // characters; ad and block pages to tens or a few hundred.
+    double shortShare = 0.2;
+    // The median is trusted once this many chapters were accepted.
+    std::size_t medianAfter = 5;
+    // A signature only marks a block page below this length (or below half the median, whichever is
+    // larger): a long chapter whose story says 验证码 is still a chapter.
+    std::size_t blockPageLongest = 1000;
+};
+
+// Characters of `text` that are not blanks (spaces, tabs, line breaks, the full-width space).
+std::size_t chapterTextLength(std::string_view text);
+
+// Checks chapters as they arrive; accepted ones feed the median and the identical-text check.
+// Thread safe: the capture threads share one.
+class ChapterChecks {
+public:
+    explicit ChapterChecks(std::vector<std::string> signatures = DEFAULT_BLOCK_SIGNATURES,
+                           ChapterCheckLimits limits = {});
+
+    // The verdict on chapter `index`'s text; an accepted text is remembered. Checking the same
+    // index again (a retry) replaces nothing and is not a duplicate of itself.
+    ChapterVerdict check(std::int64_t index, std::string_view text);
+    // Keeps a text the caller accepts despite a verdict (retries used up): it then counts as seen.
+    void keep(std::int64_t index, std::string_view text);
+
+    // Median length of the accepted chapters; 0 while none.
+    std::size_t medianLength() const;
+
+private:
+    std::size_t medianLocked() const;
+    void rememberLocked(std::int64_t index, std::uint64_t hash, std::size_t length);
+
+    std::vector<std::string> m_signatures;
+    ChapterCheckLimits m_limits;
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::uint64_t, std::int64_t> m_indexOfHash;
+    std::unordered_map<std::int64_t, std::size_t> m_lengthOfIndex;
+};
+
+// How one chapter of the contents ended.
+struct ChapterOutcome {
+    std::string title;
+    bool captured = false;   // text saved (perhaps despite a verdict, once retries were used up)
+    ChapterVerdict verdict;  // the last check's verdict
+};
+
+struct RejectedChapter {
+    std::int64_t index = 0;
+    std::string reason;
+};
+struct DuplicatedChapter {
+    std::int64_t index = 0;
+    std::int64_t sameAs = 0;
+};
+// Chapter numbers missing between two neighbouring numbered chapters.
+struct NumberGap {
+    std::int64_t afterIndex = 0;
+    std::uint64_t firstMissing = 0;
+    std::uint64_t lastMissing = 0;
+};
+
+struct IntegrityReport {
+    std::vector<std::int64_t> missing;
+    std::vector<RejectedChapter> rejected;
+    std::vector<DuplicatedChapter> duplicated;
+    std::vector<std::int64_t> suspiciouslyShort;
+    std::vector<NumberGap> gaps;
+
+    bool clean() const;
+    // Missing, rejected, duplicated and short chapters, ascending, each once.
+    std::vector<std::int64_t> toRecapture() const;
+};
+
+// The number of a 第N章 or 第N回 title (digits or Chinese numerals); nullopt without one.
+std::optional<std::uint64_t> chapterNumberOfTitle(std::string_view title);
+
+// Indexes are positions in `chapters` (the contents order).
+IntegrityReport buildIntegrityReport(const std::vector<ChapterOutcome>& chapters);
+
+}  // namespace tomewick
