@@ -67,12 +67,12 @@ std::string foot() {
 }
 
 void addUtf8Page(DemoContent& c, const std::string& path, std::string html) {
-    c.pages[path] = DemoPage{200, "text/html; charset=utf-8", std::move(html)};
+    c.pages[path] = DemoPage{200, "text/html; charset=utf-8", std::move(html), {}};
 }
 
 void addGbkPage(DemoContent& c, const std::string& path, const std::string& html) {
     // Every text of the GBK book is chosen to be encodable.
-    c.pages[path] = DemoPage{200, "text/html", encodeText(html, "GBK").valueOr(html)};
+    c.pages[path] = DemoPage{200, "text/html", encodeText(html, "GBK").valueOr(html), {}};
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -247,10 +247,12 @@ DemoContent buildDemoContent(int bigChapters) {
 }
 
 DemoPage notFoundPage() {
-    return DemoPage{404, "text/html",
+    return DemoPage{404,
+                    "text/html",
                     "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n"
                     "<body><h1>404 Not Found</h1><p>The page does not exist.</p><a href=\"/\">Home</a></body>"
-                    "</html>\n"};
+                    "</html>\n",
+                    {}};
 }
 
 }  // namespace tomewick::demo

@@ -14,7 +14,8 @@ namespace tomewick::demo {
 struct DemoPage {
     int status = 200;
     std::string contentType;
-    std::string body;  // bytes in the book's encoding
+    std::string body;        // bytes in the book's encoding
+    std::string retryAfter;  // the Retry-After header's value; none when empty
 };
 
 struct DemoContent {

@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include "demo_books.h"
+#include "demo_misbehaviour.h"
 
 namespace tomewick::demo {
 
@@ -27,12 +28,14 @@ struct DemoSite::Impl {
     int port = -1;
     int listenSocket = -1;
     std::atomic<int> requests{0};
+    std::unique_ptr<Misbehaviour> misbehaviour;
 };
 
 DemoSite::DemoSite(DemoOptions options) : m_impl(std::make_unique<Impl>()) {
     Impl& d = *m_impl;
     d.options = options;
     d.content = buildDemoContent(options.bigChapters);
+    d.misbehaviour = std::make_unique<Misbehaviour>(options);
     d.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     d.server.set_socket_options([&d](socket_t sock) {
         httplib::default_socket_options(sock);
@@ -49,8 +52,12 @@ DemoSite::DemoSite(DemoOptions options) : m_impl(std::make_unique<Impl>()) {
             return;
         }
         auto it = d.content.pages.find(req.path);
-        const DemoPage page = it != d.content.pages.end() ? it->second : notFoundPage();
+        const DemoPage page =
+            d.misbehaviour->answer(n, req.path, it != d.content.pages.end() ? it->second : notFoundPage());
         res.status = page.status;
+        if (!page.retryAfter.empty()) {
+            res.set_header("Retry-After", page.retryAfter);
+        }
         res.set_content(page.body, page.contentType);
     });
 }
@@ -103,6 +110,10 @@ std::string DemoSite::url(const std::string& path) const {
 
 int DemoSite::requestCount() const {
     return m_impl->requests.load();
+}
+
+int DemoSite::limitedCount() const {
+    return m_impl->misbehaviour->limitedCount();
 }
 
 const std::vector<DemoBook>& DemoSite::books() const {

@@ -3,6 +3,8 @@
 // A small novel site on 127.0.0.1 for tests, benchmarks and trying the program by hand.
 // The rules that read each book are listed in the README ("Demo site").
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,16 @@ struct DemoOptions {
     int latencyMs = 0;    // each request sleeps this long
     int failEvery = 0;    // every Nth request answers 500 (0 = never)
     int bigChapters = 0;  // size of the generated big book (0 = no big book)
+
+    // Misbehaving like a real site; each is off at 0.
+    int ratePerSecond = 0;      // requests past this many in one second answer 429 with Retry-After
+    int retryAfterSeconds = 1;  // the Retry-After of those 429s
+    int banEvery = 0;           // every Nth request answers 200 with a "访问太频繁" page
+    int adEvery = 0;            // chapter N, 2N, … of the <dl> books answer an ad page on their first visit
+    int growFrom = 0;           // the <dl> books' contents list this many chapters on the first visit…
+    int growBy = 0;             // …and this many more on each later visit (growFrom 0: start at growBy)
+    // The clock of the rate limit; empty for the steady clock. Tests hand a still one.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 struct DemoBook {
@@ -35,6 +47,8 @@ public:
     void stop();
     std::string url(const std::string& path = "/") const;
     int requestCount() const;
+    // Requests answered 429 by the rate limit.
+    int limitedCount() const;
 
     const std::vector<DemoBook>& books() const;
     // The clean text of chapter `index` (0-based, as chapterTitles) over all its pages: its

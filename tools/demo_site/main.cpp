@@ -29,7 +29,11 @@ bool readNumber(const char* text, int& out) {
 }
 
 int usage() {
-    std::fputs("usage: tomewick-demo-site [--port N] [--latency MS] [--fail-every N] [--big N]\n", stderr);
+    std::fputs(
+        "usage: tomewick-demo-site [--port N] [--latency MS] [--fail-every N] [--big N]\n"
+        "                          [--rate N] [--retry-after S] [--ban-every N] [--ad-every N]\n"
+        "                          [--grow-from N] [--grow-by N]\n",
+        stderr);
     return 2;
 }
 
@@ -47,11 +51,17 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) {
             return usage();
         }
-        int* target = arg == "--port"         ? &port
-                      : arg == "--latency"    ? &options.latencyMs
-                      : arg == "--fail-every" ? &options.failEvery
-                      : arg == "--big"        ? &options.bigChapters
-                                              : nullptr;
+        int* target = arg == "--port"          ? &port
+                      : arg == "--latency"     ? &options.latencyMs
+                      : arg == "--fail-every"  ? &options.failEvery
+                      : arg == "--big"         ? &options.bigChapters
+                      : arg == "--rate"        ? &options.ratePerSecond
+                      : arg == "--retry-after" ? &options.retryAfterSeconds
+                      : arg == "--ban-every"   ? &options.banEvery
+                      : arg == "--ad-every"    ? &options.adEvery
+                      : arg == "--grow-from"   ? &options.growFrom
+                      : arg == "--grow-by"     ? &options.growBy
+                                               : nullptr;
         if (!target || !readNumber(argv[++i], *target)) {
             return usage();
         }
@@ -74,6 +84,6 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     site.stop();
-    std::printf("stopped after %d requests\n", site.requestCount());
+    std::printf("stopped after %d requests (%d answered 429)\n", site.requestCount(), site.limitedCount());
     return 0;
 }

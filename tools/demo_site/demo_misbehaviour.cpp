@@ -1,0 +1,113 @@
+#include "demo_misbehaviour.h"
+
+namespace tomewick::demo {
+
+namespace {
+
+// The <dl> books ("utf8", "big") list their chapters as <dd> lines in /<id>/index.html and keep
+// chapter i at /<id>/<i>.html.
+bool isDdBook(const std::string& id) {
+    return id == "utf8" || id == "big";
+}
+
+std::string bookOf(const std::string& path) {
+    if (path.size() < 2 || path[0] != '/') {
+        return {};
+    }
+    const auto slash = path.find('/', 1);
+    return slash == std::string::npos ? std::string() : path.substr(1, slash - 1);
+}
+
+// The contents page cut to its first `n` chapters.
+std::string tocWithChapters(const std::string& body, int n) {
+    static const std::string kEnd = "</dd>\n";
+    std::size_t cut = body.find("<dd>");
+    for (int i = 0; i < n && cut != std::string::npos; ++i) {
+        const std::size_t end = body.find(kEnd, cut);
+        cut = end == std::string::npos ? std::string::npos : end + kEnd.size();
+    }
+    const std::size_t listEnd = body.find("</dl>");
+    if (cut == std::string::npos || listEnd == std::string::npos || cut > listEnd) {
+        return body;
+    }
+    return body.substr(0, cut) + body.substr(listEnd);
+}
+
+DemoPage shortPage(const std::string& text) {
+    return DemoPage{200, "text/html; charset=utf-8",
+                    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>演示小说网</title></head>\n"
+                    "<body><div id=\"content\">" +
+                        text + "</div></body></html>\n",
+                    {}};
+}
+
+}  // namespace
+
+Misbehaviour::Misbehaviour(const DemoOptions& options) : m_options(options) {}
+
+int Misbehaviour::limitedCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_limited;
+}
+
+bool Misbehaviour::overRateLocked() {
+    const auto now = m_options.clock ? m_options.clock() : std::chrono::steady_clock::now();
+    const long long second = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    if (second != m_second) {
+        m_second = second;
+        m_inSecond = 0;
+    }
+    if (++m_inSecond <= m_options.ratePerSecond) {
+        return false;
+    }
+    ++m_limited;
+    return true;
+}
+
+std::optional<int> Misbehaviour::ddChapterOf(const std::string& path) const {
+    const std::string id = bookOf(path);
+    if (!isDdBook(id)) {
+        return std::nullopt;
+    }
+    const std::string file = path.substr(id.size() + 2);
+    const auto dot = file.find(".html");
+    if (dot == std::string::npos || dot == 0 || dot + 5 != file.size()) {
+        return std::nullopt;
+    }
+    const std::string digits = file.substr(0, dot);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) {
+        return std::nullopt;
+    }
+    return std::stoi(digits);
+}
+
+DemoPage Misbehaviour::answer(int n, const std::string& path, const DemoPage& page) {
+    std::lock_guard lock(m_mutex);
+    if (m_options.ratePerSecond > 0 && overRateLocked()) {
+        DemoPage limited{429, "text/html", "<html><body><h1>429 Too Many Requests</h1></body></html>\n", {}};
+        limited.retryAfter = std::to_string(m_options.retryAfterSeconds);
+        return limited;
+    }
+    if (m_options.banEvery > 0 && n % m_options.banEvery == 0) {
+        return shortPage(DEMO_BAN_TEXT);
+    }
+    if (page.status != 200) {
+        return page;
+    }
+    if (m_options.adEvery > 0) {
+        const auto chapter = ddChapterOf(path);
+        if (chapter && *chapter % m_options.adEvery == 0 && m_visited.insert(path).second) {
+            return shortPage(DEMO_AD_TEXT);
+        }
+    }
+    if (m_options.growBy > 0 && isDdBook(bookOf(path)) && path == "/" + bookOf(path) + "/index.html") {
+        const int visit = m_tocVisits[path]++;
+        const int first = m_options.growFrom > 0 ? m_options.growFrom : m_options.growBy;
+        DemoPage grown = page;
+        grown.body = tocWithChapters(page.body, first + visit * m_options.growBy);
+        return grown;
+    }
+    return page;
+}
+
+}  // namespace tomewick::demo
