@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/chapter_title.h"
+#include "engine/numerals.h"
 #include "engine/utf8.h"
 
 namespace tomewick {
@@ -129,25 +129,36 @@ std::vector<std::int64_t> IntegrityReport::toRecapture() const {
 }
 
 std::optional<std::uint64_t> chapterNumberOfTitle(std::string_view title) {
-    const std::string text = chapterNumberToArabic(title).value_or(std::string(title));
     static constexpr std::string_view kPrefix = "第";
-    for (std::size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
-        std::size_t i = at + kPrefix.size();
-        while (i < text.size() && text[i] == ' ') {
-            ++i;
+    for (std::size_t at = title.find(kPrefix); at != std::string_view::npos;
+         at = title.find(kPrefix, at + 1)) {
+        // The numeral runs from after 第 to the first 章 or 回; blanks around it are allowed.
+        const std::size_t from = at + kPrefix.size();
+        std::size_t unit = std::string_view::npos;
+        for (std::string_view u : {"章", "回"}) {
+            unit = std::min(unit, title.find(u, from));
         }
-        const std::size_t digits = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            ++i;
+        if (unit == std::string_view::npos || unit - from > 40) {
+            continue;
         }
-        const std::size_t digitsEnd = i;
-        while (i < text.size() && text[i] == ' ') {
-            ++i;
+        std::string numeral;
+        for (char c : title.substr(from, unit - from)) {
+            if (c != ' ') {
+                numeral += c;
+            }
         }
-        const std::string_view unit = std::string_view(text).substr(i, 3);
-        std::uint64_t number = 0;
-        auto [ptr, ec] = std::from_chars(text.data() + digits, text.data() + digitsEnd, number);
-        if (digitsEnd > digits && ec == std::errc() && (unit == "章" || unit == "回")) {
+        if (numeral.empty()) {
+            continue;
+        }
+        if (numeral.find_first_not_of("0123456789") == std::string::npos) {
+            std::uint64_t number = 0;
+            auto [ptr, ec] = std::from_chars(numeral.data(), numeral.data() + numeral.size(), number);
+            if (ec == std::errc()) {
+                return number;
+            }
+            continue;
+        }
+        if (auto number = chineseToNumber(numeral)) {
             return number;
         }
     }

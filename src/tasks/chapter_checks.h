@@ -21,9 +21,9 @@ enum class ChapterRejection { None, BlockPage, SameAsAnother, TooShort };
 
 struct ChapterVerdict {
     ChapterRejection rejection = ChapterRejection::None;
-    std::string reason;         // empty when accepted
-    std::int64_t sameAs = -1;   // the other chapter's index for SameAsAnother
-    std::size_t length = 0;     // characters of text, blanks not counted
+    std::string reason;        // empty when accepted
+    std::int64_t sameAs = -1;  // the other chapter's index for SameAsAnother
+    std::size_t length = 0;    // characters of text, blanks not counted
 
     bool accepted() const { return rejection == ChapterRejection::None; }
 };
@@ -103,7 +103,7 @@ struct IntegrityReport {
     std::vector<std::int64_t> toRecapture() const;
 };
 
-// The number of a 第N章 or 第N回 title (digits or Chinese numerals); nullopt without one.
+// The number of the first 第N章 or 第N回 in a title (digits or Chinese numerals); nullopt without one.
 std::optional<std::uint64_t> chapterNumberOfTitle(std::string_view title);
 
 // Indexes are positions in `chapters` (the contents order).

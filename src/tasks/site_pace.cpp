@@ -50,7 +50,8 @@ std::optional<int> clockTime(std::string_view text) {
 
 std::optional<PaceTime> httpDate(std::string_view value) {
     std::string spaced(value);
-    std::replace_if(spaced.begin(), spaced.end(), [](char c) { return c == ',' || c == '-'; }, ' ');
+    std::replace_if(
+        spaced.begin(), spaced.end(), [](char c) { return c == ',' || c == '-'; }, ' ');
     std::istringstream in(spaced);
     std::vector<std::string> t;
     for (std::string word; in >> word;) {
@@ -180,18 +181,18 @@ void SitePace::record(const std::string& host, PaceAnswer answer, std::string_vi
     Host& h = hostLocked(host);
     const PaceTime now = m_now();
     switch (answer) {
-    case PaceAnswer::Good:
-        h.waitsInRow = 0;
-        if (++h.goodInRow >= static_cast<int>(std::ceil(h.atOnce))) {
-            h.atOnce = std::min<double>(h.atOnce + 1, m_limits.maxAtOnce);
-            h.goodInRow = 0;
-        }
-        return;
-    case PaceAnswer::Failed:
-        return;
-    case PaceAnswer::Wait:
-    case PaceAnswer::BlockPage:
-        break;
+        case PaceAnswer::Good:
+            h.waitsInRow = 0;
+            if (++h.goodInRow >= static_cast<int>(std::ceil(h.atOnce))) {
+                h.atOnce = std::min<double>(h.atOnce + 1, m_limits.maxAtOnce);
+                h.goodInRow = 0;
+            }
+            return;
+        case PaceAnswer::Failed:
+            return;
+        case PaceAnswer::Wait:
+        case PaceAnswer::BlockPage:
+            break;
     }
     // Answers to requests sent before the pause began lower the rate only once.
     const bool alreadyPaused = now < h.pauseUntil;

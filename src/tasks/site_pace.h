@@ -48,7 +48,7 @@ struct PaceLimits {
 
 // The starting point learned on an earlier task (see storage/site_pace_store.h).
 struct LearnedPace {
-    int atOnce = 0;                       // 0: nothing learned
+    int atOnce = 0;                        // 0: nothing learned
     std::chrono::milliseconds backOff{0};  // 0: nothing learned
 };
 

@@ -28,7 +28,8 @@ TEST_F(SitePaceStore, NothingLearnedInAFreshFolder) {
 }
 
 TEST_F(SitePaceStore, SavesReplacesAndReadsBackByDomain) {
-    SitePaceRecord first{"WWW.Example.test", 8, 2000, {"访问太频繁", "", "two\nlines", "Just a moment"}, "t1"};
+    SitePaceRecord first{
+        "WWW.Example.test", 8, 2000, {"访问太频繁", "", "two\nlines", "Just a moment"}, "t1"};
     ASSERT_TRUE(saveSitePace(m_folder, first));
     ASSERT_TRUE(saveSitePace(m_folder, {"other.test", 2, 500, {}, "t1"}));
     // A later task on the same domain replaces what was learned, whatever the case of its name.
@@ -59,9 +60,11 @@ TEST_F(SitePaceStore, SignaturesWithBreaksAreDroppedNotSplit) {
 
 TEST_F(SitePaceStore, LivesBesideTheOtherSystemTablesAndLeavesThemAlone) {
     ASSERT_TRUE(createWebSiteTables(m_folder));
-    ASSERT_TRUE(setDatabFromSQL(m_folder, "INSERT INTO WebSites (name, domain) VALUES ('s', 'http://a.test')"));
+    ASSERT_TRUE(
+        setDatabFromSQL(m_folder, "INSERT INTO WebSites (name, domain) VALUES ('s', 'http://a.test')"));
     ASSERT_TRUE(saveSitePace(m_folder, {"a.test", 3, 0, {}, ""}));
-    auto tables = getDatabFromSQL(m_folder, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    auto tables =
+        getDatabFromSQL(m_folder, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
     ASSERT_TRUE(tables);
     std::vector<std::string> names;
     for (const SqlRow& row : *tables) {

@@ -137,8 +137,8 @@ TEST(ChapterChecks, TheShortThresholdOnRealChapters) {
         EXPECT_TRUE(v.accepted()) << v.reason;
         // Even a chapter half as long as this one would pass.
         EXPECT_GT(v.length / 2, limits.shortShare * checks.medianLength());
-        EXPECT_FALSE(checks.check(index++, "本章未完，请点击下一页继续阅读。手机用户请访问m.example.test")
-                         .accepted());
+        EXPECT_FALSE(
+            checks.check(index++, "本章未完，请点击下一页继续阅读。手机用户请访问m.example.test").accepted());
         const std::string challenge = deleteHtmlTag(test::readBytes(dir / "biquge-info/challenge.html"));
         EXPECT_FALSE(checks.check(index++, challenge).accepted());
     }
@@ -146,9 +146,20 @@ TEST(ChapterChecks, TheShortThresholdOnRealChapters) {
 
 TEST(ChapterNumberOfTitle, DigitsAndChineseNumerals) {
     const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-        {"第12章 风起", 12},      {"第一百零五章 归来", 105}, {"第十回 大闹天宫", 10},
-        {"第 3 章", 3},           {"卷一 第二章 夜", 2},      {"序章", std::nullopt},
-        {"第三卷 新的开始", std::nullopt}, {"第12节", std::nullopt}, {"请假条", std::nullopt},
+        {"第12章 风起", 12},
+        {"第一百零五章 归来", 105},
+        {"第十回 大闹天宫", 10},
+        {"第 3 章", 3},
+        {"卷一 第二章 夜", 2},
+        {"序章", std::nullopt},
+        {"第三卷 新的开始", std::nullopt},
+        {"第12节", std::nullopt},
+        {"请假条", std::nullopt},
+        {"第三卷 第五章 雪", 5},
+        {"第1章 第二卷开篇", 1},
+        {"第章", std::nullopt},
+        {"第x章", std::nullopt},
+        {"第九十九回", 99},
     };
     for (const auto& [title, number] : cases) {
         EXPECT_EQ(chapterNumberOfTitle(title), number) << title;
@@ -165,14 +176,14 @@ TEST(IntegrityReport, ListsEveryKindOfFault) {
         return v;
     };
     const std::vector<ChapterOutcome> book = {
-        ok("第一章 起"),                                                                     // 0
-        {"第二章 承", false, {}},                                                            // 1 missing
-        {"第三章 转", false, verdict(ChapterRejection::BlockPage, "疑似封锁页面")},          // 2 rejected
-        ok("请假条"),                                                                        // 3
-        {"第六章 合", true, verdict(ChapterRejection::SameAsAnother, "相同", 0)},            // 4 dup, gap 4-5
-        {"第七章 尾", true, verdict(ChapterRejection::TooShort, "过短")},                    // 5 short
-        ok("第1章 第二卷开篇"),                                                              // 6 new volume
-        ok("第3章 续"),                                                                      // 7 gap 2
+        ok("第一章 起"),                                                             // 0
+        {"第二章 承", false, {}},                                                    // 1 missing
+        {"第三章 转", false, verdict(ChapterRejection::BlockPage, "疑似封锁页面")},  // 2 rejected
+        ok("请假条"),                                                                // 3
+        {"第六章 合", true, verdict(ChapterRejection::SameAsAnother, "相同", 0)},    // 4 dup, gap 4-5
+        {"第七章 尾", true, verdict(ChapterRejection::TooShort, "过短")},            // 5 short
+        ok("第1章 第二卷开篇"),                                                      // 6 new volume
+        ok("第3章 续"),                                                              // 7 gap 2
     };
     const IntegrityReport r = buildIntegrityReport(book);
     EXPECT_FALSE(r.clean());

@@ -26,7 +26,8 @@ HttpResponse get(const DemoSite& site, const std::string& path) {
 std::string header(const HttpResponse& res, std::string name) {
     for (const auto& [key, value] : res.headers) {
         std::string lower = key;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (lower == name) {
             return value;
         }
@@ -115,9 +116,10 @@ TEST(DemoMisbehaviour, AdPageOnTheFirstVisitOfEveryNthChapter) {
         bool ad;
     };
     const Case cases[] = {
-        {"/big/1.html", false}, {"/big/3.html", true},  {"/big/3.html", false},  // the retry gets the text
-        {"/big/6.html", true},  {"/big/6.html", false}, {"/utf8/3.html", true},
-        {"/utf8/3_2.html", false},  // later pages of a chapter are left alone
+        {"/big/1.html", false},     {"/big/3.html", true},
+        {"/big/3.html", false},  // the retry gets the text
+        {"/big/6.html", true},      {"/big/6.html", false},
+        {"/utf8/3.html", true},     {"/utf8/3_2.html", false},  // later pages of a chapter are left alone
         {"/big/index.html", false}, {"/gbk/1002/3.html", false},
     };
     for (const auto& c : cases) {
