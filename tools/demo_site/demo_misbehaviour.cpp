@@ -34,7 +34,8 @@ std::string tocWithChapters(const std::string& body, int n) {
 }
 
 DemoPage shortPage(const std::string& text) {
-    return DemoPage{200, "text/html; charset=utf-8",
+    return DemoPage{200,
+                    "text/html; charset=utf-8",
                     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>演示小说网</title></head>\n"
                     "<body><div id=\"content\">" +
                         text + "</div></body></html>\n",
