@@ -96,7 +96,9 @@ tidy)
     else
         mapfile -t files < <(git ls-files '*.cpp' | grep -v '^fuzz/')
     fi
-    printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p build-test --quiet
+    # The compile commands are GCC's: clang does not know some of its warning options.
+    printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p build-test --quiet \
+        --extra-arg=-Wno-unknown-warning-option
     ;;
 tsan)
     install_missing "${packages[@]}"

@@ -38,17 +38,17 @@ KeywordToolbar makeKeywordToolbar(QWidget* parent, const std::filesystem::path& 
     auto* row = new QHBoxLayout(t.bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
-    for (const ToolbarButton& spec : buttons) {
-        if (!spec.name) {
+    for (const ToolbarButton& entry : buttons) {
+        if (!entry.name) {
             auto* sep = new QFrame(t.bar);
             sep->setFrameShape(QFrame::VLine);
             sep->setFrameShadow(QFrame::Sunken);
             row->addWidget(sep);
             continue;
         }
-        QToolButton* b = imageButton(t.bar, imagesDir, QString::fromUtf8(spec.name), spec.image);
-        createToolTip(b, QString::fromUtf8(spec.tip), tipSeconds);
-        QObject::connect(b, &QToolButton::clicked, b, spec.action);
+        QToolButton* b = imageButton(t.bar, imagesDir, QString::fromUtf8(entry.name), entry.image);
+        createToolTip(b, QString::fromUtf8(entry.tip), tipSeconds);
+        QObject::connect(b, &QToolButton::clicked, b, entry.action);
         row->addWidget(b);
         t.buttons << b;
     }
