@@ -3,16 +3,16 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "app/common/app_context.h"
-#include "support/gui/scripted_prompter.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
+#include "support/gui/scripted_prompter.h"
 #include "tasks/window/task_window.h"
 
 namespace fs = std::filesystem;

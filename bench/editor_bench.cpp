@@ -8,20 +8,20 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 
 #include "app/common/app_context.h"
 #include "demo_site/demo_site.h"
 #include "editor/chapter_list.h"
 #include "editor/window/chapter_index_format.h"
 #include "editor/window/create_task.h"
-#include "support/gui/scripted_prompter.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
+#include "support/gui/scripted_prompter.h"
 
 namespace fs = std::filesystem;
 using namespace tomewick;

@@ -15,14 +15,14 @@
 #include "sites/window/web_site_manager.h"
 #include "storage/db_operations.h"
 #include "storage/task_store.h"
-#include "wizard/window/capture_task.h"
 #include "tasks/final_output.h"
+#include "wizard/window/capture_task.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>

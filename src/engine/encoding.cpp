@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include <uchardet/uchardet.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
-#include <uchardet/uchardet.h>
 
 namespace tomewick {
 namespace {

@@ -1,12 +1,12 @@
 // The download history window over a real program folder: search, details, opening and pruning.
 
-#include "support/gui/gui_fixture.h"
+#include "dialogs/capture_log_manager.h"
 #include "app/common/images.h"
 #include "app/common/status_view.h"
-#include "dialogs/capture_log_manager.h"
 #include "storage/db_operations.h"
 #include "storage/log_store.h"
 #include "storage/task_store.h"
+#include "support/gui/gui_fixture.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The help window and its file format, and the About window.
 
-#include "support/gui/gui_fixture.h"
-#include "dialogs/about_window.h"
 #include "dialogs/help_window.h"
+#include "dialogs/about_window.h"
+#include "support/gui/gui_fixture.h"
 
 #include <QCheckBox>
 #include <QTextBlock>

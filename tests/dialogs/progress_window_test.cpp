@@ -1,7 +1,7 @@
 // The progress window: bar and label updates, and Cancel stopping the loop that drives it.
 
-#include "support/gui/gui_fixture.h"
 #include "dialogs/progress_window.h"
+#include "support/gui/gui_fixture.h"
 
 #include <QLabel>
 #include <QProgressBar>

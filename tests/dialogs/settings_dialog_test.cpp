@@ -1,9 +1,9 @@
 // The settings dialog over a real settings store: loading, clamping, the save-folder check, the EPUB
 // template check and the close rule.
 
-#include "support/gui/gui_fixture.h"
 #include "dialogs/settings_dialog.h"
 #include "storage/settings.h"
+#include "support/gui/gui_fixture.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -7,8 +7,8 @@
 #include "engine/file_utils.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
-#include "tasks/final_output.h"
 #include "support/temp_dir.h"
+#include "tasks/final_output.h"
 #include "tasks/zip_writer.h"
 
 namespace tomewick::test {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <map>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <thread>
 

@@ -13,9 +13,9 @@
 #include <QRadialGradient>
 
 #include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 namespace {

@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_options.h"
-#include "progress_line.h"
 #include "commands.h"
 #include "engine/chapter_capture.h"
 #include "engine/directory.h"
+#include "progress_line.h"
 
 namespace tomewick::cli {
 

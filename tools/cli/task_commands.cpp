@@ -5,19 +5,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli_options.h"
 #include "commands.h"
-#include "progress_line.h"
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "engine/encoding.h"
 #include "engine/file_utils.h"
+#include "progress_line.h"
 #include "storage/db_operations.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"

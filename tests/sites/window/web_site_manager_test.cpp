@@ -1,12 +1,12 @@
 // The preset site manager over a real program folder: order, filter, delete, edit, export and import.
 
-#include "support/gui/gui_fixture.h"
+#include "sites/window/web_site_manager.h"
 #include "app/common/list_helpers.h"
 #include "app/common/status_view.h"
-#include "sites/window/web_site_manager.h"
 #include "storage/db_operations.h"
 #include "storage/rule_set.h"
 #include "storage/site_store.h"
+#include "support/gui/gui_fixture.h"
 #include "wizard/window/capture_task.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QProcess>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
@@ -13,12 +13,12 @@
 
 #include <filesystem>
 
-#include "support/gui/gui_fixture.h"
 #include "demo_site/demo_site.h"
 #include "engine/file_utils.h"
 #include "storage/db_operations.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
+#include "support/gui/gui_fixture.h"
 #include "support/temp_dir.h"
 #include "tasks/capture_runner.h"
 #include "tasks/zip_writer.h"

@@ -1,12 +1,12 @@
 // The source viewer against the demo site: loading, tidy tools, searches, the rule's marks and the
 // tag picked under the pointer.
 
-#include "support/gui/gui_fixture.h"
+#include "wizard/window/show_source_code.h"
 #include "demo_site/demo_site.h"
+#include "support/gui/gui_fixture.h"
 #include "support/http_server.h"
 #include "wizard/source_search.h"
 #include "wizard/source_tools.h"
-#include "wizard/window/show_source_code.h"
 
 #include <QAction>
 #include <QCheckBox>
