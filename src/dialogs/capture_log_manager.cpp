@@ -134,7 +134,7 @@ void captureLogManager::initMenu() {
 
 void captureLogManager::init_datas() {
     createLogTable(m_ctx.folder);
-    // Tk stretches its columns over the list; these widths fill the window the same way.
+    // Fixed widths that together fill the window.
     setColumns(ctrl_treeLogs,
                {QStringLiteral("序号"), QStringLiteral("创建时间"), QStringLiteral("任务名称"),
                 QStringLiteral("章节数"), QStringLiteral("捕获数"), QStringLiteral("保存目录"),
