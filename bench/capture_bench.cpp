@@ -13,6 +13,7 @@
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
+#include "support/demo_rules.h"
 #include "tasks/capture_runner.h"
 
 namespace fs = std::filesystem;
@@ -37,18 +38,7 @@ struct Folder {
 };
 
 RuleSet bigBookRules() {
-    RuleSet r;
-    r.DirModel = 0;
-    r.DirTagName = "dd";
-    r.ContentModel = 3;
-    r.ContentTagName = "div";
-    r.ContentAttrName = "id";
-    r.ContentAttrValue = "content";
-    r.ContentPage = 1;
-    r.TrimModel = 3;
-    r.CleanAd1 = "^.*(本章未完|www\\.demo-novel\\.test).*\\n?";
-    r.CleanAd2 = "^.*ad_show\\(.*\\n?";
-    return r;
+    return test::demoRuleSet(test::demoBook("big"));
 }
 
 NewTask bigTask(const demo::DemoSite& site, const ProgramFolder& folder, int chapters) {
@@ -59,7 +49,10 @@ NewTask bigTask(const demo::DemoSite& site, const ProgramFolder& folder, int cha
     t.save = (folder.downloadDir() / t.name).string();
     t.rules = makeRuleList(bigBookRules(), "UTF-8", "UTF-8");
     // The contents page itself would cost one more request per run; the links are those it lists.
-    DirectoryResult dir = getPageChapterHyperlinks(t.url, "UTF-8", 1, 0, "", 0, "dd", "", "", 0);
+    const RuleSet r = bigBookRules();
+    DirectoryResult dir =
+        getPageChapterHyperlinks(t.url, "UTF-8", r.DirPage, r.DirPageModel, r.DirPageUrl, r.DirModel,
+                                 r.DirTagName, r.DirAttrName, r.DirAttrValue, r.DirRegular);
     for (const auto& page : dir.pages)
         for (std::size_t i = 0; i < page.urls.size() && static_cast<int>(t.chapters.size()) < chapters; ++i)
             t.chapters.push_back({page.names[i], page.urls[i]});

@@ -21,6 +21,7 @@
 #include "editor/window/create_task.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
+#include "support/demo_rules.h"
 #include "support/gui/scripted_prompter.h"
 
 namespace fs = std::filesystem;
@@ -110,12 +111,9 @@ int main(int argc, char** argv) {
     ctx.folder = programFolderAt(dir);
     ctx.folder.resources = currentExecutableDir();
     ctx.prompter = &prompter;
-    RuleSet rules;
-    rules.DirModel = 0;
-    rules.DirTagName = "dd";
     {
         createTask editor(ctx, site.url("/big/index.html"), nullptr);
-        editor.receiveRules(makeRuleList(rules, "UTF-8", "同目录页"));
+        editor.receiveRules(test::demoRuleList(test::demoBook("big")));
         auto start = Clock::now();
         editor.show();
         while (editor.chapterList().size() == 0 && millis(start) < 60000) {

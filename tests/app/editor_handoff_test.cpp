@@ -6,6 +6,7 @@
 #include "app/task_window_opener.h"
 #include "demo_site/demo_site.h"
 #include "editor/window/create_task.h"
+#include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 #include "tasks/window/task_window.h"
 
@@ -31,19 +32,6 @@ struct WizardStandIn : CreateTaskLink {
     }
     void closeOnGiveUp() override {}
 };
-
-RuleList utf8Rules() {
-    RuleSet r;
-    r.DirModel = 0;
-    r.DirTagName = "dd";
-    r.ContentModel = 3;
-    r.ContentTagName = "div";
-    r.ContentAttrName = "id";
-    r.ContentAttrValue = "content";
-    r.ContentPage = 3;
-    r.TrimModel = 3;
-    return makeRuleList(r, "UTF-8", "同目录页");
-}
 
 }  // namespace
 
@@ -75,7 +63,7 @@ private slots:
         WizardStandIn wizard(f.ctx);
 
         createTask editor(f.ctx, site.url("/utf8/index.html"), &wizard, &window);
-        editor.receiveRules(utf8Rules());
+        editor.receiveRules(test::demoRuleList(site.books().front()));
         editor.show();
         auto* list = editor.findChild<QTreeView*>("ctrl_treeChapters");
         QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() > 0, 20000);

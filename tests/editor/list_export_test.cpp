@@ -12,7 +12,8 @@ namespace tomewick {
 namespace {
 namespace fs = std::filesystem;
 
-RuleList demoRules() {
+// Chapter rules of a GBK book, every kind of value set once.
+RuleList chapterRules() {
     RuleSet rules;
     rules.ContentModel = 2;
     rules.ContentAttrName = "class";
@@ -62,14 +63,14 @@ const std::string kExpectedText =
 TEST(ListExportTest, TextExportReadBackByteForByte) {
     test::TempDir dir;
     const fs::path file = dir.path() / "剑影江湖.txt";
-    ASSERT_TRUE(exportToText(file, threeChapters(), demoRules(), "UTF-8").ok());
+    ASSERT_TRUE(exportToText(file, threeChapters(), chapterRules(), "UTF-8").ok());
     EXPECT_EQ(test::readBytes(file), kExpectedText);
 }
 
 TEST(ListExportTest, TextExportInTheSettingsEncoding) {
     test::TempDir dir;
     const fs::path file = dir.path() / "list.txt";
-    ASSERT_TRUE(exportToText(file, threeChapters(), demoRules(), "GBK").ok());
+    ASSERT_TRUE(exportToText(file, threeChapters(), chapterRules(), "GBK").ok());
     auto expected = encodeText(kExpectedText, "GBK");
     ASSERT_TRUE(expected.ok());
     EXPECT_EQ(test::readBytes(file), *expected);
@@ -82,13 +83,13 @@ TEST(ListExportTest, TextExportFailuresSayWhyAndKeepTheOldFile) {
     test::writeBytes(file, "old");
     ChapterList list = threeChapters();
     list.mutableRows()[1].name = "第2章 \u00a0旧剑";  // GBK has no U+00A0
-    Status status = exportToText(file, list, demoRules(), "GBK");
+    Status status = exportToText(file, list, chapterRules(), "GBK");
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.error().find("GBK"), std::string::npos) << status.error();
     EXPECT_EQ(test::readBytes(file), "old");
 
     test::writeBytes(dir.path() / "plain", "a file, not a folder");
-    status = exportToText(dir.path() / "plain" / "list.txt", threeChapters(), demoRules(), "UTF-8");
+    status = exportToText(dir.path() / "plain" / "list.txt", threeChapters(), chapterRules(), "UTF-8");
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.error().find("plain"), std::string::npos) << status.error();
 }
@@ -140,7 +141,7 @@ TEST(ListExportTest, WorkbookReadBackWithARealReader) {
     test::TempDir dir;
     const fs::path file = dir.path() / "剑影江湖.xlsx";
     test::writeBytes(file, "old");
-    ASSERT_TRUE(exportToExcel(file, threeChapters(), demoRules()).ok());
+    ASSERT_TRUE(exportToExcel(file, threeChapters(), chapterRules()).ok());
     auto text = readWorkbook(file);
     ASSERT_TRUE(text.has_value());
     const std::string expected =
@@ -175,7 +176,7 @@ TEST(ListExportTest, WorkbookReadBackWithARealReader) {
 TEST(ListExportTest, WorkbookIntoAFolderThatCannotBeWrittenFails) {
     test::TempDir dir;
     test::writeBytes(dir.path() / "plain", "a file, not a folder");
-    Status status = exportToExcel(dir.path() / "plain" / "list.xlsx", threeChapters(), demoRules());
+    Status status = exportToExcel(dir.path() / "plain" / "list.xlsx", threeChapters(), chapterRules());
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.error().find("list.xlsx"), std::string::npos) << status.error();
 }

@@ -28,9 +28,11 @@ for _ in $(seq 50); do grep -q 'http://' "$work/site.txt" && break; sleep 0.1; d
 base=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/site.txt" | head -1)
 [ -n "$base" ] || fail "demo site did not start"
 
-id=$("$prefix/bin/tomewick-cli" add "$base/utf8/index.html" --rule DirModel=0 --rule DirTagName=dd \
-    --rule ContentModel=3 --rule ContentTagName=div --rule ContentAttrName=id --rule ContentAttrValue=content \
-    --rule ContentPage=3 --rule TrimModel=3 --save-model 6)
+# The book's own rules, as the demo site gives them.
+rules=()
+while IFS= read -r rule; do rules+=(--rule "$rule"); done < <("$bin_dir/tomewick-demo-site" --rules utf8)
+[ ${#rules[@]} -gt 0 ] || fail "demo site gave no rules"
+id=$("$prefix/bin/tomewick-cli" add "$base/utf8/index.html" "${rules[@]}" --save-model 6)
 "$prefix/bin/tomewick-cli" run "$id" >"$work/run.txt" 2>&1 || { cat "$work/run.txt" >&2; fail "run"; }
 data=$XDG_DATA_HOME/tomewick
 [ -f "$data/task.db" ] && [ -f "$data/system.db" ] || fail "databases not in the user's data folder"

@@ -4,6 +4,7 @@
 
 #include "storage/db_operations.h"
 #include "storage/task_store.h"
+#include "support/sample_task.h"
 #include "support/temp_dir.h"
 
 namespace tomewick {
@@ -83,12 +84,10 @@ TEST(PresetStore, UpdateKeepsSortAndRefusesAMissingPresetWithoutWriting) {
 
 TEST(PresetStore, TasksFoundByAddressInOtherCaseButNotByWildcards) {
     PresetFolder p;
-    NewTask task;
+    test::SampleTask task;
     task.name = "星河旅人";
     task.url = "http://127.0.0.1:1/Utf8/index.html";
-    task.rules = makeRuleList(RuleSet{}, "UTF-8", "UTF-8");
-    task.chapters.push_back({"第1章", task.url + "1"});
-    ASSERT_TRUE(storeTask(p.folder, task).ok());
+    ASSERT_TRUE(test::storeSampleTask(p.folder, task).ok());
     auto found = findTasksByUrl(p.folder, "HTTP://127.0.0.1:1/utf8/INDEX.html");
     ASSERT_TRUE(found.ok());
     ASSERT_EQ(found->size(), 1u);

@@ -32,7 +32,7 @@ struct Harness {
     std::unique_ptr<CaptureRunner> runner;
 
     Harness(int chapters, int mode, int threads, int saveModel = 0) {
-        taskId = storeSampleTask(folder, chapters, saveModel);
+        taskId = storeRunnerTask(folder, chapters, saveModel);
         hooks.status = [this](const std::string& s) { statuses.push_back(s); };
         hooks.passKind = [this](PassKind k) { kinds.push_back(k); };
         hooks.finish = [this] { ++finishes; };
@@ -288,8 +288,8 @@ TEST(CaptureRunner, FilesLostDuringAPassWithFailuresAreNoLongerComplete) {
     h.fake->during = [&](const std::string& url) {
         if (url != chapterUrl(4))
             return;
-        fs::remove(save / getChapterFilename(1, 6, "第1章 标题"));
-        const fs::path second = save / getChapterFilename(2, 6, "第2章 标题");
+        fs::remove(save / getChapterFilename(1, 6, "第1章"));
+        const fs::path second = save / getChapterFilename(2, 6, "第2章");
         fs::remove(second);
         fs::create_directory(second);
     };

@@ -7,6 +7,7 @@
 #include "engine/file_utils.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
+#include "support/sample_task.h"
 #include "support/temp_dir.h"
 #include "tasks/final_output.h"
 #include "tasks/zip_writer.h"
@@ -188,22 +189,20 @@ TEST(EpubWriter, EpubcheckAcceptsBooksWithAwkwardNames) {
         fs::create_directories(folder.templateDir());
         fs::copy_file(sourceDir() / "template" / "chapter.html", folder.templateDir() / "chapter.html");
         fs::copy_file(sourceDir() / "template" / "stylesheet.css", folder.templateDir() / "stylesheet.css");
-        NewTask task;
+        SampleTask task;
         task.name = c.book;
-        task.url = "http://127.0.0.1:1/index.html";
-        task.code = "UTF-8";
-        task.save = (folder.downloadDir() / legalFileName(c.book)).string();
+        task.url = "http://127.0.0.1:1/";
+        task.chapters = 2;
+        task.chapterNames = {c.chapter, "第二章"};
         task.saveModel = SAVE_EPUB_KEEP;
         task.rules = makeRuleList(RuleSet{}, "UTF-8", "UTF-8");
-        task.chapters.push_back({c.chapter, "http://127.0.0.1:1/1.html"});
-        task.chapters.push_back({"第二章", "http://127.0.0.1:1/2.html"});
-        fs::create_directories(task.save);
-        auto id = storeTask(folder, task);
+        auto id = storeSampleTask(folder, task);
         ASSERT_TRUE(id.ok()) << id.error();
+        const auto save = loadTask(folder, *id)->save;
         auto chapters = loadChapters(folder, *id);
         ASSERT_TRUE(chapters.ok());
         for (const auto& ch : *chapters)
-            ASSERT_TRUE(saveTextFile(fs::path(task.save) / ch.filename, c.text, "UTF-8"));
+            ASSERT_TRUE(saveTextFile(fs::path(save) / ch.filename, c.text, "UTF-8"));
         auto out = outputTaskFile(folder, *id);
         ASSERT_TRUE(out.ok()) << out.error();
         const fs::path report = tmp.path() / "check.txt";

@@ -198,7 +198,7 @@ TEST(FinalOutput, DeleteChapterFileCountsAndRemovesEmptyFolderOnlyWithDir) {
     for (int dir : {0, 1}) {
         TempDir tmp;
         ProgramFolder folder = programFolderAt(tmp.path());
-        const auto id = storeSampleTask(folder, 3, SAVE_MERGE_DELETE);
+        const auto id = storeRunnerTask(folder, 3, SAVE_MERGE_DELETE);
         auto task = loadTask(folder, id);
         ASSERT_TRUE(task.ok());
         auto chapters = loadChapters(folder, id);
@@ -214,7 +214,7 @@ TEST(FinalOutput, DeleteChapterFileCountsAndRemovesEmptyFolderOnlyWithDir) {
 TEST(FinalOutput, DeleteChapterFileClearsLeftoversOfAnInterruptedWrite) {
     TempDir tmp;
     ProgramFolder folder = programFolderAt(tmp.path());
-    const auto id = storeSampleTask(folder, 2);
+    const auto id = storeRunnerTask(folder, 2);
     auto task = loadTask(folder, id);
     fs::create_directories(task->save);
     // What a capture killed in the middle of a write leaves: a hidden temporary file, nothing else.
@@ -231,7 +231,7 @@ TEST(FinalOutput, DeleteChapterFileClearsLeftoversOfAnInterruptedWrite) {
 TEST(FinalOutput, OutputTaskFileRecordsThePathAndCanBeProducedAgain) {
     TempDir tmp;
     ProgramFolder folder = programFolderAt(tmp.path());
-    const auto id = storeSampleTask(folder, 2, SAVE_ZIP_DELETE);
+    const auto id = storeRunnerTask(folder, 2, SAVE_ZIP_DELETE);
     auto task = loadTask(folder, id);
     auto chapters = loadChapters(folder, id);
     fs::create_directories(task->save);
@@ -250,7 +250,7 @@ TEST(FinalOutput, OutputTaskFileRecordsThePathAndCanBeProducedAgain) {
 TEST(FinalOutput, DeleteChapterFileTouchesNothingOutsideTheSaveFolder) {
     TempDir tmp;
     ProgramFolder folder = programFolderAt(tmp.path());
-    const auto id = storeSampleTask(folder, 1);
+    const auto id = storeRunnerTask(folder, 1);
     auto task = loadTask(folder, id);
     fs::create_directories(task->save);
     const fs::path outside = tmp.path() / "keep.txt";

@@ -1,6 +1,6 @@
 #pragma once
 
-// A program folder with one stored task, and a capture function that writes chapter files without
+// A stored task for the runner, and a capture function that writes chapter files without
 // the network, for the runner and output tests.
 
 #include <atomic>
@@ -16,25 +16,19 @@
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
+#include "support/sample_task.h"
 #include "support/temp_dir.h"
 
 namespace tomewick::test {
 
-inline std::int64_t storeSampleTask(const ProgramFolder& folder, int chapters, int saveModel = 0,
-                                    const std::string& name = "测试书", const std::string& code = "UTF-8",
-                                    const std::string& urlPrefix = "http://127.0.0.1:1/c/") {
-    NewTask task;
-    task.name = name;
-    task.url = urlPrefix + "index.html";
-    task.code = code;
-    task.save = (folder.downloadDir() / legalFileName(name)).string();
+// The runner's task: `chapters` chapters at http://127.0.0.1:1/c/<i>.html; 0 when it cannot be stored.
+inline std::int64_t storeRunnerTask(const ProgramFolder& folder, int chapters, int saveModel = 0) {
+    SampleTask task;
+    task.url = "http://127.0.0.1:1/c/";
+    task.chapters = chapters;
     task.saveModel = saveModel;
     task.rules = makeRuleList(RuleSet{}, "UTF-8", "UTF-8");
-    for (int i = 1; i <= chapters; ++i)
-        task.chapters.push_back(
-            {"第" + std::to_string(i) + "章 标题", urlPrefix + std::to_string(i) + ".html"});
-    std::filesystem::create_directories(folder.downloadDir());
-    auto id = storeTask(folder, task);
+    auto id = storeSampleTask(folder, task);
     return id ? *id : 0;
 }
 

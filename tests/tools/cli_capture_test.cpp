@@ -18,6 +18,7 @@
 #include "engine/file_utils.h"
 #include "storage/db_operations.h"
 #include "storage/task_store.h"
+#include "support/demo_rules.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "tasks/zip_writer.h"
@@ -34,29 +35,12 @@ fs::path cliPath() {
     return fs::path(bin ? bin : "") / "tomewick-cli";
 }
 
-std::vector<std::string> bookRules(bool paged) {
-    std::vector<std::string> r = {"--rule", "DirModel=0",
-                                  "--rule", "DirTagName=dd",
-                                  "--rule", "ContentModel=3",
-                                  "--rule", "ContentTagName=div",
-                                  "--rule", "ContentAttrName=id",
-                                  "--rule", "ContentAttrValue=content",
-                                  "--rule", "TrimModel=3",
-                                  "--rule", "CleanAd1=^.*(本章未完|www\\.demo-novel\\.test).*\\n?",
-                                  "--rule", "CleanAd2=^.*ad_show\\(.*\\n?"};
-    if (paged) {
-        for (std::string s : {"--rule", "ContentPage=3", "--rule", "PageModel=0", "--rule", "PageUrl=_2"})
-            r.push_back(s);
-    }
-    return r;
-}
-
-// `tomewick-cli --program-dir DIR add URL` with a demo book's rules and any further options.
-std::vector<std::string> addArgs(const fs::path& programDir, const std::string& tocUrl, bool paged,
-                                 const std::vector<std::string>& extra = {}) {
+// `tomewick-cli --program-dir DIR add URL` with the demo book's own rules and any further options.
+std::vector<std::string> addArgs(const fs::path& programDir, const std::string& tocUrl,
+                                 const demo::DemoBook& book, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = {"--program-dir", programDir.string(), "add", tocUrl};
     args.insert(args.end(), extra.begin(), extra.end());
-    for (auto& r : bookRules(paged))
+    for (auto& r : demoRuleArgs(book))
         args.push_back(r);
     return args;
 }
@@ -159,7 +143,7 @@ TEST_F(CliCapture, AddAndRunSmartWithFailingRequestsCompletesEveryChapter) {
     demo::DemoSite site(demo::DemoOptions{0, 9, 0});
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().front();
-    const auto add = addArgs(program, site.url(book.tocPath), true, {"--save-model", "6"});
+    const auto add = addArgs(program, site.url(book.tocPath), book, {"--save-model", "6"});
     CliResult added = runCli(dir, add);
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
@@ -207,7 +191,7 @@ TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
     demo::DemoSite site(demo::DemoOptions{0, 0, 0});
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().front();
-    const auto add = addArgs(program, site.url(book.tocPath), true);
+    const auto add = addArgs(program, site.url(book.tocPath), book);
     CliResult added = runCli(dir, add);
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
@@ -233,7 +217,8 @@ TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
 TEST_F(CliCapture, QuietRunPrintsOnlyTheResultEvenOnATerminal) {
     demo::DemoSite site(demo::DemoOptions{0, 0, 0});
     ASSERT_GT(site.start(), 0);
-    CliResult added = runCli(dir, addArgs(program, site.url(site.books().front().tocPath), true));
+    CliResult added =
+        runCli(dir, addArgs(program, site.url(site.books().front().tocPath), site.books().front()));
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
     CliResult plain = runCli(dir, {"--program-dir", program.string(), "run", id, "--quiet"});
@@ -263,7 +248,7 @@ TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
                        "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>[!chapter]</title></head>"
                        "<body><!-- own -->[!content]</body></html>\n");
         }
-        const auto add = addArgs(folder, site.url(book.tocPath), true, {"--save-model", "6"});
+        const auto add = addArgs(folder, site.url(book.tocPath), book, {"--save-model", "6"});
         CliResult added = runCli(dir, add);
         ASSERT_EQ(added.code, 0) << added.err;
         CliResult run =
@@ -300,7 +285,7 @@ TEST_F(CliCapture, UnreachableChaptersExitOneAndAreListed) {
     demo::DemoSite site(demo::DemoOptions{0, 0, 0});
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().front();
-    const auto add = addArgs(program, site.url(book.tocPath), true);
+    const auto add = addArgs(program, site.url(book.tocPath), book);
     CliResult added = runCli(dir, add);
     ASSERT_EQ(added.code, 0) << added.err;
     site.stop();
@@ -370,7 +355,7 @@ TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
         if (b.id == "big")
             big = &b;
     ASSERT_NE(big, nullptr);
-    CliResult added = runCli(dir, addArgs(program, site.url(big->tocPath), false));
+    CliResult added = runCli(dir, addArgs(program, site.url(big->tocPath), *big));
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
     ProgramFolder folder = programFolderAt(program);

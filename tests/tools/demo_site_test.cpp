@@ -9,6 +9,7 @@
 #include "engine/directory.h"
 #include "engine/encoding.h"
 #include "engine/fetch.h"
+#include "support/demo_rules.h"
 
 namespace tomewick {
 namespace {
@@ -160,20 +161,6 @@ TEST(DemoSite, BigBookHasTheAskedNumberOfChapters) {
     EXPECT_FALSE(getHtmlRequests(site.url("/big/1.html"), 2, 0).has_value());
 }
 
-// The rules of the README, as a user would enter them, read every book whole.
-struct BookRules {
-    int dirModel;
-    std::string dirTag, dirAttr, dirValue;
-    int dirRegular;
-    std::string bookTag, bookAttr, bookValue;
-    int contentModel;
-    std::string contentTag, contentAttr, contentValue;
-    int contentPage, pageModel;
-    std::string pageUrl;
-    int dirPage, dirPageModel;
-    std::string dirPageUrl, code;
-};
-
 // Non-blank lines without their leading blanks.
 std::string textLines(const std::vector<std::string>& pages) {
     std::string out;
@@ -192,28 +179,19 @@ std::string textLines(const std::vector<std::string>& pages) {
     return out;
 }
 
-TEST(DemoSite, DocumentedRulesReadEveryBook) {
+// Each book's own rules, as a user would enter them, read the whole book; 剑影江湖's encoding is
+// detected.
+TEST(DemoSite, EachBooksOwnRulesReadIt) {
     DemoSite site(DemoOptions{0, 0, 4});
     ASSERT_GT(site.start(), 0);
-    const std::string ad1 = "^.*(本章未完|www\\.demo-novel\\.test).*\\n?";
-    const std::string ad2 = "^.*ad_show\\(.*\\n?";
-    const std::map<std::string, BookRules> rules = {
-        {"utf8",
-         {0, "dd", "", "", 0, "h2", "", "", 3, "div", "id", "content", 3, 0, "_2", 1, 0, "_2", "UTF-8"}},
-        {"gbk",
-         {3, "li", "class", "chapter", 0, "div", "class", "bookname", 2, "", "class", "showtxt", 1, 0, "_2",
-          0, 0, "_2", "自动检测"}},
-        {"seq",
-         {4, "", "", "\\d+_1\\.html", 1, "h2", "", "", 3, "div", "id", "chaptercontent", 2, 1, "", 0, 1, "",
-          "UTF-8"}},
-        {"big",
-         {0, "dd", "", "", 0, "h2", "", "", 3, "div", "id", "content", 1, 0, "_2", 1, 0, "_2", "UTF-8"}}};
     for (const auto& book : site.books()) {
         SCOPED_TRACE(book.id);
-        const BookRules& r = rules.at(book.id);
-        auto dir = getPageChapterHyperlinks(site.url(book.tocPath), r.code, r.dirPage, r.dirPageModel,
-                                            r.dirPageUrl, r.dirModel, r.dirTag, r.dirAttr, r.dirValue,
-                                            r.dirRegular, nullptr, 5, 0, r.bookTag, r.bookAttr, r.bookValue);
+        const RuleSet r = test::demoRuleSet(book);
+        const std::string code = book.id == "gbk" ? "自动检测" : book.code;
+        auto dir =
+            getPageChapterHyperlinks(site.url(book.tocPath), code, r.DirPage, r.DirPageModel, r.DirPageUrl,
+                                     r.DirModel, r.DirTagName, r.DirAttrName, r.DirAttrValue, r.DirRegular,
+                                     nullptr, 5, 0, r.BookNameTag, r.BookNameAttr, r.BookNameValue);
         EXPECT_EQ(dir.bookName, book.name);
         std::vector<std::string> names, urls;
         for (const auto& page : dir.pages) {
@@ -222,11 +200,28 @@ TEST(DemoSite, DocumentedRulesReadEveryBook) {
         }
         ASSERT_EQ(names, book.chapterTitles);
         for (std::size_t i = 0; i < urls.size(); ++i) {
-            auto texts = getChapterTexts(urls[i], dir.code, r.contentModel, r.contentTag, r.contentAttr,
-                                         r.contentValue, r.contentPage > 1, r.pageModel, r.contentPage,
-                                         r.pageUrl, 3, 0, 0, ad1, ad2, 1, 5, 0);
+            auto texts = getChapterTexts(urls[i], dir.code, r.ContentModel, r.ContentTagName,
+                                         r.ContentAttrName, r.ContentAttrValue, r.ContentPage > 1,
+                                         r.PageModel, r.ContentPage, r.PageUrl, r.TrimModel, r.DelAhead,
+                                         r.DelBehind, r.CleanAd1, r.CleanAd2, r.AdRegular, 5, 0);
             EXPECT_TRUE(texts.failed.empty()) << urls[i];
             EXPECT_EQ(textLines(texts.texts), site.chapterText(book.id, static_cast<int>(i))) << urls[i];
+        }
+    }
+}
+
+// Every book names all 24 rule keys once, so nothing it reads by depends on a default.
+TEST(DemoSite, EachBookNamesEveryRuleKeyOnce) {
+    for (const auto& book : demo::demoBooks(1)) {
+        SCOPED_TRACE(book.id);
+        std::map<std::string, int> seen;
+        for (const auto& [key, value] : book.rules) {
+            EXPECT_NE(findRuleKey(key), nullptr) << key;
+            ++seen[key];
+        }
+        EXPECT_EQ(seen.size(), STRS_RULES_DEFINE_NAMES.size());
+        for (const auto& [key, count] : seen) {
+            EXPECT_EQ(count, 1) << key;
         }
     }
 }

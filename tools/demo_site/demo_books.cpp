@@ -75,6 +75,40 @@ void addGbkPage(DemoContent& c, const std::string& path, const std::string& html
     c.pages[path] = DemoPage{200, "text/html", encodeText(html, "GBK").valueOr(html), {}};
 }
 
+// Every book's text rules follow its own: leading blanks and blank lines trimmed, the site's
+// advertising lines and the script inside the text element cleared.
+std::vector<DemoRule> withTextRules(std::vector<DemoRule> own) {
+    own.insert(own.end(), {{"TrimModel", "3"},
+                           {"DelAhead", "0"},
+                           {"DelBehind", "0"},
+                           {"CleanAd1", "^.*(本章未完|www\\.demo-novel\\.test).*\\n?"},
+                           {"CleanAd2", "^.*ad_show\\(.*\\n?"},
+                           {"AdRegular", "1"}});
+    return own;
+}
+
+// Links in <dd>, the book name in <h1> (found when <h2> is not there), text in div#content.
+std::vector<DemoRule> ddBookRules(int pages) {
+    return withTextRules({{"DirModel", "0"},
+                          {"DirTagName", "dd"},
+                          {"DirAttrName", ""},
+                          {"DirAttrValue", ""},
+                          {"DirRegular", "0"},
+                          {"BookNameTag", "h2"},
+                          {"BookNameAttr", ""},
+                          {"BookNameValue", ""},
+                          {"DirPage", "1"},
+                          {"DirPageModel", "0"},
+                          {"DirPageUrl", "_2"},
+                          {"ContentModel", "3"},
+                          {"ContentTagName", "div"},
+                          {"ContentAttrName", "id"},
+                          {"ContentAttrValue", "content"},
+                          {"ContentPage", num(pages)},
+                          {"PageModel", "0"},
+                          {"PageUrl", "_2"}});
+}
+
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& line : lines) {
@@ -89,7 +123,7 @@ std::string joinLines(const std::vector<std::string>& lines) {
 // &nbsp; indents, <br/> breaks, a script and advertising lines inside the text element.
 void addDdBook(DemoContent& c, const std::string& id, const std::string& name, int chapters, int pages,
                int paragraphs, int salt) {
-    DemoBook book{id, name, "UTF-8", {}, "/" + id + "/index.html"};
+    DemoBook book{id, name, "UTF-8", {}, "/" + id + "/index.html", ddBookRules(pages)};
     std::string toc = head("utf-8", name) + "<div id=\"info\">\n<h1>  " + name +
                       "  </h1>\n<p>作者：林远</p>\n</div>\n<div id=\"list\">\n<dl>\n<dt>《" + name +
                       "》正文</dt>\n";
@@ -138,7 +172,30 @@ void addGbkBook(DemoContent& c) {
     const std::string name = "剑影江湖";
     constexpr int kChapters = 13;
     constexpr int kPerPage = 5;
-    DemoBook book{id, name, "GBK", {}, "/gbk/1002.html"};
+    // The contents' page count found automatically (3 would do as well).
+    DemoBook book{id,
+                  name,
+                  "GBK",
+                  {},
+                  "/gbk/1002.html",
+                  withTextRules({{"DirModel", "3"},
+                                 {"DirTagName", "li"},
+                                 {"DirAttrName", "class"},
+                                 {"DirAttrValue", "chapter"},
+                                 {"DirRegular", "0"},
+                                 {"BookNameTag", "div"},
+                                 {"BookNameAttr", "class"},
+                                 {"BookNameValue", "bookname"},
+                                 {"DirPage", "0"},
+                                 {"DirPageModel", "0"},
+                                 {"DirPageUrl", "_2"},
+                                 {"ContentModel", "2"},
+                                 {"ContentTagName", ""},
+                                 {"ContentAttrName", "class"},
+                                 {"ContentAttrValue", "showtxt"},
+                                 {"ContentPage", "1"},
+                                 {"PageModel", "0"},
+                                 {"PageUrl", "_2"}})};
     std::vector<std::string> texts;
     const int tocPages = (kChapters + kPerPage - 1) / kPerPage;
     for (int page = 1; page <= tocPages; ++page) {
@@ -183,7 +240,30 @@ void addSequenceBook(DemoContent& c) {
     constexpr int kChapters = 6;
     constexpr int kPerPage = 3;
     constexpr int kPages = 2;
-    DemoBook book{id, name, "UTF-8", {}, "/seq/list/1.html"};
+    // Contents pages and chapter pages both numbered in sequence, so no link part is needed.
+    DemoBook book{id,
+                  name,
+                  "UTF-8",
+                  {},
+                  "/seq/list/1.html",
+                  withTextRules({{"DirModel", "4"},
+                                 {"DirTagName", ""},
+                                 {"DirAttrName", ""},
+                                 {"DirAttrValue", "\\d+_1\\.html"},
+                                 {"DirRegular", "1"},
+                                 {"BookNameTag", "h2"},
+                                 {"BookNameAttr", ""},
+                                 {"BookNameValue", ""},
+                                 {"DirPage", "0"},
+                                 {"DirPageModel", "1"},
+                                 {"DirPageUrl", ""},
+                                 {"ContentModel", "3"},
+                                 {"ContentTagName", "div"},
+                                 {"ContentAttrName", "id"},
+                                 {"ContentAttrValue", "chaptercontent"},
+                                 {"ContentPage", "2"},
+                                 {"PageModel", "1"},
+                                 {"PageUrl", ""}})};
     std::vector<std::string> texts;
     std::string firstToc;
     for (int page = 1; page <= kChapters / kPerPage; ++page) {

@@ -116,6 +116,10 @@ int DemoSite::limitedCount() const {
     return m_impl->misbehaviour->limitedCount();
 }
 
+std::vector<DemoBook> demoBooks(int bigChapters) {
+    return buildDemoContent(bigChapters).books;
+}
+
 const std::vector<DemoBook>& DemoSite::books() const {
     return m_impl->content.books;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 // A small novel site on 127.0.0.1 for tests, benchmarks and trying the program by hand.
-// The rules that read each book are listed in the README ("Demo site").
+// Each book carries the rules that read it; tests and benchmarks take them from there.
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tomewick::demo {
@@ -27,13 +28,22 @@ struct DemoOptions {
     std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
+// One rule key and its value as text, the form `tomewick-cli --rule KEY=VALUE` and a preset row take.
+using DemoRule = std::pair<std::string, std::string>;
+
 struct DemoBook {
     std::string id;                          // path prefix: "utf8", "gbk", "seq", "big"
     std::string name;                        // book name as shown on its table of contents
     std::string code;                        // encoding of its pages: "UTF-8" or "GBK"
     std::vector<std::string> chapterTitles;  // as a table-of-contents walk reads them
     std::string tocPath;                     // first table-of-contents page, e.g. "/utf8/index.html"
+    // Every contents, chapter and text rule a task of this book needs (all 24 keys); read with them
+    // the chapters hold exactly the lines of chapterText.
+    std::vector<DemoRule> rules;
 };
+
+// The books as the site serves them (the big one only when bigChapters > 0), without starting it.
+std::vector<DemoBook> demoBooks(int bigChapters = 0);
 
 class DemoSite {
 public:
@@ -53,7 +63,7 @@ public:
     const std::vector<DemoBook>& books() const;
     // The clean text of chapter `index` (0-based, as chapterTitles) over all its pages: its
     // paragraphs joined by "\n", without indents, advertising or blank lines. A capture with the
-    // README's rules gives these lines (the saved file may hold extra line ends). Empty when unknown.
+    // book's rules gives these lines (the saved file may hold extra line ends). Empty when unknown.
     std::string chapterText(const std::string& bookId, int index) const;
 
 private:

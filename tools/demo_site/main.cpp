@@ -28,11 +28,26 @@ bool readNumber(const char* text, int& out) {
     return true;
 }
 
+// The rules of one book in the form `tomewick-cli --rule` takes.
+int printRules(const std::string& id) {
+    for (const auto& book : tomewick::demo::demoBooks(1)) {
+        if (book.id == id) {
+            for (const auto& [key, value] : book.rules) {
+                std::printf("%s=%s\n", key.c_str(), value.c_str());
+            }
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "no book %s\n", id.c_str());
+    return 2;
+}
+
 int usage() {
     std::fputs(
         "usage: tomewick-demo-site [--port N] [--latency MS] [--fail-every N] [--big N]\n"
         "                          [--rate N] [--retry-after S] [--ban-every N] [--ad-every N]\n"
-        "                          [--grow-from N] [--grow-by N]\n",
+        "                          [--grow-from N] [--grow-by N]\n"
+        "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq or big: its rules, one KEY=VALUE a line)\n",
         stderr);
     return 2;
 }
@@ -50,6 +65,9 @@ int main(int argc, char** argv) {
         }
         if (i + 1 >= argc) {
             return usage();
+        }
+        if (arg == "--rules") {
+            return printRules(argv[i + 1]);
         }
         int* target = arg == "--port"          ? &port
                       : arg == "--latency"     ? &options.latencyMs

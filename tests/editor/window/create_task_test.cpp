@@ -6,6 +6,7 @@
 #include "app/common/status_view.h"
 #include "demo_site/demo_site.h"
 #include "editor/window/chapter_index_format.h"
+#include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 #include "support/http_server.h"
 
@@ -34,35 +35,16 @@ struct RecordingLink : CreateTaskLink {
     void closeOnGiveUp() override { ++gaveUp; }
 };
 
-// The README's rules for 剑影江湖 with its contents read as three pages.
+// 剑影江湖's own rules with its contents read as three pages.
 RuleList gbkRules(int dirPage = 3) {
-    RuleSet r;
-    r.DirModel = 3;
-    r.DirTagName = "li";
-    r.DirAttrName = "class";
-    r.DirAttrValue = "chapter";
-    r.BookNameTag = "div";
-    r.BookNameAttr = "class";
-    r.BookNameValue = "bookname";
+    RuleSet r = test::demoRuleSet(test::demoBook("gbk"));
     r.DirPage = dirPage;
-    r.ContentModel = 2;
-    r.ContentAttrName = "class";
-    r.ContentAttrValue = "showtxt";
-    r.TrimModel = 3;
     return makeRuleList(r, "GBK", "同目录页");
 }
 
-// Links in <dd>, book name in <h2>, one page.
+// 星河旅人's own rules: links in <dd>, one contents page (the awkward site is read by them too).
 RuleList ddRules() {
-    RuleSet r;
-    r.DirModel = 0;
-    r.DirTagName = "dd";
-    r.ContentModel = 3;
-    r.ContentTagName = "div";
-    r.ContentAttrName = "id";
-    r.ContentAttrValue = "content";
-    r.ContentPage = 3;
-    return makeRuleList(r, "UTF-8", "同目录页");
+    return test::demoRuleList(test::demoBook("utf8"));
 }
 
 const char* kAwkwardContents =

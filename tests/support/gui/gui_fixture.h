@@ -12,6 +12,7 @@
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
 #include "support/gui/scripted_prompter.h"
+#include "support/sample_task.h"
 #include "support/temp_dir.h"
 
 #include <QtTest>
@@ -53,32 +54,19 @@ struct GuiFolder {
     // A stored task of `chapters` chapters whose first `complete` are marked downloaded; with `files`
     // their chapter files are written into the save folder.
     std::int64_t addTask(const std::string& name, int chapters, int complete, bool files = false) {
-        NewTask t;
-        t.name = name;
-        t.url = "http://127.0.0.1:1/" + name + "/";
-        t.code = "UTF-8";
-        t.save = saveDir(name).string();
-        t.rules = makeRuleList(RuleSet{}, "UTF-8", "同目录页");
-        for (int i = 1; i <= chapters; ++i) {
-            t.chapters.push_back({"第" + std::to_string(i) + "章", t.url + std::to_string(i) + ".html"});
-        }
-        auto id = storeTask(ctx.folder, t);
+        test::SampleTask task;
+        task.name = name;
+        task.chapters = chapters;
+        task.complete = complete;
+        task.files = files;
+        return stored(task);
+    }
+
+    // The task stored; the test stops when it cannot be.
+    std::int64_t stored(const test::SampleTask& task) {
+        auto id = test::storeSampleTask(ctx.folder, task);
         if (!id) {
-            qFatal("storeTask failed: %s", id.error().c_str());
-        }
-        auto rows = loadChapters(ctx.folder, *id);
-        std::vector<std::int64_t> done;
-        std::filesystem::create_directories(t.save);
-        for (int i = 0; i < complete && i < static_cast<int>(rows->size()); ++i) {
-            done.push_back((*rows)[i].id);
-            if (files) {
-                test::writeBytes(std::filesystem::path(t.save) / (*rows)[i].filename, "chapter text");
-            }
-        }
-        if (!done.empty()) {
-            if (auto marked = markChaptersComplete(ctx.folder, done); !marked) {
-                qFatal("markChaptersComplete failed: %s", marked.error().c_str());
-            }
+            qFatal("storing the task failed: %s", id.error().c_str());
         }
         return *id;
     }

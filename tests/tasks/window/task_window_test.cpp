@@ -18,6 +18,7 @@
 #include "storage/db_operations.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
+#include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 #include "support/temp_dir.h"
 #include "tasks/capture_runner.h"
@@ -31,29 +32,14 @@ namespace {
 struct Folder : gui::GuiFolder {
     Folder() { fs::create_directories(ctx.folder.downloadDir()); }
 
-    // The demo site's first book (three pages a chapter), or `chapters` unreachable chapters.
+    // Chapters at these addresses, read by the rules of the demo site's first book (three pages a chapter).
     std::int64_t addTask(const std::string& name, const std::vector<std::string>& urls, int saveModel) {
-        RuleSet rules;
-        rules.ContentModel = 3;
-        rules.ContentTagName = "div";
-        rules.ContentAttrName = "id";
-        rules.ContentAttrValue = "content";
-        rules.ContentPage = 3;
-        rules.PageModel = 0;
-        rules.PageUrl = "_2";
-        rules.TrimModel = 3;
-        rules.CleanAd1 = "^.*(本章未完|www\\.demo-novel\\.test).*\\n?";
-        rules.CleanAd2 = "^.*ad_show\\(.*\\n?";
-        NewTask t;
-        t.name = name;
-        t.url = "http://127.0.0.1/";
-        t.code = "UTF-8";
-        t.save = (ctx.folder.downloadDir() / name).string();
-        t.saveModel = saveModel;
-        t.rules = makeRuleList(rules, "UTF-8", "UTF-8");
-        for (std::size_t i = 0; i < urls.size(); ++i)
-            t.chapters.push_back({"第" + std::to_string(i + 1) + "章", urls[i]});
-        auto id = storeTask(ctx.folder, t);
+        test::SampleTask task;
+        task.name = name;
+        task.chapterUrls = urls;
+        task.saveModel = saveModel;
+        task.rules = test::demoRuleList(test::demoBook("utf8"), "UTF-8");
+        auto id = test::storeSampleTask(ctx.folder, task);
         return id ? *id : 0;
     }
 
@@ -102,21 +88,13 @@ QString addByCli(Folder& f, const demo::DemoSite& site) {
         f.addTask(book.name, demoUrls(site), 6);
         return QString::fromStdString(book.name);
     }
+    QStringList args = {"--program-dir", QString::fromStdString(f.dir.path().string()),
+                        "add",           QString::fromStdString(site.url(book.tocPath)),
+                        "--save-model",  "6"};
+    for (const std::string& arg : test::demoRuleArgs(book))
+        args << QString::fromStdString(arg);
     QProcess add;
-    add.start(cli, {"--program-dir", QString::fromStdString(f.dir.path().string()),
-                    "add",           QString::fromStdString(site.url(book.tocPath)),
-                    "--save-model",  "6",
-                    "--rule",        "DirModel=0",
-                    "--rule",        "DirTagName=dd",
-                    "--rule",        "ContentModel=3",
-                    "--rule",        "ContentTagName=div",
-                    "--rule",        "ContentAttrName=id",
-                    "--rule",        "ContentAttrValue=content",
-                    "--rule",        "ContentPage=3",
-                    "--rule",        "PageUrl=_2",
-                    "--rule",        "TrimModel=3",
-                    "--rule",        QStringLiteral("CleanAd1=^.*(本章未完|www\\.demo-novel\\.test).*\\n?"),
-                    "--rule",        QStringLiteral("CleanAd2=^.*ad_show\\(.*\\n?")});
+    add.start(cli, args);
     if (!add.waitForFinished(60000) || add.exitCode() != 0)
         return {};
     return QString::fromStdString(book.name);

@@ -26,6 +26,7 @@
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
 #include "storage/task_store.h"
+#include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 
 using namespace tomewick;
@@ -67,18 +68,7 @@ QString status(captureTask& w) {
 
 // 剑影江湖's rules with an automatic page count, as a stored preset of the demo site.
 std::int64_t addGbkPreset(Folder& f, const std::string& tocUrl) {
-    RuleSet r;
-    r.DirModel = 3;
-    r.DirTagName = "li";
-    r.DirAttrName = "class";
-    r.DirAttrValue = "chapter";
-    r.BookNameTag = "div";
-    r.BookNameAttr = "class";
-    r.BookNameValue = "bookname";
-    r.DirPage = 0;
-    r.ContentModel = 2;
-    r.ContentAttrName = "class";
-    r.ContentAttrValue = "showtxt";
+    const RuleSet r = test::demoRuleSet(test::demoBook("gbk"));
     SiteRow site;
     site.name = "演示站";
     site.code = "GBK";
@@ -200,12 +190,10 @@ private slots:
         const std::string tocUrl = site.url(gbk.tocPath);
         addGbkPreset(f, tocUrl);
         // A stored task of the same address written in other letter case.
-        NewTask task;
+        test::SampleTask task;
         task.name = "剑影江湖";
         task.url = QString::fromStdString(tocUrl).toUpper().toStdString();
-        task.rules = makeRuleList(RuleSet{}, "UTF-8", "UTF-8");
-        task.chapters.push_back({"第1章", tocUrl});
-        QVERIFY(storeTask(f.ctx.folder, task).ok());
+        f.stored(task);
 
         captureTask w(f.ctx);
         child<QLineEdit>(w, "ctrl_entryUrl")->setText(QString::fromStdString(tocUrl));
@@ -250,12 +238,7 @@ private slots:
         QVERIFY(site.start() > 0);
         Folder f;
         const std::string tocUrl = site.url(site.books()[0].tocPath);
-        RuleSet r;
-        r.DirModel = 0;
-        r.DirTagName = "dd";
-        r.ContentTagName = "div";
-        r.ContentAttrName = "id";
-        r.ContentAttrValue = "content";
+        const RuleSet r = test::demoRuleSet(site.books()[0]);
         SiteRow preset;
         preset.name = "星河站";
         preset.code = "自动检测";
