@@ -11,6 +11,7 @@
 #include "storage/settings.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -136,6 +138,28 @@ void systemSetup::initUI() {
     r5->addWidget(ctrl_cmbTextConvert);
     r5->addStretch(1);
 
+    auto* r7 = row();
+    ctrl_chkPolite = new QCheckBox(QStringLiteral("按网站节奏下载并检查章节"), this);
+    ctrl_chkPolite->setObjectName(QStringLiteral("ctrl_chkPolite"));
+    connect(ctrl_chkPolite, &QCheckBox::toggled, this, [this](bool on) {
+        m_isOK = false;
+        ctrl_txtBlockSignatures->setEnabled(on);
+    });
+    r7->addWidget(ctrl_chkPolite);
+    r7->addStretch(1);
+    auto* r8 = row();
+    r8->addWidget(new QLabel(QStringLiteral("封锁页面特征\n（每行一个）"), this));
+    ctrl_txtBlockSignatures = new QPlainTextEdit(this);
+    ctrl_txtBlockSignatures->setObjectName(QStringLiteral("ctrl_txtBlockSignatures"));
+    ctrl_txtBlockSignatures->setFixedSize(220, 58);
+    ctrl_txtBlockSignatures->setTabChangesFocus(true);
+    connect(ctrl_txtBlockSignatures, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_isOK = false;
+    });
+    r8->addWidget(ctrl_txtBlockSignatures);
+    r8->addStretch(1);
+
     auto* group = new QGroupBox(QStringLiteral("章节保存方式"), this);
     auto* g = new QVBoxLayout(group);
     g->setContentsMargins(8, 2, 8, 2);
@@ -179,6 +203,11 @@ void systemSetup::initUI() {
     createToolTip(ctrl_cmbCode, QStringLiteral("设置保存小说文件的@1默认编码@1\n生成任务时还可改变编码"));
     createToolTip(ctrl_cmbTextConvert,
                   QStringLiteral("合并文本、压缩包与电子书中的@1简繁转换@1\n章节文件保持下载时的原样"));
+    createToolTip(ctrl_chkPolite,
+                  QStringLiteral("网站要求暂停或显示@1访问太频繁@1时自动放慢并记住该网站的节奏\n"
+                                 "拒收封锁页、重复与过短的章节，生成输出前检查全书"));
+    createToolTip(ctrl_txtBlockSignatures, QStringLiteral("章节文字含有这些文字时视为@1封锁页面@1，稍后重试\n"
+                                                          "已内置：访问太频繁、请稍后再试、验证码"));
     createToolTip(ctrl_txtSavePath, QStringLiteral("设置保存小说的@1默认位置@1\n生成任务时还可修改路径"));
     createToolTip(
         ctrl_spbAutoTry,
@@ -199,7 +228,10 @@ void systemSetup::initUI() {
     setTabOrder(ctrl_spbAutoTry, ctrl_spbThread);
     setTabOrder(ctrl_spbThread, ctrl_spbTimeout);
     setTabOrder(ctrl_spbTimeout, ctrl_spbTryTime);
-    setTabOrder(ctrl_spbTryTime, ctrl_grpSaveModel->button(0));
+    setTabOrder(ctrl_spbTryTime, ctrl_cmbTextConvert);
+    setTabOrder(ctrl_cmbTextConvert, ctrl_chkPolite);
+    setTabOrder(ctrl_chkPolite, ctrl_txtBlockSignatures);
+    setTabOrder(ctrl_txtBlockSignatures, ctrl_grpSaveModel->button(0));
     setTabOrder(ctrl_grpSaveModel->button(0), ctrl_btnOk);
     setTabOrder(ctrl_btnOk, ctrl_btnCancel);
 }
@@ -224,6 +256,11 @@ void systemSetup::loadValues() {
     }
     ctrl_spbAutoTry->setValue(stored.AutoTry);
     ctrl_cmbTextConvert->setCurrentIndex(stored.TextConvert);
+    m_loading = true;
+    ctrl_chkPolite->setChecked(stored.PoliteCapture != 0);
+    ctrl_txtBlockSignatures->setEnabled(stored.PoliteCapture != 0);
+    ctrl_txtBlockSignatures->setPlainText(QString::fromStdString(stored.BlockSignatures));
+    m_loading = false;
     ctrl_spbTimeout->setValue(int_timeout);
     ctrl_spbTryTime->setValue(int_tryTime);
     ctrl_spbThread->setValue(int_thread);
@@ -295,12 +332,16 @@ void systemSetup::onConfirm() {
     s.SaveModel = std::max(0, ctrl_grpSaveModel->checkedId());
     s.AutoTry = ctrl_spbAutoTry->value();
     s.TextConvert = ctrl_cmbTextConvert->currentIndex();
+    s.PoliteCapture = ctrl_chkPolite->isChecked() ? 1 : 0;
+    s.BlockSignatures = ctrl_txtBlockSignatures->toPlainText().toStdString();
     saveSettings(m_ctx.folder, s);
     // The stored defaults of new tasks; the five the main window holds come back through the receiver.
     m_ctx.settings.SavePath = s.SavePath;
     m_ctx.settings.SaveModel = s.SaveModel;
     m_ctx.settings.AutoTry = s.AutoTry;
     m_ctx.settings.TextConvert = s.TextConvert;
+    m_ctx.settings.PoliteCapture = s.PoliteCapture;
+    m_ctx.settings.BlockSignatures = s.BlockSignatures;
     if (m_receiver) {
         m_receiver(s.Timeout, s.TryTime, s.Thread, QString::fromStdString(s.Code), s.TipTime);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings dialog: tooltip time, default encoding, save folder, automatic retries, threads,
-// time-out, tries and default output form.
+// time-out, tries, output text, polite capture with its block page signatures, and default output form.
 
 #include "app/common/app_context.h"
 
@@ -12,7 +12,9 @@
 #include <functional>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
+class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -38,8 +40,9 @@ class systemSetup : public QDialog {
     Q_OBJECT
 public:
     static constexpr int INT_WINDOW_WIDTH = 340;
-    // One row taller than the eight settings need: 输出文字 sits under the time-out row.
-    static constexpr int INT_WINDOW_HEIGHT = 416;
+    // One row taller than the eight settings need: 输出文字 sits under the time-out row; then polite
+    // capture and its block page signatures.
+    static constexpr int INT_WINDOW_HEIGHT = 516;
     using Receiver =
         std::function<void(int timeout, int tries, int threads, const QString& code, int tipTime)>;
 
@@ -79,6 +82,8 @@ private:
     RangeSpinBox* ctrl_spbAutoTry = nullptr;
     QComboBox* ctrl_cmbCode = nullptr;
     QComboBox* ctrl_cmbTextConvert = nullptr;
+    QCheckBox* ctrl_chkPolite = nullptr;
+    QPlainTextEdit* ctrl_txtBlockSignatures = nullptr;
     QLineEdit* ctrl_txtSavePath = nullptr;
     QButtonGroup* ctrl_grpSaveModel = nullptr;
     QPushButton* ctrl_btnBrowse = nullptr;
@@ -92,6 +97,7 @@ private:
     QString str_code = QStringLiteral("UTF-8");
     bool m_isOK = true;
     bool m_checking = false;
+    bool m_loading = false;  // values put in by loadValues are no change of the user's
 };
 
 }  // namespace tomewick

@@ -1,6 +1,7 @@
 #include "engine/chapter_capture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <filesystem>
@@ -22,6 +23,26 @@ namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool sameNameNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string headerValue(const HttpResponse& res, std::string_view name) {
+    for (const auto& [key, value] : res.headers) {
+        if (sameNameNoCase(key, name))
+            return value;
+    }
+    return {};
+}
+
+// The site asks to come back later: the chapter's other pages would only be asked in vain.
+bool asksToWait(long status) {
+    return status == 429 || status == 503;
 }
 
 }  // namespace
@@ -86,11 +107,25 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
         return result;
     }
     result.texts.reserve(result.urls.size());
+    bool failureAnswered = false;
     for (std::size_t i = 0; i < result.urls.size(); ++i) {
         const std::string& address = result.urls[i];
         // The page's memory is counted against every other page being read at the same time.
         MemoryHold hold;
         ReadPage page = readPage(address, code, INT_MAX_CHAPTER_BODY_BYTES, timeout, _try, hold);
+        const bool arrived = !pageDidNotArrive(page.response);
+        if (page.response && !failureAnswered) {
+            result.status = page.response->status;
+            result.retryAfter = headerValue(*page.response, "Retry-After");
+            failureAnswered = !arrived;
+        }
+        if (!arrived && asksToWait(result.status)) {
+            for (std::size_t j = i; j < result.urls.size(); ++j) {
+                result.failed.push_back(result.urls[j]);
+                result.texts.emplace_back();
+            }
+            break;
+        }
         if (!page.refusal.empty()) {
             result.error = page.refusal;
             result.failed.push_back(address);
@@ -115,11 +150,19 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
 }
 
 Status captureChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try) {
+    CaptureAnswer answer;
+    return captureCheckedChapter(url, rules, timeout, _try, {}, answer);
+}
+
+Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
+                             const ChapterGate& gate, CaptureAnswer& answer) {
     const int pages = requestInt(rules[5]);
     ChapterTexts chapter =
         getChapterTexts(url, rules[4], requestInt(rules[0]), rules[1], rules[2], rules[3], pages,
                         requestInt(rules[6]), pages, rules[7], requestInt(rules[8]), requestInt(rules[9]),
                         requestInt(rules[10]), rules[11], rules[12], requestInt(rules[13]), timeout, _try);
+    answer.status = chapter.status;
+    answer.retryAfter = chapter.retryAfter;
     if (chapter.texts.empty())
         return Status::failure(chapter.error);
     // Saving a chapter with a page missing would mark it complete and lose that page for good;
@@ -139,6 +182,11 @@ Status captureChapter(const std::string& url, const CaptureRequest& rules, int t
         if (i > 0)
             text += '\n';
         text += chapter.texts[i];
+    }
+    if (gate) {
+        answer.rejection = gate(text);
+        if (!answer.rejection.empty())
+            return Status::failure(answer.rejection + "：" + url);
     }
     const std::filesystem::path file = std::filesystem::path(rules[14]) / std::filesystem::path(rules[16]);
     if (!saveTextFile(file, text, rules[15])) {

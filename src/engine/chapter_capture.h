@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct ChapterTexts {
     std::vector<std::string> failed;  // pages whose fetch failed
     std::string code;                 // encoding the first page was decoded with
     std::string error;                // set when the pages could not even be addressed or the rule is bad
+    long status = 0;         // the first page that did not arrive, else the last page; 0: none answered
+    std::string retryAfter;  // that answer's Retry-After header, empty when absent
 };
 
 ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int model, std::string_view name,
@@ -53,8 +56,22 @@ using CaptureRequest = std::array<std::string, 17>;
 // Decimal integer with optional sign and surrounding blanks; anything else (or out of range) gives 0.
 int requestInt(std::string_view value);
 
+// Decides on a chapter's whole text before it is written: empty accepts it, a reason rejects it
+// and nothing is written.
+using ChapterGate = std::function<std::string(std::string_view text)>;
+
+// What the site answered, for the caller's pace.
+struct CaptureAnswer {
+    long status = 0;         // as ChapterTexts::status
+    std::string retryAfter;  // as ChapterTexts::retryAfter
+    std::string rejection;   // the gate's reason when it refused the text
+};
+
 // Captures and writes the chapter; the failure says why.
 Status captureChapter(const std::string& url, const CaptureRequest& rules, int timeout = 15, int _try = 3);
+// The same with the text passed through `gate` (may be empty) and the site's answer in `answer`.
+Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
+                             const ChapterGate& gate, CaptureAnswer& answer);
 bool captureChapterText(const std::string& url, const CaptureRequest& rules, int timeout = 15, int _try = 3);
 
 // "005 第5章 开始.txt": position zero-filled to the digits of `count`, a blank, the legal name, ".txt".

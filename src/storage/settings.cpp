@@ -36,7 +36,41 @@ std::optional<std::string> outputCode(std::string_view stored) {
     return std::nullopt;
 }
 
+std::string joinedSignatures(std::string_view text) {
+    std::string out;
+    for (const std::string& line : signatureLines(text)) {
+        if (!out.empty()) {
+            out += '\n';
+        }
+        out += line;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<std::string> signatureLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '\r')) {
+            line.remove_prefix(1);
+        }
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.emplace_back(line);
+        }
+        start = end + 1;
+    }
+    return lines;
+}
 
 Settings loadSettings(const ProgramFolder& folder, int threadDefault) {
     Settings settings;
@@ -56,6 +90,8 @@ Settings loadSettings(const ProgramFolder& folder, int threadDefault) {
     settings.SaveModel = readNumber(folder, c, SETTING_SAVE_MODEL, SETTING_SAVE_MODEL.def);
     settings.AutoTry = readNumber(folder, c, SETTING_AUTO_TRY, SETTING_AUTO_TRY.def);
     settings.TextConvert = readNumber(folder, c, SETTING_TEXT_CONVERT, SETTING_TEXT_CONVERT.def);
+    settings.PoliteCapture = readNumber(folder, c, SETTING_POLITE_CAPTURE, SETTING_POLITE_CAPTURE.def);
+    settings.BlockSignatures = getDatabSetup(folder, "BlockSignatures", c);
     settings.Code = outputCode(getDatabSetup(folder, "Code", c)).value_or(std::string(SRE_CONVER_CODE));
     std::string savePath = getDatabSetup(folder, "SavePath", c);
     if (!savePath.empty()) {
@@ -81,7 +117,9 @@ bool saveSettings(const ProgramFolder& folder, const Settings& settings) {
                   updateDbSetup(folder, "SavePath", settings.SavePath, c) &&
                   number(SETTING_SAVE_MODEL, settings.SaveModel) &&
                   number(SETTING_AUTO_TRY, settings.AutoTry) &&
-                  number(SETTING_TEXT_CONVERT, settings.TextConvert);
+                  number(SETTING_TEXT_CONVERT, settings.TextConvert) &&
+                  number(SETTING_POLITE_CAPTURE, settings.PoliteCapture) &&
+                  updateDbSetup(folder, "BlockSignatures", joinedSignatures(settings.BlockSignatures), c);
         return ok ? success() : Status::failure("updateDbSetup");
     };
     return inTransaction(folder.database(SYSTEM_DB), write).ok();

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/program_folder.h"
 
@@ -20,6 +21,8 @@ struct Settings {
     int SaveModel = 0;
     int AutoTry = 3;
     int TextConvert = 0;  // 输出文字: 0 不转换, 1 繁体转简体, 2 简体转繁体 (merged text, archive, EPUB)
+    int PoliteCapture = 1;        // 1: learn each site's pace and check chapters; 0: capture as told
+    std::string BlockSignatures;  // the user's block page signatures, one per line
 };
 
 struct SettingRange {
@@ -34,9 +37,10 @@ inline constexpr SettingRange SETTING_THREAD{"Thread", 1, 64, 10};
 inline constexpr SettingRange SETTING_SAVE_MODEL{"SaveModel", 0, 7, 0};
 inline constexpr SettingRange SETTING_AUTO_TRY{"AutoTry", 1, 99, 3};
 inline constexpr SettingRange SETTING_TEXT_CONVERT{"TextConvert", 0, 2, 0};
-inline constexpr std::array<SettingRange, 7> SETTING_RANGES = {
-    SETTING_TIP_TIME,   SETTING_TIMEOUT,  SETTING_TRY_TIME,    SETTING_THREAD,
-    SETTING_SAVE_MODEL, SETTING_AUTO_TRY, SETTING_TEXT_CONVERT};
+inline constexpr SettingRange SETTING_POLITE_CAPTURE{"PoliteCapture", 0, 1, 1};
+inline constexpr std::array<SettingRange, 8> SETTING_RANGES = {
+    SETTING_TIP_TIME,   SETTING_TIMEOUT,  SETTING_TRY_TIME,     SETTING_THREAD,
+    SETTING_SAVE_MODEL, SETTING_AUTO_TRY, SETTING_TEXT_CONVERT, SETTING_POLITE_CAPTURE};
 // The task window's default thread count (the main window uses SETTING_THREAD.def).
 inline constexpr int INT_TASK_WINDOW_THREAD_DEFAULT = 5;
 
@@ -46,6 +50,10 @@ int clampSetting(const SettingRange& range, int value);
 // of the output encodings reads as its default. SavePath defaults to downloadDir(). The Thread
 // default is threadDefault.
 Settings loadSettings(const ProgramFolder& folder, int threadDefault = SETTING_THREAD.def);
+
+// The signatures of a BlockSignatures text: its lines without surrounding blanks, empty ones and
+// repeats dropped.
+std::vector<std::string> signatureLines(std::string_view text);
 
 // Clamps the numbers and writes every key over one connection; creates setup when missing.
 bool saveSettings(const ProgramFolder& folder, const Settings& settings);

@@ -9,7 +9,10 @@
 #include "engine/constants.h"
 #include "engine/file_utils.h"
 #include "engine/log.h"
+#include "engine/url.h"
 #include "storage/rule_set.h"
+#include "storage/settings.h"
+#include "storage/site_pace_store.h"
 
 namespace tomewick {
 
@@ -42,6 +45,15 @@ std::string replaceBraces(std::string_view pattern, const std::vector<std::strin
     return out;
 }
 
+// The host of an address without its port: what is learned about a site is kept per domain.
+std::string domainOf(const std::string& url) {
+    std::string host = getDomainFromeUrl(url, 0);
+    if (const auto colon = host.rfind(':');
+        colon != std::string::npos && host.find(']', colon) == std::string::npos)
+        host.erase(colon);
+    return host;
+}
+
 // Appends the ids of `more` that `list` does not hold yet.
 template <typename List>
 void appendMissing(List& list, const std::vector<std::int64_t>& more) {
@@ -60,7 +72,7 @@ CaptureRunner::CaptureRunner(RunnerConfig config, RunnerHooks hooks)
     : m_config(std::move(config)), m_hooks(std::move(hooks)) {
     m_config.threads = std::clamp(m_config.threads, 1, 64);
     if (!m_config.capture)
-        m_config.capture = captureChapter;
+        m_config.capture = captureCheckedChapter;
 }
 
 CaptureRunner::~CaptureRunner() {
@@ -126,7 +138,186 @@ Status CaptureRunner::load() {
     m_passSize = m_rows.size();
     m_tailSave = m_task.save;
     m_tailCode = m_task.code;
+    m_hosts.clear();
+    m_hosts.reserve(m_rows.size());
+    for (const auto& r : m_rows)
+        m_hosts.push_back(domainOf(r.url));
+    setUpPolite();
     return success();
+}
+
+// ---- polite capture ------------------------------------------------------------------------
+
+void CaptureRunner::setUpPolite() {
+    if (m_config.polite) {
+        m_polite = *m_config.polite;
+    } else {
+        const Settings settings = loadSettings(m_config.folder);
+        m_polite.enabled = settings.PoliteCapture != 0;
+        m_polite.signatures = signatureLines(settings.BlockSignatures);
+    }
+    m_pace.reset();
+    m_checks.reset();
+    if (!m_polite.enabled)
+        return;
+    PaceLimits limits;
+    limits.startAtOnce = m_config.threads;
+    limits.maxAtOnce = m_config.threads;
+    const RunnerClock& clock = m_config.clock;
+    m_pace =
+        std::make_unique<SitePace>(limits, clock.now ? clock.now : PaceNow(PaceClock::now), clock.jitter);
+    std::vector<std::string> signatures = DEFAULT_BLOCK_SIGNATURES;
+    signatures.insert(signatures.end(), m_polite.signatures.begin(), m_polite.signatures.end());
+    std::vector<std::string> seen;
+    for (const std::string& host : m_hosts) {
+        if (host.empty() || std::find(seen.begin(), seen.end(), host) != seen.end())
+            continue;
+        seen.push_back(host);
+        auto record = loadSitePace(m_config.folder, host);
+        if (!record) {
+            logLine("loadSitePace: " + record.error());
+            continue;
+        }
+        if (!*record)
+            continue;
+        const SitePaceRecord& r = **record;
+        m_pace->learn(host, {r.threads, std::chrono::milliseconds(0), std::chrono::milliseconds(r.delayMs)});
+        signatures.insert(signatures.end(), r.signatures.begin(), r.signatures.end());
+    }
+    m_checks = std::make_unique<ChapterChecks>(std::move(signatures));
+}
+
+void CaptureRunner::saveLearnedPace() {
+    if (!m_pace)
+        return;
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < m_hosts.size(); ++i) {
+        const std::string& host = m_hosts[i];
+        if (host.empty() || std::find(seen.begin(), seen.end(), host) != seen.end())
+            continue;
+        seen.push_back(host);
+        if (!m_hostInFlight.count(host))
+            continue;  // nothing was asked of it in this runner's life
+        SitePaceRecord record;
+        if (auto stored = loadSitePace(m_config.folder, host); stored && *stored)
+            record = **stored;
+        const LearnedPace learned = m_pace->learned(host);
+        record.domain = host;
+        record.threads = learned.atOnce;
+        record.delayMs = learned.spacing.count();
+        record.updated = localTimeText();
+        if (auto s = saveSitePace(m_config.folder, record); !s)
+            logLine("saveSitePace: " + s.error());
+    }
+}
+
+PaceTime CaptureRunner::paceNow() const {
+    return m_config.clock.now ? m_config.clock.now() : PaceClock::now();
+}
+
+void CaptureRunner::paceSleep(PaceClock::duration duration) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration);
+    if (m_config.clock.sleep) {
+        m_config.clock.sleep(ms);
+        if (m_hooks.pump)
+            m_hooks.pump();
+    } else {
+        const auto until = Clock::now() + ms;
+        while (m_go && Clock::now() < until) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_reportReady.wait_until(
+                    lock, std::min(until, Clock::now() + std::chrono::milliseconds(m_config.pumpIntervalMs)));
+            }
+            if (m_hooks.pump)
+                m_hooks.pump();
+        }
+    }
+    drainReports();
+    applyWaitingSuccesses();
+}
+
+void CaptureRunner::notePaused(std::size_t row, long long secondsLeft) {
+    if (secondsLeft == m_pauseShown)
+        return;
+    m_pauseShown = secondsLeft;
+    if (m_hooks.paused)
+        m_hooks.paused(PauseEvent{row < m_hosts.size() ? m_hosts[row] : std::string(), secondsLeft,
+                                  pauseStatusText(secondsLeft)});
+}
+
+bool CaptureRunner::waitForPace(std::size_t row) {
+    if (!m_pace || row >= m_hosts.size())
+        return m_go;
+    const std::string& host = m_hosts[row];
+    while (m_go) {
+        const PaceTime now = paceNow();
+        if (auto until = m_pace->pausedUntil(); until && *until > now) {
+            const auto left = *until - now;
+            notePaused(row, std::chrono::ceil<std::chrono::seconds>(left).count());
+            // Wakes at each whole second left so the countdown moves one by one.
+            const auto toNextSecond = left - std::chrono::floor<std::chrono::seconds>(left);
+            paceSleep(toNextSecond > PaceClock::duration::zero() ? toNextSecond : std::chrono::seconds(1));
+            continue;
+        }
+        notePaused(row, 0);
+        const PaceTime next = m_pace->nextStart(host);
+        if (next > now) {
+            paceSleep(next - now);
+            continue;
+        }
+        m_pace->started(host);
+        return true;
+    }
+    notePaused(row, 0);
+    return false;
+}
+
+bool CaptureRunner::hostHasRoom(std::size_t row) const {
+    if (!m_pace || row >= m_hosts.size())
+        return true;
+    auto it = m_hostInFlight.find(m_hosts[row]);
+    return it == m_hostInFlight.end() || it->second < m_pace->atOnce(m_hosts[row]);
+}
+
+bool CaptureRunner::willSubmit(std::size_t row, int part) const {
+    return row < m_rows.size() && !(m_rows[row].complete && part == 0);
+}
+
+int CaptureRunner::rejectedCount(ChapterRejection kind) const {
+    if (kind == ChapterRejection::None) {
+        int all = 0;
+        for (int n : m_rejected)
+            all += n;
+        return all;
+    }
+    return m_rejected[static_cast<std::size_t>(kind)];
+}
+
+IntegrityReport CaptureRunner::integrityReport() const {
+    std::vector<ChapterOutcome> outcomes(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        outcomes[i].title = m_rows[i].title;
+        outcomes[i].captured = m_rows[i].complete;
+        if (auto it = m_notes.find(m_rows[i].id); it != m_notes.end()) {
+            outcomes[i].verdict = it->second.verdict;
+            outcomes[i].rejectedBefore = it->second.rejectedBefore;
+        }
+    }
+    return buildIntegrityReport(outcomes);
+}
+
+bool CaptureRunner::outputAllowed() {
+    if (!m_checks)
+        return true;
+    const IntegrityReport report = integrityReport();
+    const std::size_t broken = report.toRecapture().size();
+    if (broken == 0)
+        return true;
+    if (m_hooks.confirmOutput && m_hooks.confirmOutput(report))
+        return true;
+    m_outputError = "完整性检查未通过：" + std::to_string(broken) + "个章节需要重新捕获，未生成输出文件";
+    return false;
 }
 
 std::vector<std::int64_t> CaptureRunner::pendingIds() const {
@@ -178,17 +369,44 @@ void CaptureRunner::workerLoop() {
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
-        bool ok = false;
+        Report report;
+        report.id = job.id;
+        ChapterGate gate;
+        if (m_checks) {
+            gate = [&](std::string_view text) -> std::string {
+                report.verdict = m_checks->check(job.index, text);
+                if (report.verdict.accepted())
+                    return {};
+                // A page that says it is a block page never is the chapter; a real chapter that is
+                // short or equal to another is kept once it came back the same way.
+                if (job.keepIfOnlySuspect && report.verdict.rejection != ChapterRejection::BlockPage) {
+                    m_checks->keep(job.index, text);
+                    report.kept = true;
+                    return {};
+                }
+                return report.verdict.reason;
+            };
+        }
+        CaptureAnswer answer;
         try {
-            ok = m_config.capture(job.url, job.request, m_config.timeout, m_config.tries).ok();
+            report.ok =
+                m_config.capture(job.url, job.request, m_config.timeout, m_config.tries, gate, answer).ok();
         } catch (const std::exception& e) {
             logLine(std::string("capture: ") + e.what());
         } catch (...) {
             logLine("capture: unknown error");
         }
+        if (m_pace) {
+            PaceAnswer pace = paceAnswerOfStatus(static_cast<int>(answer.status));
+            if (report.verdict.rejection == ChapterRejection::BlockPage)
+                pace = PaceAnswer::BlockPage;
+            else if (pace != PaceAnswer::Wait)
+                pace = report.ok || !report.verdict.accepted() ? PaceAnswer::Good : PaceAnswer::Failed;
+            m_pace->record(job.host, pace, answer.retryAfter);
+        }
         {
             std::lock_guard lock(m_mutex);
-            m_reports.push_back({job.id, ok});
+            m_reports.push_back(std::move(report));
         }
         m_reportReady.notify_one();
     }
@@ -205,6 +423,15 @@ void CaptureRunner::submit(std::size_t row) {
     job.request[14] = m_tailSave;
     job.request[15] = m_tailCode;
     job.request[16] = r.filename;
+    job.index = static_cast<std::int64_t>(row);
+    if (m_pace) {
+        job.host = m_hosts[row];
+        ++m_hostInFlight[job.host];
+    }
+    if (m_checks) {
+        auto it = m_notes.find(r.id);
+        job.keepIfOnlySuspect = it != m_notes.end() && !it->second.rejectedBefore.empty();
+    }
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
@@ -222,11 +449,35 @@ void CaptureRunner::drainReports() {
     }
     for (const auto& r : reports) {
         --m_inFlight;
+        const std::size_t row = rowOf(r.id);
+        if (m_pace && row < m_hosts.size())
+            --m_hostInFlight[m_hosts[row]];
+        if (m_checks)
+            noteVerdict(r, row);
         if (r.ok)
             m_successes.push_back(r.id);
         else
             m_failures.push_back(r.id);
     }
+}
+
+void CaptureRunner::noteVerdict(const Report& r, std::size_t row) {
+    ChapterNotes& notes = m_notes[r.id];
+    if (r.verdict.accepted()) {
+        // A good text, or one that never reached the checks (the fetch failed): the last word stays.
+        if (r.ok)
+            notes.verdict = {};
+        return;
+    }
+    if (r.kept) {
+        notes.verdict = r.verdict;
+        return;
+    }
+    ++m_rejected[static_cast<std::size_t>(r.verdict.rejection)];
+    notes.rejectedBefore.push_back(r.verdict.reason);
+    // A complete row keeps its earlier file: a refused recapture does not make it broken.
+    if (row >= m_rows.size() || !m_rows[row].complete)
+        notes.verdict = r.verdict;
 }
 
 bool CaptureRunner::waitReports() {
@@ -360,6 +611,8 @@ void CaptureRunner::multiLoop(int part) {
         while (m_inFlight < m_config.threads && !m_pending.empty() && m_go) {
             const std::int64_t id = m_pending.front();
             const std::size_t row = rowOf(id);
+            if (willSubmit(row, part) && (!hostHasRoom(row) || !waitForPace(row)))
+                break;
             ++m_counter;
             drainReports();
             if (!m_successes.empty()) {
@@ -373,7 +626,7 @@ void CaptureRunner::multiLoop(int part) {
                 }
             }
             m_pending.pop_front();
-            if (row >= m_rows.size() || (m_rows[row].complete && part == 0))
+            if (!willSubmit(row, part))
                 continue;
             submit(row);
         }
@@ -398,10 +651,11 @@ void CaptureRunner::multiLoop(int part) {
                 }
             }
         }
-        if (m_inFlight >= m_config.threads) {
+        auto headWaits = [&] { return !m_pending.empty() && m_go && !hostHasRoom(rowOf(m_pending.front())); };
+        if (m_inFlight >= m_config.threads || (m_inFlight > 0 && headWaits())) {
             // The database is written while every worker is busy, never while a slot waits for work.
             flushMarks(false);
-            while (m_inFlight >= m_config.threads)
+            while (m_inFlight >= m_config.threads || (m_inFlight > 0 && headWaits()))
                 waitReports();
         }
     }
@@ -412,9 +666,11 @@ bool CaptureRunner::singleLoop(int part) {
     while (!m_pending.empty() && m_go) {
         const std::int64_t id = m_pending.front();
         const std::size_t row = rowOf(id);
+        if (willSubmit(row, part) && !waitForPace(row))
+            break;
         ++m_counter;
         m_pending.pop_front();
-        if (row >= m_rows.size() || (m_rows[row].complete && part == 0))
+        if (!willSubmit(row, part))
             continue;
         submit(row);
         flushMarks(false);
@@ -465,6 +721,7 @@ void CaptureRunner::endOfPass(int part) {
                                  static_cast<std::int64_t>(m_failures.size());
     if (auto s = updateTaskCapture(m_config.folder, m_config.taskId, std::max<std::int64_t>(capture, 0)); !s)
         logLine("updateTaskCapture: " + s.error());
+    saveLearnedPace();
     m_running = false;
     // Files deleted or replaced while the pass ran: their rows are not complete, whatever else failed.
     const std::vector<std::int64_t> vanished = uncompleteVanishedChapters();
@@ -513,6 +770,16 @@ void CaptureRunner::endOfPass(int part) {
     }
     if (m_hooks.status)
         m_hooks.status(replaceBraces("已成功下载@1{}@1个章节！", {std::to_string(m_passSize)}));
+    // Never written silently over a broken book: the report is built first and a caller decides.
+    if (!outputAllowed()) {
+        logLine("output: " + m_outputError);
+        m_finished = false;
+        if (m_hooks.status)
+            m_hooks.status(m_outputError);
+        if (m_config.mode != CAPTURE_MANUAL && m_hooks.finish)
+            m_hooks.finish();
+        return;
+    }
     if (m_hooks.outputStarted)
         m_hooks.outputStarted();
     auto out = m_hooks.output ? m_hooks.output() : outputTaskFile(m_config.folder, m_config.taskId);
@@ -643,6 +910,8 @@ void CaptureRunner::doReset(bool deleteFiles) {
     m_toMark.clear();
     m_successes.clear();
     m_failures.clear();
+    m_notes.clear();
+    setUpPolite();  // the checks start again from no chapters
     m_completeCount = 0;
     m_pending.clear();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {

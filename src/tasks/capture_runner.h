@@ -4,6 +4,12 @@
 // single-threaded, the smart checkpoint, automatic retries, pause, close and reset. Captures run on
 // worker threads and only report (chapter id, ok); every row and database update happens on the
 // thread that owns the runner.
+//
+// Polite capture (on unless the settings or the config turn it off): each host's pace (captures at
+// once, spacing, pauses a site asks for) is learned as answers come and stored per domain; chapter
+// texts that look like block pages, copies of another chapter or far too short are not saved and
+// are retried; before the output is written the book's integrity report is built, and a book it
+// finds broken is written only when the confirmOutput hook says so.
 
 #include <array>
 #include <chrono>
@@ -14,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -23,14 +30,20 @@
 #include "engine/result.h"
 #include "storage/program_folder.h"
 #include "storage/task_store.h"
+#include "tasks/chapter_checks.h"
 #include "tasks/final_output.h"
+#include "tasks/site_pace.h"
 
 namespace tomewick {
 
 enum CaptureMode : int { CAPTURE_MANUAL = 0, CAPTURE_SMART = 1, CAPTURE_MULTI = 2, CAPTURE_SINGLE = 3 };
 
+// One chapter's capture: the text goes through `gate` before it is written (a non-empty answer
+// rejects it: nothing is written and the capture fails); `answer` gets the site's status and
+// Retry-After for the pace.
 using CaptureFunction =
-    std::function<Status(const std::string& url, const CaptureRequest& request, int timeout, int tries)>;
+    std::function<Status(const std::string& url, const CaptureRequest& request, int timeout, int tries,
+                         const ChapterGate& gate, CaptureAnswer& answer)>;
 
 struct RunnerRow {
     std::int64_t id = 0;
@@ -39,6 +52,13 @@ struct RunnerRow {
 };
 
 enum class PassKind { None, Multi, Single };
+
+// A site asked the whole queue to wait.
+struct PauseEvent {
+    std::string host;
+    long long secondsLeft = 0;  // 0: the pause is over and capture goes on
+    std::string text;           // pauseStatusText(secondsLeft): "网站要求暂停N秒", empty at 0
+};
 
 // What the task window (or the command line) is told; every hook may be empty.
 struct RunnerHooks {
@@ -53,6 +73,26 @@ struct RunnerHooks {
     std::function<Result<OutputResult>()> output;  // default: outputTaskFile
     std::function<void()> outputStarted;
     std::function<void()> finish;  // the window should finish now
+    // While a site asks the queue to wait: when the pause begins, about once a second while it
+    // lasts, and with secondsLeft 0 when capture goes on. Called on the runner's thread.
+    std::function<void(const PauseEvent& event)> paused;
+    // The output is about to be written over a book whose report lists chapters to recapture
+    // (IntegrityReport::toRecapture() not empty); true writes it anyway. Empty: it is not written,
+    // the task stays unfinished and lastOutputError() says why.
+    std::function<bool(const IntegrityReport& report)> confirmOutput;
+};
+
+// Time as the pace sees it, and waiting for it. Tests hand a virtual clock that moves when slept on.
+struct RunnerClock {
+    PaceNow now;                                           // empty: the system clock
+    std::function<void(std::chrono::milliseconds)> sleep;  // empty: a real wait that keeps pumping
+    PaceJitter jitter;                                     // empty: random
+};
+
+// The learned pace and the chapter checks.
+struct PoliteOptions {
+    bool enabled = true;
+    std::vector<std::string> signatures;  // block page signatures besides the defaults and learned ones
 };
 
 // The save folder, form and encoding chosen at a fresh start.
@@ -72,8 +112,10 @@ struct RunnerConfig {
     int tries = 3;
     int switchDelayMs = 5000;  // smart checkpoint pause before going single-threaded
     int pumpIntervalMs = 30;
-    CaptureFunction capture;               // empty: captureChapter
+    CaptureFunction capture;               // empty: captureCheckedChapter
     std::function<OutputChoice()> choice;  // empty: the task row's stored values
+    std::optional<PoliteOptions> polite;   // empty: from the program folder's settings
+    RunnerClock clock;
 };
 
 class CaptureRunner {
@@ -118,18 +160,34 @@ public:
     int maxLiveWorkers() const { return m_maxInFlight; }
     int passesRun() const { return m_passesRun; }
     const std::string& lastOutputError() const { return m_outputError; }
+    // The book as it stands: chapters missing, rejected (with the reason), duplicated, suspiciously
+    // short, gaps in 第N章 numbers, and those captured after rejections. Indexes are row indexes.
+    IntegrityReport integrityReport() const;
+    // Captures the checks rejected in this runner's life, by kind (None: all of them).
+    int rejectedCount(ChapterRejection kind = ChapterRejection::None) const;
+    bool politeEnabled() const { return m_polite.enabled; }
     // Progress with the handed-out counter, shown on opening and after a reset.
     double progressFraction() const;
 
 private:
     struct Report {
-        std::int64_t id;
-        bool ok;
+        std::int64_t id = 0;
+        bool ok = false;
+        ChapterVerdict verdict;
+        bool kept = false;  // refused by the checks, saved anyway
     };
     struct Job {
-        std::int64_t id;
+        std::int64_t id = 0;
         std::string url;
         CaptureRequest request;
+        std::int64_t index = 0;  // row, as the checks count chapters
+        std::string host;
+        bool keepIfOnlySuspect = false;  // refused before: a copy or a short text is kept this time
+    };
+    // What the checks said about a chapter in this runner's life.
+    struct ChapterNotes {
+        ChapterVerdict verdict;
+        std::vector<std::string> rejectedBefore;
     };
 
     void runPass(PassKind kind, int part);
@@ -157,6 +215,18 @@ private:
     void showProgress(const std::string& text);
     void ensureWorkers();
     void workerLoop();
+    void setUpPolite();
+    void saveLearnedPace();
+    PaceTime paceNow() const;
+    // Waits on the clock, keeping reports drained and the pump going; stops early when paused.
+    void paceSleep(PaceClock::duration duration);
+    // Holds the queue while a site asks to wait and until the host's next start; false when stopped.
+    bool waitForPace(std::size_t row);
+    bool hostHasRoom(std::size_t row) const;
+    bool willSubmit(std::size_t row, int part) const;
+    void notePaused(std::size_t row, long long secondsLeft);
+    bool outputAllowed();
+    void noteVerdict(const Report& r, std::size_t row);
 
     RunnerConfig m_config;
     RunnerHooks m_hooks;
@@ -182,6 +252,15 @@ private:
     int m_inFlight = 0, m_maxInFlight = 0, m_passesRun = 0;
     std::chrono::steady_clock::time_point m_lastFlush{};
     std::string m_outputError;
+
+    PoliteOptions m_polite;
+    std::unique_ptr<SitePace> m_pace;         // null when polite capture is off
+    std::unique_ptr<ChapterChecks> m_checks;  // the same
+    std::vector<std::string> m_hosts;         // the host of each row's address, shared by its jobs
+    std::unordered_map<std::string, int> m_hostInFlight;
+    std::unordered_map<std::int64_t, ChapterNotes> m_notes;
+    std::array<int, 4> m_rejected{};
+    long long m_pauseShown = 0;
 
     // Shared with the workers; one lock guards jobs, reports and the stop flag.
     std::mutex m_mutex;

@@ -181,6 +181,8 @@ IntegrityReport buildIntegrityReport(const std::vector<ChapterOutcome>& chapters
             report.duplicated.push_back({index, c.verdict.sameAs});
         } else if (r == ChapterRejection::TooShort) {
             report.suspiciouslyShort.push_back(index);
+        } else if (!c.rejectedBefore.empty()) {
+            report.retried.push_back({index, c.rejectedBefore});
         }
         // A number that goes down or repeats starts a new volume or is a notice: no gap.
         if (auto number = chapterNumberOfTitle(c.title)) {

@@ -74,6 +74,7 @@ struct ChapterOutcome {
     std::string title;
     bool captured = false;   // text saved (perhaps despite a verdict, once retries were used up)
     ChapterVerdict verdict;  // the last check's verdict
+    std::vector<std::string> rejectedBefore;  // reasons of earlier captures that were refused
 };
 
 struct RejectedChapter {
@@ -83,6 +84,11 @@ struct RejectedChapter {
 struct DuplicatedChapter {
     std::int64_t index = 0;
     std::int64_t sameAs = 0;
+};
+// Captured well after earlier captures were refused: not a fault, shown so the user sees what was retried.
+struct RetriedChapter {
+    std::int64_t index = 0;
+    std::vector<std::string> reasons;
 };
 // Chapter numbers missing between two neighbouring numbered chapters.
 struct NumberGap {
@@ -97,6 +103,7 @@ struct IntegrityReport {
     std::vector<DuplicatedChapter> duplicated;
     std::vector<std::int64_t> suspiciouslyShort;
     std::vector<NumberGap> gaps;
+    std::vector<RetriedChapter> retried;  // not counted by clean()
 
     bool clean() const;
     // Missing, rejected, duplicated and short chapters, ascending, each once.

@@ -89,7 +89,22 @@ PaceJitter defaultJitter() {
     return [engine] { return std::uniform_real_distribution<double>(0.0, 1.0)(*engine); };
 }
 
+// Captures a second above this are not spaced at all.
+constexpr double kFastestSpacingMs = 1.0;
+constexpr double kSlowestSpacingMs = 60000.0;
+// The learned rate is this share of the one that drew a wait.
+constexpr double kSafeShare = 0.9;
+// Past the learned rate the rate climbs this much slower.
+constexpr double kProbeSlowdown = 10.0;
+
 }  // namespace
+
+std::string pauseStatusText(long long secondsLeft) {
+    if (secondsLeft <= 0) {
+        return {};
+    }
+    return "网站要求暂停" + std::to_string(secondsLeft) + "秒";
+}
 
 std::optional<std::chrono::seconds> parseRetryAfter(std::string_view value, PaceTime now) {
     while (!value.empty() && value.front() == ' ') {
@@ -142,6 +157,8 @@ SitePace::Host SitePace::startLocked(const std::string& host) const {
             h.atOnce = std::clamp(l->second.atOnce, m_limits.minAtOnce, m_limits.maxAtOnce);
         }
         h.backOff = l->second.backOff;
+        h.spacing = static_cast<double>(l->second.spacing.count());
+        h.safeSpacing = h.spacing;
     }
     return h;
 }
@@ -183,9 +200,20 @@ void SitePace::record(const std::string& host, PaceAnswer answer, std::string_vi
     switch (answer) {
         case PaceAnswer::Good:
             h.waitsInRow = 0;
+            ++h.goodInWindow;
             if (++h.goodInRow >= static_cast<int>(std::ceil(h.atOnce))) {
                 h.atOnce = std::min<double>(h.atOnce + 1, m_limits.maxAtOnce);
                 h.goodInRow = 0;
+            }
+            if (h.spacing > 0) {
+                // One more a second per second of good answers: 1/rate more per answer.
+                double rate = 1000.0 / h.spacing;
+                const bool probing = h.safeSpacing > 0 && h.spacing <= h.safeSpacing;
+                rate += (probing ? 1.0 / kProbeSlowdown : 1.0) / rate;
+                h.spacing = 1000.0 / rate;
+                if (h.spacing < kFastestSpacingMs) {
+                    h.spacing = 0;
+                }
             }
             return;
         case PaceAnswer::Failed:
@@ -199,6 +227,7 @@ void SitePace::record(const std::string& host, PaceAnswer answer, std::string_vi
     if (!alreadyPaused) {
         h.atOnce = std::max<double>(std::floor(h.atOnce / 2), m_limits.minAtOnce);
         ++h.waitsInRow;
+        slowDownLocked(h, now);
     }
     h.goodInRow = 0;
     std::chrono::milliseconds delay{0};
@@ -208,6 +237,48 @@ void SitePace::record(const std::string& host, PaceAnswer answer, std::string_vi
         delay = backOffLocked(h);
     }
     h.pauseUntil = std::max(h.pauseUntil, now + delay);
+    h.nextStart = std::max(h.nextStart, h.pauseUntil);
+    h.windowStart = h.pauseUntil;
+    h.windowOpen = true;
+    h.goodInWindow = 0;
+}
+
+void SitePace::slowDownLocked(Host& h, PaceTime now) {
+    double failedAt = h.spacing;
+    if (failedAt <= 0) {
+        // Not spaced yet: the good answers since the last pause tell how many a second went through.
+        const double seconds =
+            h.windowOpen ? std::chrono::duration<double>(now - h.windowStart).count() : 0.0;
+        const double perSecond = std::max(1.0, h.goodInWindow / std::max(1.0, seconds));
+        failedAt = 1000.0 / perSecond;
+    }
+    h.safeSpacing = std::min(failedAt / kSafeShare, kSlowestSpacingMs);
+    h.spacing = std::min(failedAt * 2, kSlowestSpacingMs);
+}
+
+PaceTime SitePace::nextStart(const std::string& host) const {
+    std::lock_guard lock(m_mutex);
+    return currentLocked(host).nextStart;
+}
+
+void SitePace::started(const std::string& host) {
+    std::lock_guard lock(m_mutex);
+    Host& h = hostLocked(host);
+    const PaceTime now = m_now();
+    if (!h.windowOpen) {
+        h.windowStart = now;
+        h.windowOpen = true;
+    }
+    if (h.spacing > 0) {
+        const auto gap = std::chrono::duration_cast<PaceClock::duration>(
+            std::chrono::duration<double, std::milli>(h.spacing));
+        h.nextStart = std::max(now, h.nextStart) + gap;
+    }
+}
+
+double SitePace::spacingMs(const std::string& host) const {
+    std::lock_guard lock(m_mutex);
+    return currentLocked(host).spacing;
 }
 
 int SitePace::atOnce(const std::string& host) const {
@@ -218,7 +289,9 @@ int SitePace::atOnce(const std::string& host) const {
 LearnedPace SitePace::learned(const std::string& host) const {
     std::lock_guard lock(m_mutex);
     const Host h = currentLocked(host);
-    return {static_cast<int>(h.atOnce), h.backOff};
+    const double spacing = h.safeSpacing > 0 ? h.safeSpacing : h.spacing;
+    return {static_cast<int>(h.atOnce), h.backOff,
+            std::chrono::milliseconds(static_cast<long long>(std::ceil(spacing)))};
 }
 
 std::optional<PaceTime> SitePace::pausedUntil() const {
@@ -242,11 +315,7 @@ long long SitePace::pauseSecondsLeft() const {
 }
 
 std::string SitePace::pauseStatusText() const {
-    const long long left = pauseSecondsLeft();
-    if (left <= 0) {
-        return {};
-    }
-    return "网站要求暂停" + std::to_string(left) + "秒";
+    return tomewick::pauseStatusText(pauseSecondsLeft());
 }
 
 }  // namespace tomewick

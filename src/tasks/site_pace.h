@@ -50,7 +50,11 @@ struct PaceLimits {
 struct LearnedPace {
     int atOnce = 0;                        // 0: nothing learned
     std::chrono::milliseconds backOff{0};  // 0: nothing learned
+    std::chrono::milliseconds spacing{0};  // between capture starts; 0: nothing learned
 };
+
+// "网站要求暂停N秒"; empty for 0 or less.
+std::string pauseStatusText(long long secondsLeft);
 
 class SitePace {
 public:
@@ -64,6 +68,14 @@ public:
 
     // Captures at once the host allows now.
     int atOnce(const std::string& host) const;
+    // When the next capture on `host` may start. Captures are spaced once a wait showed how many a
+    // second the site takes: halved on each wait, one more a second for each second of good answers
+    // (ten times slower past the rate learned before, so a learned pace is probed gently).
+    PaceTime nextStart(const std::string& host) const;
+    // A capture on `host` starts now.
+    void started(const std::string& host);
+    // Milliseconds between capture starts on `host`; 0 while not spaced.
+    double spacingMs(const std::string& host) const;
     // What to store for the next task on this host.
     LearnedPace learned(const std::string& host) const;
 
@@ -81,7 +93,14 @@ private:
         int waitsInRow = 0;
         std::chrono::milliseconds backOff{0};
         PaceTime pauseUntil{};
+        double spacing = 0;      // ms between starts; 0: not spaced
+        double safeSpacing = 0;  // a little slower than the rate that last drew a wait
+        PaceTime nextStart{};
+        PaceTime windowStart{};  // good answers are counted from here to tell the site's rate
+        bool windowOpen = false;
+        int goodInWindow = 0;
     };
+    void slowDownLocked(Host& h, PaceTime now);
     Host startLocked(const std::string& host) const;
     Host currentLocked(const std::string& host) const;
     Host& hostLocked(const std::string& host);

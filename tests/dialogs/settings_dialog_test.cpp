@@ -6,8 +6,10 @@
 #include "support/gui/gui_fixture.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <memory>
@@ -44,7 +46,9 @@ private slots:
     void showsDefaultsOfAFreshFolder() {
         auto d = openDialog();
         QCOMPARE(d->windowTitle(), QStringLiteral("系统设置窗口"));
-        QCOMPARE(d->size(), QSize(340, 416));
+        QCOMPARE(d->size(), QSize(340, 516));
+        QVERIFY(gui::control<QCheckBox>(*d, "ctrl_chkPolite")->isChecked());
+        QVERIFY(gui::control<QPlainTextEdit>(*d, "ctrl_txtBlockSignatures")->toPlainText().isEmpty());
         QCOMPARE(gui::control<QLineEdit>(*d, "ctrl_txtSavePath")->text(),
                  QString::fromStdString(f->ctx.folder.downloadDir().string()));
         QCOMPARE(gui::control<QButtonGroup>(*d, "ctrl_grpSaveModel")->checkedId(), 0);
@@ -113,7 +117,29 @@ private slots:
         QCOMPARE(s.SavePath, other.string());
         QCOMPARE(s.SaveModel, 3);
         QCOMPARE(s.TextConvert, 1);
-        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 9);
+        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 11);
+    }
+
+    // Polite capture off, and the user's signatures one per line: stored, and shown again.
+    void politeCaptureAndSignaturesAreStored() {
+        auto d = openDialog();
+        auto* polite = gui::control<QCheckBox>(*d, "ctrl_chkPolite");
+        auto* signatures = gui::control<QPlainTextEdit>(*d, "ctrl_txtBlockSignatures");
+        signatures->setPlainText(QStringLiteral("您的IP已被限制\n\n  请完成安全验证 \n"));
+        polite->setChecked(false);
+        QVERIFY(!signatures->isEnabled());
+        gui::control<QPushButton>(*d, "ctrl_btnOk")->click();
+        QVERIFY(!d->isVisible());
+        const Settings s = loadSettings(f->ctx.folder);
+        QCOMPARE(s.PoliteCapture, 0);
+        QCOMPARE(s.BlockSignatures, std::string("您的IP已被限制\n请完成安全验证"));
+        auto again = openDialog();
+        QVERIFY(!gui::control<QCheckBox>(*again, "ctrl_chkPolite")->isChecked());
+        QCOMPARE(gui::control<QPlainTextEdit>(*again, "ctrl_txtBlockSignatures")->toPlainText(),
+                 QStringLiteral("您的IP已被限制\n请完成安全验证"));
+        // Untouched after loading: closing asks nothing.
+        gui::control<QPushButton>(*again, "ctrl_btnCancel")->click();
+        QVERIFY(!again->isVisible());
     }
 
     void missingSaveFolderBlocksConfirmation() {

@@ -91,6 +91,8 @@ TEST_F(SettingsTest, SaveClampsAndRoundTrips) {
     s.SavePath = "/books/it's here";
     s.SaveModel = -1;
     s.AutoTry = 120;
+    s.PoliteCapture = 7;
+    s.BlockSignatures = " 访问太频繁 \r\n\n您的IP已被限制\n访问太频繁\n";
     ASSERT_TRUE(saveSettings(folder, s));
     ASSERT_TRUE(saveSettings(folder, s));  // second save updates, adds no rows
     const Settings r = loadSettings(folder);
@@ -102,10 +104,14 @@ TEST_F(SettingsTest, SaveClampsAndRoundTrips) {
     EXPECT_EQ(r.SavePath, "/books/it's here");
     EXPECT_EQ(r.SaveModel, 0);
     EXPECT_EQ(r.AutoTry, 99);
+    EXPECT_EQ(r.PoliteCapture, 1);
+    // Blanks, empty lines and repeats go; what is left is one signature per line.
+    EXPECT_EQ(r.BlockSignatures, "访问太频繁\n您的IP已被限制");
+    EXPECT_EQ(signatureLines(r.BlockSignatures), (std::vector<std::string>{"访问太频繁", "您的IP已被限制"}));
     auto rows = getDatabFromSQL(folder, "SELECT COUNT(*), COUNT(DISTINCT name) FROM setup");
     ASSERT_TRUE(rows.ok());
-    EXPECT_EQ(sqlInt(rows->front()[0]), 9);
-    EXPECT_EQ(sqlInt(rows->front()[1]), 9);
+    EXPECT_EQ(sqlInt(rows->front()[0]), 11);
+    EXPECT_EQ(sqlInt(rows->front()[1]), 11);
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ struct Harness {
         config.switchDelayMs = 0;
         config.pumpIntervalMs = 5;
         auto fakeRef = fake;
-        config.capture = [fakeRef](const std::string& u, const CaptureRequest& r, int t, int n) {
-            return (*fakeRef)(u, r, t, n);
-        };
+        config.capture = [fakeRef](const std::string& u, const CaptureRequest& r, int t, int n,
+                                   const ChapterGate& gate,
+                                   CaptureAnswer& answer) { return (*fakeRef)(u, r, t, n, gate, answer); };
     }
     RunnerConfig config;
 

@@ -186,5 +186,46 @@ TEST(SitePace, StartsFromWhatWasLearnedAndHandsItBack) {
     EXPECT_EQ(fresh.backOff, 0ms);
 }
 
+// Not spaced until a wait; then half the rate that went through, climbing one a second per second.
+TEST(SitePace, SpacesCapturesAfterAWaitAndClimbsBackSlowly) {
+    HandClock clock;
+    SitePace pace({}, clock.fn(), [] { return 0.0; });
+    pace.started("a.test");
+    EXPECT_EQ(pace.nextStart("a.test"), PaceTime{});
+    for (int i = 0; i < 20; ++i) {
+        pace.record("a.test", PaceAnswer::Good);
+    }
+    pace.record("a.test", PaceAnswer::Wait, "1");
+    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), 100.0);  // 20 a second went through: 10 now
+    EXPECT_EQ(pace.nextStart("a.test"), T0 + 1s);       // not before the pause ends
+    EXPECT_EQ(pace.learned("a.test").spacing, 56ms);    // 90 % of the rate that drew the wait
+    clock.now += 1s;
+    pace.started("a.test");
+    EXPECT_EQ(pace.nextStart("a.test"), T0 + 1100ms);
+    // About one more a second per second of good answers: ten a second for a second, then eleven.
+    for (int i = 0; i < 10; ++i) {
+        pace.record("a.test", PaceAnswer::Good);
+    }
+    EXPECT_NEAR(1000.0 / pace.spacingMs("a.test"), 11.0, 0.05);
+    // Waits double the spacing and never go past a minute.
+    for (int i = 0; i < 20; ++i) {
+        clock.now += 2min;
+        pace.record("a.test", PaceAnswer::Wait, "1");
+    }
+    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), 60000.0);
+}
+
+TEST(SitePace, PastTheLearnedRateItClimbsTenTimesSlower) {
+    HandClock clock;
+    SitePace pace({}, clock.fn(), [] { return 0.0; });
+    pace.learn("a.test", {4, 0ms, 50ms});
+    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), 50.0);
+    for (int i = 0; i < 20; ++i) {
+        pace.record("a.test", PaceAnswer::Good);
+    }
+    EXPECT_NEAR(1000.0 / pace.spacingMs("a.test"), 20.1, 0.01);
+    EXPECT_EQ(pace.learned("a.test").spacing, 50ms);
+}
+
 }  // namespace
 }  // namespace tomewick

@@ -32,15 +32,20 @@ inline std::int64_t storeRunnerTask(const ProgramFolder& folder, int chapters, i
     return id ? *id : 0;
 }
 
-// Writes "正文 <url>" into the chapter file; chapters named in failOnce fail their first capture,
-// those in failAlways every one. Records how many captures ran at once.
+// Writes "正文 <url>" (or textOf's text) into the chapter file after the gate accepts it; chapters
+// named in failOnce fail their first capture, those in failAlways every one; statusOf may answer
+// for the site (429 with a Retry-After...). Records how many captures ran at once.
 class FakeCapture {
 public:
     std::set<std::string> failOnce, failAlways;
     std::function<void(const std::string& url)> during;  // runs inside each capture
+    std::function<std::string(const std::string& url)> textOf;
+    // The site's status for this capture (200 when empty); 429 and 503 fail it.
+    std::function<long(const std::string& url, std::string& retryAfter)> statusOf;
     bool writeFile = true;
 
-    Status operator()(const std::string& url, const CaptureRequest& r, int, int) {
+    Status operator()(const std::string& url, const CaptureRequest& r, int, int, const ChapterGate& gate,
+                      CaptureAnswer& answer) {
         const int now = ++m_live;
         {
             std::lock_guard lock(m_mutex);
@@ -58,11 +63,15 @@ public:
                 fail = true;
             }
         }
+        answer.status = statusOf ? statusOf(url, answer.retryAfter) : 200;
+        const std::string text = textOf ? textOf(url) : "\n正文 " + url + "\n第二行";
         Status result = success();
-        if (fail) {
+        if (fail || answer.status == 429 || answer.status == 503) {
             result = Status::failure("fake failure");
+        } else if (gate && !(answer.rejection = gate(text)).empty()) {
+            result = Status::failure(answer.rejection);
         } else if (writeFile) {
-            if (!saveTextFile(std::filesystem::path(r[14]) / r[16], "\n正文 " + url + "\n第二行", r[15]))
+            if (!saveTextFile(std::filesystem::path(r[14]) / r[16], text, r[15]))
                 result = Status::failure("write");
         }
         --m_live;

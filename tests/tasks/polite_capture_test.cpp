@@ -1,0 +1,265 @@
+// The runner's polite capture on a virtual clock: pauses a site asks for, block pages and junk
+// refused and retried, the integrity report before the output, and the pace learned per site.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "storage/settings.h"
+#include "storage/site_pace_store.h"
+#include "support/virtual_clock.h"
+#include "task_fixture.h"
+#include "tasks/capture_runner.h"
+#include "tasks/integrity_text.h"
+
+namespace tomewick::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string chapterUrl(int i) {
+    return "http://127.0.0.1:1/c/" + std::to_string(i) + ".html";
+}
+
+int chapterOf(const std::string& url) {
+    const auto slash = url.rfind('/');
+    return std::stoi(url.substr(slash + 1));
+}
+
+std::string realText(int i) {
+    std::string text = "\n";
+    for (int k = 0; k < 30; ++k)
+        text += "这是第" + std::to_string(i) + "章的正文第" + std::to_string(k) + "句。";
+    return text;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Polite {
+    TempDir dir;
+    ProgramFolder folder = programFolderAt(dir.path());
+    std::int64_t taskId = 0;
+    std::shared_ptr<FakeCapture> fake = std::make_shared<FakeCapture>();
+    VirtualClock clock;
+    RunnerConfig config;
+    RunnerHooks hooks;
+    std::vector<PauseEvent> pauses;
+    std::unique_ptr<CaptureRunner> runner;
+
+    explicit Polite(int chapters, int threads = 4) {
+        taskId = storeRunnerTask(folder, chapters);
+        config.folder = folder;
+        config.taskId = taskId;
+        config.mode = CAPTURE_MULTI;
+        config.threads = threads;
+        config.pumpIntervalMs = 5;
+        config.clock = clock.runnerClock();
+        auto fakeRef = fake;
+        config.capture = [fakeRef](const std::string& u, const CaptureRequest& r, int t, int n,
+                                   const ChapterGate& gate,
+                                   CaptureAnswer& answer) { return (*fakeRef)(u, r, t, n, gate, answer); };
+        fake->textOf = [](const std::string& url) { return realText(chapterOf(url)); };
+        hooks.paused = [this](const PauseEvent& e) { pauses.push_back(e); };
+    }
+    CaptureRunner& make() {
+        runner = std::make_unique<CaptureRunner>(config, hooks);
+        EXPECT_TRUE(runner->load().ok());
+        return *runner;
+    }
+    std::string fileOf(std::size_t row) const {
+        return readAll(fs::path(runner->saveFolder()) / runner->rows()[row].filename);
+    }
+};
+
+TEST(PoliteCapture, RetryAfterPausesTheWholeQueueAndCountsDown) {
+    Polite p(12);
+    std::atomic<int> asked{0};
+    p.fake->statusOf = [&](const std::string& url, std::string& retryAfter) -> long {
+        if (chapterOf(url) == 5 && asked++ == 0) {
+            retryAfter = "3";
+            return 429;
+        }
+        return 200;
+    };
+    auto& r = p.make();
+    r.autoCaptureAction();
+    EXPECT_TRUE(r.finished());
+    ASSERT_GE(p.pauses.size(), 4u);
+    std::vector<long long> seconds;
+    for (const auto& e : p.pauses)
+        seconds.push_back(e.secondsLeft);
+    EXPECT_EQ(seconds, (std::vector<long long>{3, 2, 1, 0}));
+    EXPECT_EQ(p.pauses.front().text, "网站要求暂停3秒");
+    EXPECT_EQ(p.pauses.front().host, "127.0.0.1");
+    EXPECT_EQ(p.pauses.back().text, "");
+    EXPECT_GE(p.clock.sleptMs(), 3000);  // waited on the virtual clock, not the real one
+    // Nothing was started while the site asked to wait: the captures after the 429 came 3 s later.
+    EXPECT_EQ(p.fake->calls().size(), 13u);
+}
+
+TEST(PoliteCapture, BlockPagesAndAdsAreRefusedRetriedAndReported) {
+    Polite p(20);
+    std::mutex m;
+    std::set<int> served;
+    p.fake->textOf = [&](const std::string& url) {
+        const int i = chapterOf(url);
+        std::lock_guard lock(m);
+        const bool first = served.insert(i).second;
+        if (first && i == 4)
+            return std::string("\n访问太频繁，请稍后再试");
+        if (first && (i == 9 || i == 15))
+            return std::string("\n本章正在手打中，请稍后刷新。");
+        return realText(i);
+    };
+    auto& r = p.make();
+    r.autoCaptureAction();
+    ASSERT_TRUE(r.finished()) << r.lastOutputError();
+    EXPECT_EQ(r.passesRun(), 2);
+    EXPECT_EQ(r.rejectedCount(ChapterRejection::BlockPage), 1);
+    EXPECT_EQ(r.rejectedCount(ChapterRejection::TooShort), 2);
+    for (std::size_t row = 0; row < r.rows().size(); ++row) {
+        const std::string text = p.fileOf(row);
+        EXPECT_EQ(text.find("访问太频繁"), std::string::npos) << row;
+        EXPECT_EQ(text.find("手打中"), std::string::npos) << row;
+    }
+    const IntegrityReport report = r.integrityReport();
+    EXPECT_TRUE(report.clean());
+    ASSERT_EQ(report.retried.size(), 3u);
+    EXPECT_EQ(report.retried[0].index, 3);
+    EXPECT_NE(report.retried[0].reasons.front().find("疑似封锁页面"), std::string::npos);
+    EXPECT_EQ(report.retried[1].index, 8);
+    EXPECT_NE(report.retried[1].reasons.front().find("内容过短"), std::string::npos);
+    // The block page was a "wait" for the pace as well.
+    EXPECT_FALSE(p.pauses.empty());
+}
+
+TEST(PoliteCapture, AShortChapterIsKeptTheSecondTimeAndTheOutputWaitsForTheUser) {
+    struct Case {
+        const char* name;
+        bool hook, answer, written;
+    };
+    const Case cases[] = {{"no hook: not written", false, false, false},
+                          {"user says no", true, false, false},
+                          {"user writes anyway", true, true, true}};
+    for (const auto& c : cases) {
+        Polite p(12);
+        p.fake->textOf = [](const std::string& url) {
+            const int i = chapterOf(url);
+            return i == 10 ? std::string("\n作者请假一天，明天两更。") : realText(i);
+        };
+        int asked = 0;
+        std::vector<std::int64_t> shown;
+        if (c.hook) {
+            p.hooks.confirmOutput = [&](const IntegrityReport& report) {
+                ++asked;
+                shown = report.toRecapture();
+                return c.answer;
+            };
+        }
+        auto& r = p.make();
+        r.autoCaptureAction();
+        EXPECT_EQ(r.finished(), c.written) << c.name;
+        EXPECT_EQ(r.rows()[9].complete, true) << c.name;  // kept on its second capture
+        EXPECT_NE(p.fileOf(9).find("请假"), std::string::npos) << c.name;
+        const IntegrityReport report = r.integrityReport();
+        EXPECT_EQ(report.suspiciouslyShort, (std::vector<std::int64_t>{9})) << c.name;
+        if (c.hook) {
+            EXPECT_EQ(asked, 1) << c.name;
+            EXPECT_EQ(shown, (std::vector<std::int64_t>{9})) << c.name;
+        }
+        auto task = loadTask(p.folder, p.taskId);
+        ASSERT_TRUE(task.ok());
+        EXPECT_EQ(!task->filename.empty(), c.written) << c.name;
+        if (!c.written)
+            EXPECT_NE(r.lastOutputError().find("完整性检查未通过"), std::string::npos) << c.name;
+        const auto lines = integrityReportLines(report, {r.rows()[9].title});
+        ASSERT_FALSE(lines.empty());
+    }
+}
+
+TEST(PoliteCapture, ThePaceLearnedIsStoredAndIsTheNextTaskStart) {
+    Polite p(60, 16);
+    std::atomic<int> n{0};
+    p.fake->statusOf = [&](const std::string&, std::string& retryAfter) -> long {
+        // The first burst goes over the site's limit.
+        if (++n % 10 == 0 && n < 40) {
+            retryAfter = "1";
+            return 429;
+        }
+        return 200;
+    };
+    auto& r = p.make();
+    r.autoCaptureAction();
+    ASSERT_TRUE(r.finished());
+    auto stored = loadSitePace(p.folder, "127.0.0.1");
+    ASSERT_TRUE(stored.ok());
+    ASSERT_TRUE(stored->has_value());
+    const SitePaceRecord learned = **stored;
+    EXPECT_GE(learned.threads, 1);
+    EXPECT_LT(learned.threads, 16);
+    EXPECT_GT(learned.delayMs, 0);
+
+    // The next task on that site starts there: no more captures at once than learned.
+    Polite next(30, 16);
+    next.folder = p.folder;
+    SampleTask book;
+    book.name = "第二本";
+    book.url = "http://127.0.0.1:1/c/";
+    book.chapters = 30;
+    book.rules = makeRuleList(RuleSet{}, "UTF-8", "UTF-8");
+    next.taskId = storeSampleTask(p.folder, book).valueOr(0);
+    next.config.folder = p.folder;
+    next.config.taskId = next.taskId;
+    next.fake->during = [](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    auto& second = next.make();
+    second.autoCaptureAction();
+    EXPECT_TRUE(second.finished());
+    EXPECT_LE(next.fake->maxLive(), learned.threads + 1);
+    EXPECT_GE(next.clock.sleptMs(), 29 * learned.delayMs * 9 / 10);  // spaced from the first capture on
+}
+
+TEST(PoliteCapture, TurnedOffTheRunnerCapturesAsTold) {
+    Polite p(8);
+    p.config.polite = PoliteOptions{false, {}};
+    p.fake->textOf = [](const std::string& url) {
+        return chapterOf(url) == 3 ? std::string("\n访问太频繁，请稍后再试") : realText(chapterOf(url));
+    };
+    auto& r = p.make();
+    r.autoCaptureAction();
+    EXPECT_TRUE(r.finished());
+    EXPECT_FALSE(r.politeEnabled());
+    EXPECT_NE(p.fileOf(2).find("访问太频繁"), std::string::npos);
+    EXPECT_EQ(r.rejectedCount(), 0);
+    EXPECT_EQ(p.clock.sleptMs(), 0);
+    auto stored = loadSitePace(p.folder, "127.0.0.1");
+    ASSERT_TRUE(stored.ok());
+    EXPECT_FALSE(stored->has_value());
+}
+
+TEST(PoliteCapture, UserSignaturesFromTheSettingsRefuseTheirPages) {
+    Polite p(8);
+    Settings s = loadSettings(p.folder);
+    s.BlockSignatures = "您的IP已被限制";
+    ASSERT_TRUE(saveSettings(p.folder, s));
+    std::atomic<int> asked{0};
+    p.fake->textOf = [&](const std::string& url) {
+        return chapterOf(url) == 2 && asked++ == 0 ? std::string("\n您的IP已被限制，请一小时后再来")
+                                                   : realText(chapterOf(url));
+    };
+    auto& r = p.make();
+    r.autoCaptureAction();
+    EXPECT_TRUE(r.finished());
+    EXPECT_EQ(r.rejectedCount(ChapterRejection::BlockPage), 1);
+    EXPECT_EQ(p.fileOf(1).find("您的IP"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tomewick::test
