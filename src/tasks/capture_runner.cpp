@@ -317,6 +317,24 @@ bool CaptureRunner::outputAllowed() {
     if (m_hooks.confirmOutput && m_hooks.confirmOutput(report))
         return true;
     m_outputError = "完整性检查未通过：" + std::to_string(broken) + "个章节需要重新捕获，未生成输出文件";
+    // Kept suspects are not complete any more: a later run captures them again instead of writing
+    // the book over them unasked.
+    std::vector<std::int64_t> ids;
+    for (auto index : report.toRecapture()) {
+        const auto row = static_cast<std::size_t>(index);
+        if (row >= m_rows.size() || !m_rows[row].complete)
+            continue;
+        m_rows[row].complete = false;
+        m_completeCount = std::max<std::int64_t>(m_completeCount - 1, 0);
+        ids.push_back(m_rows[row].id);
+        m_pending.push_back(m_rows[row].id);
+        if (m_hooks.rowChanged)
+            m_hooks.rowChanged(row, false);
+    }
+    if (!ids.empty()) {
+        if (auto s = markChaptersComplete(m_config.folder, ids, 0); !s)
+            logLine("markChaptersComplete: " + s.error());
+    }
     return false;
 }
 

@@ -167,10 +167,13 @@ TEST(PoliteCapture, AShortChapterIsKeptTheSecondTimeAndTheOutputWaitsForTheUser)
         auto& r = p.make();
         r.autoCaptureAction();
         EXPECT_EQ(r.finished(), c.written) << c.name;
-        EXPECT_EQ(r.rows()[9].complete, true) << c.name;  // kept on its second capture
+        // Kept on its second capture; not complete when the book was not written, so it is taken again.
+        EXPECT_EQ(r.rows()[9].complete, c.written) << c.name;
+        EXPECT_EQ(r.pendingIds().size(), c.written ? 0u : 1u) << c.name;
         EXPECT_NE(p.fileOf(9).find("请假"), std::string::npos) << c.name;
         const IntegrityReport report = r.integrityReport();
-        EXPECT_EQ(report.suspiciouslyShort, (std::vector<std::int64_t>{9})) << c.name;
+        EXPECT_EQ(report.toRecapture(), (std::vector<std::int64_t>{9})) << c.name;
+        EXPECT_EQ(report.suspiciouslyShort.size(), c.written ? 1u : 0u) << c.name;
         if (c.hook) {
             EXPECT_EQ(asked, 1) << c.name;
             EXPECT_EQ(shown, (std::vector<std::int64_t>{9})) << c.name;

@@ -14,6 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "demo_site/demo_misbehaviour.h"
 #include "demo_site/demo_site.h"
 #include "engine/file_utils.h"
 #include "storage/db_operations.h"
@@ -399,6 +402,53 @@ TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
     ASSERT_EQ(rerun.code, 0) << rerun.err;
     EXPECT_LE(site.requestCount() - before, 60 - complete + 2);  // only what was missing is fetched
     EXPECT_EQ(loadTaskCount(folder, taskId)->complete, 60);
+}
+
+}  // namespace
+}  // namespace tomewick::test
+
+namespace tomewick::test {
+namespace {
+
+// Ad pages in place of three chapters: refused, captured again, and the report says so; --json
+// prints one object.
+TEST_F(CliCapture, AdPagesAreRetriedAndTheJsonReportListsThem) {
+    demo::DemoOptions options;
+    options.bigChapters = 30;
+    options.adEvery = 10;
+    demo::DemoSite site(options);
+    ASSERT_GT(site.start(), 0);
+    const demo::DemoBook* big = nullptr;
+    for (const auto& b : site.books())
+        if (b.id == "big")
+            big = &b;
+    ASSERT_NE(big, nullptr);
+    CliResult added = runCli(dir, addArgs(program, site.url(big->tocPath), *big));
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string id = nonBlankLines(added.out).at(0);
+    CliResult run = runCli(dir, {"--program-dir", program.string(), "run", id, "--json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto out = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(out["finished"].get<bool>());
+    EXPECT_EQ(out["complete"].get<int>(), 30);
+    EXPECT_TRUE(out["report"]["clean"].get<bool>());
+    std::vector<int> retried;
+    for (const auto& r : out["report"]["retried"])
+        retried.push_back(r["chapter"].get<int>());
+    EXPECT_EQ(retried, (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(out["rejected"]["short"].get<int>(), 3);
+    EXPECT_NE(run.err.find("重试后下载成功"), std::string::npos) << run.err;
+    auto task = loadTask(programFolderAt(program), std::stoll(id));
+    ASSERT_TRUE(task.ok());
+    EXPECT_EQ(out["output"].get<std::string>(), task->filename);
+    auto chapters = loadChapters(programFolderAt(program), task->id);
+    ASSERT_TRUE(chapters.ok());
+    for (const auto& c : *chapters) {
+        const std::string text = readBytes(fs::path(task->save) / c.filename);
+        EXPECT_EQ(text.find("手打中"), std::string::npos) << c.filename;
+        EXPECT_EQ(nonBlankLines(text), nonBlankLines(site.chapterText("big", static_cast<int>(c.serial) - 1)))
+            << c.filename;
+    }
 }
 
 }  // namespace

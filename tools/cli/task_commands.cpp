@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli_options.h"
 #include "commands.h"
 #include "engine/constants.h"
@@ -25,6 +27,7 @@
 #include "storage/task_store.h"
 #include "tasks/capture_runner.h"
 #include "tasks/final_output.h"
+#include "tasks/integrity_text.h"
 
 namespace tomewick::cli {
 
@@ -43,10 +46,13 @@ constexpr std::string_view kAddUsage =
 
 constexpr std::string_view kRunUsage =
     "用法：tomewick-cli run 任务编号 [--mode smart|multi|single] [--timeout S] [--try N] [--quiet]\n"
-    "                          [--convert t2s|s2t]\n"
+    "                          [--convert t2s|s2t] [--json] [--write-anyway]\n"
     "按保存的设置下载任务的全部章节并生成输出文件。\n"
     "--convert 输出文字：t2s 繁体转简体，s2t 简体转繁体（默认按设置“输出文字”；章节文件保持原样）。\n"
-    "退出码：0 全部完成且已输出；1 仍有章节未下载；2 用法错误。\n";
+    "生成输出前检查全书（缺失、拒收、重复、过短的章节与章节编号缺口），结果写到标准错误；\n"
+    "有章节需要重新捕获时不生成输出文件，除非给出 --write-anyway。\n"
+    "--json 标准输出只有一个 JSON 对象：任务、完成数、输出文件与检查报告。\n"
+    "退出码：0 全部完成且已输出；1 仍有章节未下载或未生成输出；2 用法错误。\n";
 
 // Takes "--name value" / "--name=value" out of args; nullopt-like empty result when absent.
 Result<std::string> takeOption(std::vector<std::string>& args, const std::string& name, bool& found) {
@@ -100,6 +106,88 @@ bool parseInt(const std::string& text, int& out) {
     } catch (...) {
         return false;
     }
+}
+
+// Takes a flag without a value out of args; true when it was there.
+bool takeFlag(std::vector<std::string>& args, std::string_view name) {
+    bool found = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--")
+            break;
+        if (args[i] == name) {
+            args.erase(args.begin() + static_cast<long>(i));
+            found = true;
+            --i;
+        }
+    }
+    return found;
+}
+
+std::string chapterTitle(const CaptureRunner& runner, std::int64_t index) {
+    const auto& rows = runner.rows();
+    return index >= 0 && static_cast<std::size_t>(index) < rows.size()
+               ? rows[static_cast<std::size_t>(index)].title
+               : std::string();
+}
+
+nlohmann::ordered_json chapterJson(const CaptureRunner& runner, std::int64_t index) {
+    return {{"chapter", index + 1}, {"title", chapterTitle(runner, index)}};
+}
+
+// The integrity report as an object; chapters by their position in the contents (from 1).
+nlohmann::ordered_json reportJson(const CaptureRunner& runner, const IntegrityReport& report) {
+    using nlohmann::ordered_json;
+    ordered_json missing = ordered_json::array(), rejected = ordered_json::array(),
+                 duplicated = ordered_json::array(), shortOnes = ordered_json::array(),
+                 gaps = ordered_json::array(), retried = ordered_json::array();
+    for (auto index : report.missing)
+        missing.push_back(chapterJson(runner, index));
+    for (const auto& r : report.rejected) {
+        ordered_json item = chapterJson(runner, r.index);
+        item["reason"] = r.reason;
+        rejected.push_back(item);
+    }
+    for (const auto& d : report.duplicated) {
+        ordered_json item = chapterJson(runner, d.index);
+        item["sameAs"] = d.sameAs + 1;
+        duplicated.push_back(item);
+    }
+    for (auto index : report.suspiciouslyShort)
+        shortOnes.push_back(chapterJson(runner, index));
+    for (const auto& g : report.gaps) {
+        ordered_json item = chapterJson(runner, g.afterIndex);
+        item["firstMissing"] = g.firstMissing;
+        item["lastMissing"] = g.lastMissing;
+        gaps.push_back(item);
+    }
+    for (const auto& r : report.retried) {
+        ordered_json item = chapterJson(runner, r.index);
+        item["reasons"] = r.reasons;
+        retried.push_back(item);
+    }
+    return {{"clean", report.clean()},
+            {"missing", missing},
+            {"rejected", rejected},
+            {"duplicated", duplicated},
+            {"short", shortOnes},
+            {"gaps", gaps},
+            {"retried", retried},
+            {"toRecapture", [&] {
+                 ordered_json list = ordered_json::array();
+                 for (auto index : report.toRecapture())
+                     list.push_back(index + 1);
+                 return list;
+             }()}};
+}
+
+void printReport(const CaptureRunner& runner, const IntegrityReport& report) {
+    std::vector<std::string> titles;
+    titles.reserve(runner.rows().size());
+    for (const auto& r : runner.rows())
+        titles.push_back(r.title);
+    std::cerr << integritySummary(report) << '\n';
+    for (const ReportLine& line : integrityReportLines(report, titles))
+        std::cerr << "  " << line.text << '\n';
 }
 
 bool knownChapterCode(const std::string& code) {
@@ -231,6 +319,7 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
             return 2;
         }
     }
+    const bool writeAnyway = takeFlag(args, "--write-anyway");
     bool hasConvert = false;
     auto convertText = takeOption(args, "--convert", hasConvert);
     if (!convertText) {
@@ -278,9 +367,11 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
         if (a == "--try" || a.rfind("--try=", 0) == 0)
             config.tries = options->tries;
     }
+    const bool json = options->json;
     const bool quiet = options->quiet;
     const bool bar = context.terminal && !quiet;
     CaptureRunner* runner = nullptr;
+    bool pauseTold = false;
     ProgressFigures figures;
     const auto started = std::chrono::steady_clock::now();
     // Rows counted in `done`: a complete row whose file went missing is reported incomplete and then
@@ -311,9 +402,22 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
         }
         if (bar) {
             drawBar();
-        } else if (!quiet) {
+        } else if (!quiet && !json) {
             std::cout << "完成 " << r.filename << ' ' << r.size << '\n' << std::flush;
         }
+    };
+    // A pause is told once, when it begins; the bar keeps counting.
+    hooks.paused = [&](const PauseEvent& event) {
+        if (event.secondsLeft <= 0) {
+            pauseTold = false;
+            return;
+        }
+        if (quiet || pauseTold)
+            return;
+        if (bar)
+            std::fputc('\n', stderr);
+        std::cerr << event.text << "（" << event.host << "）\n";
+        pauseTold = true;
     };
     hooks.failuresShown = [&](const std::vector<std::size_t>& rows) {
         figures.failed = rows.size();
@@ -346,6 +450,7 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     if (conversion) {
         hooks.output = [&] { return outputTaskFile(folder, taskId, conversion); };
     }
+    hooks.confirmOutput = [&](const IntegrityReport&) { return writeAnyway; };
     CaptureRunner capture(config, hooks);
     runner = &capture;
     if (auto loaded = capture.load(); !loaded) {
@@ -366,6 +471,25 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
             missing.push_back(&r);
     if (bar)
         std::fputc('\n', stderr);
+    const IntegrityReport report = capture.integrityReport();
+    if (capture.politeEnabled() && !quiet && (!report.clean() || !report.retried.empty()))
+        printReport(capture, report);
+    if (json) {
+        nlohmann::ordered_json out = {
+            {"task", taskId},
+            {"chapters", capture.rows().size()},
+            {"complete", capture.rows().size() - missing.size()},
+            {"finished", capture.finished()},
+            {"output",
+             capture.finished() ? nlohmann::ordered_json(capture.task().filename) : nlohmann::ordered_json()},
+            {"error", capture.finished() ? std::string() : capture.lastOutputError()},
+            {"rejected",
+             {{"blockPage", capture.rejectedCount(ChapterRejection::BlockPage)},
+              {"duplicate", capture.rejectedCount(ChapterRejection::SameAsAnother)},
+              {"short", capture.rejectedCount(ChapterRejection::TooShort)}}},
+            {"report", reportJson(capture, report)}};
+        std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    }
     if (!missing.empty()) {
         std::cerr << "仍有 " << missing.size() << " 个章节未下载：\n";
         for (const RunnerRow* r : missing)
@@ -374,9 +498,12 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     }
     if (!capture.finished()) {
         std::cerr << "输出文件未能生成：" << capture.lastOutputError() << '\n';
+        if (!report.toRecapture().empty())
+            std::cerr << "重新运行可再次捕获这些章节；加 --write-anyway 仍然生成输出文件。\n";
         return 1;
     }
-    std::cout << "输出：" << capture.task().filename << '\n';
+    if (!json)
+        std::cout << "输出：" << capture.task().filename << '\n';
     return 0;
 }
 
