@@ -12,12 +12,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -125,13 +129,20 @@ void createTask::initUI() {
     ctrl_txtRules->setObjectName(QStringLiteral("ctrl_txtRules"));
     ctrl_txtRules->setReadOnly(true);
     ctrl_txtRules->setFont(programFont(QStringLiteral("宋体"), 9));
-    ctrl_txtRules->setLineWrapMode(QTextEdit::NoWrap);
+    // A long rule wraps instead of scrolling sideways: a horizontal bar would cover the fourth line.
+    ctrl_txtRules->setLineWrapMode(QTextEdit::WidgetWidth);
+    ctrl_txtRules->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette rulePalette = ctrl_txtRules->palette();
     rulePalette.setColor(QPalette::Base, rulePalette.color(QPalette::Button));
     ctrl_txtRules->setPalette(rulePalette);
-    const int ruleLines = QFontMetrics(ctrl_txtRules->font()).lineSpacing() * 4;
-    ctrl_txtRules->setFixedHeight(ruleLines + 2 * ctrl_txtRules->frameWidth() +
-                                  static_cast<int>(ctrl_txtRules->document()->documentMargin() * 2));
+    // Four lines as laid out, measured on the headings themselves: the CJK fallback font stands
+    // taller than the metrics of the font asked for.
+    QTextDocument probe;
+    probe.setDefaultFont(ctrl_txtRules->font());
+    probe.setDocumentMargin(ctrl_txtRules->document()->documentMargin());
+    probe.setPlainText(QStringLiteral("目录页规则:\n书籍名规则:\n章节页规则:\n  章节分页:"));
+    ctrl_txtRules->setFixedHeight(static_cast<int>(std::ceil(probe.size().height())) +
+                                  2 * ctrl_txtRules->frameWidth());
     infoLayout->addWidget(ctrl_txtRules, 1);
     layout->addWidget(info);
 
@@ -167,6 +178,7 @@ void createTask::initUI() {
                 }
             });
     connect(ctrl_treeChapters, &QTreeView::doubleClicked, this, &createTask::onRename);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &createTask::fitSerialColumn);
     layout->addWidget(ctrl_treeChapters, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -457,6 +469,21 @@ void createTask::onBrowse() {
 }
 
 // ---- list editing -------------------------------------------------------------------------------------
+
+// The serial column grows to the row image and the widest serial, so no number is elided.
+void createTask::fitSerialColumn() {
+    const QString widest(
+        static_cast<int>(std::to_string(std::max<std::size_t>(m_model->list().size(), 1)).size()),
+        QLatin1Char('0'));
+    const int icon =
+        ctrl_treeChapters->iconSize().isValid()
+            ? ctrl_treeChapters->iconSize().width()
+            : ctrl_treeChapters->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ctrl_treeChapters);
+    const int needed = icon + QFontMetrics(ctrl_treeChapters->font()).horizontalAdvance(widest) + 18;
+    if (ctrl_treeChapters->columnWidth(0) < needed) {
+        ctrl_treeChapters->setColumnWidth(0, needed);
+    }
+}
 
 void createTask::pushSelection() {
     QScrollBar* scroll = ctrl_treeChapters->verticalScrollBar();

@@ -102,6 +102,7 @@ private:
 
     // Shows the list's selection in the view, keeping the scroll position.
     void pushSelection();
+    void fitSerialColumn();
     void setStatus(const QString& text);
     void setStatus(const QString& text, const QPixmap& image, const QString& text2, bool cleare = true);
     QPixmap image(const QString& name) const;

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -168,6 +169,8 @@ private slots:
         QCOMPARE(cell(5, 3), QStringLiteral("第2页"));
         QCOMPARE(cell(12, 3), QStringLiteral("第3页"));
         QCOMPARE(cell(0, 0), QStringLiteral("01"));
+        // The serial is shown whole beside its image, not elided.
+        QVERIFY(tree()->columnWidth(0) >= 16 + tree()->fontMetrics().horizontalAdvance(QStringLiteral("13")));
         QCOMPARE(cell(0, 1), QString::fromStdString(titles[0]));
         QCOMPARE(plain(status()),
                  QStringLiteral("已捕获到3页目录中共13个章节链接信息，请将多余、重复的章节删除后生成任务！"));
@@ -176,6 +179,10 @@ private slots:
                  QString::fromStdString((f->ctx.folder.downloadDir() / "剑影江湖").string()));
         const QStringList rulePane = plain(w->findChild<QTextEdit*>("ctrl_txtRules")).split('\n');
         QCOMPARE(rulePane.size(), 4);
+        // Four lines fit the pane whole; nothing scrolls sideways over the fourth.
+        auto* rules = w->findChild<QTextEdit*>("ctrl_txtRules");
+        QCOMPARE(rules->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(rules->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(rulePane[0].startsWith(QStringLiteral("目录页规则: 标签名=li 属性名=class 值=chapter")));
         QCOMPARE(rulePane[1], QStringLiteral("书籍名规则: 标签名=div 属性名=class 值=bookname"));
         QCOMPARE(rulePane[3], QStringLiteral("  章节分页: 不分页"));
@@ -241,6 +248,60 @@ private slots:
         QVERIFY(link.added.isEmpty());
         QVERIFY(w->isVisible());
         QVERIFY(scalar("SELECT count(*) FROM CaptureTask") <= 0);  // -1: not even the table
+    }
+
+    // 浏览 on a folder that is not there: with its parent there, "创建文件夹" asks; Yes makes it and the
+    // chooser starts in it, No starts in the parent; with neither, the chooser starts in the download
+    // folder. A cancelled chooser changes nothing, so the book name still decides the last part.
+    void browseOffersToCreateTheSaveFolder() {
+        struct Case {
+            const char* name;
+            std::string entry;  // below the temporary folder
+            bool asked;
+            Answer answer;
+            std::string start;  // where the chooser starts; "" = the download folder
+            bool created;
+        };
+        const Case cases[] = {
+            {"Yes makes it", "books/新书", true, Answer::Yes, "books/新书", true},
+            {"No starts above", "books/新书", true, Answer::No, "books", false},
+            {"nothing above", "none/新书", false, Answer::Yes, "", false},
+            {"already there", "books", false, Answer::Yes, "books", false},
+        };
+        open(site->url("/utf8/index.html"), ddRules());
+        fs::create_directories(f->dir.path() / "books");
+        for (const Case& c : cases) {
+            const fs::path entry = f->dir.path() / c.entry;
+            savePath()->setText(QString::fromStdString(entry.string()));
+            f->prompter.clear();
+            if (c.asked) {
+                f->prompter.queueAnswer(c.answer);
+            }
+            f->prompter.queuePath(QString());
+            click("ctrl_btnBrowse");
+            const auto& shown = f->prompter.shown();
+            QCOMPARE(shown.size(), c.asked ? 2 : 1);
+            if (c.asked) {
+                QCOMPARE(shown.front().title, QStringLiteral("创建文件夹"));
+                QCOMPARE(
+                    shown.front().text,
+                    QStringLiteral(
+                        "“新书”文件夹不存在，是否要创建？\n"
+                        "捕获时文件夹不存在会自动创建，此处可设定为其他路径。建议将保存位置设在空文件夹上"));
+            }
+            QCOMPARE(shown.back().title, QStringLiteral("指定存放位置"));
+            const fs::path start = c.start.empty() ? f->ctx.folder.downloadDir() : f->dir.path() / c.start;
+            QVERIFY2(shown.back().text == QString::fromStdString(start.string()), c.name);
+            QVERIFY2(fs::is_directory(entry) == (c.created || c.entry == "books"), c.name);
+            QCOMPARE(savePath()->text(), QString::fromStdString(entry.string()));
+            fs::remove_all(f->dir.path() / "books" / "新书");
+        }
+        // Nothing was picked, so the name still ends the folder when it changes.
+        bookName()->setFocus();
+        bookName()->setText(QStringLiteral("别名"));
+        savePath()->setFocus();
+        QCOMPARE(savePath()->text(), QString::fromStdString((f->dir.path() / "别名").string()));
+        QVERIFY(f->prompter.unexpected().isEmpty());
     }
 
     // A folder picked with 浏览 stays while the book name changes; storing ends it in the book name.

@@ -71,20 +71,20 @@ QString ScriptedPrompter::nextQueued(std::deque<QString>& queue, const Shown& sh
     return answer;
 }
 
-QString ScriptedPrompter::nextPath(Kind kind, const QString& title) {
-    return nextQueued(m_paths, Shown{kind, title, QString()}, "chooser");
+QString ScriptedPrompter::nextPath(Kind kind, const QString& title, const QString& start) {
+    return nextQueued(m_paths, Shown{kind, title, start}, "chooser");
 }
 
-QString ScriptedPrompter::existingDirectory(QWidget*, const QString& title, const QString&) {
-    return nextPath(Kind::Directory, title);
+QString ScriptedPrompter::existingDirectory(QWidget*, const QString& title, const QString& start) {
+    return nextPath(Kind::Directory, title, start);
 }
 
-QString ScriptedPrompter::openFileName(QWidget*, const QString& title, const QString&, const QString&) {
-    return nextPath(Kind::OpenFile, title);
+QString ScriptedPrompter::openFileName(QWidget*, const QString& title, const QString& start, const QString&) {
+    return nextPath(Kind::OpenFile, title, start);
 }
 
-QString ScriptedPrompter::saveFileName(QWidget*, const QString& title, const QString&, const QString&) {
-    return nextPath(Kind::SaveFile, title);
+QString ScriptedPrompter::saveFileName(QWidget*, const QString& title, const QString& start, const QString&) {
+    return nextPath(Kind::SaveFile, title, start);
 }
 
 QString ScriptedPrompter::textInput(QWidget*, const QString& title, const QString& label,

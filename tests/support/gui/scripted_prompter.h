@@ -20,7 +20,7 @@ public:
     struct Shown {
         Kind kind;
         QString title;
-        QString text;
+        QString text;  // a chooser's: the folder or file it starts at
     };
 
     // Queued answers, used in order: questions take from `answers`, choosers from `paths`, text
@@ -56,7 +56,7 @@ public:
                       const QString& value) override;
 
 private:
-    QString nextPath(Kind kind, const QString& title);
+    QString nextPath(Kind kind, const QString& title, const QString& start);
     QString nextQueued(std::deque<QString>& queue, const Shown& shown, const char* what);
 
     std::deque<Answer> m_answers;
