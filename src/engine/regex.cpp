@@ -3,8 +3,12 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "engine/log.h"
 
@@ -45,25 +49,34 @@ std::string errorText(int code) {
 
 }  // namespace
 
-struct Regex::Impl {
+// Compiled code and its match settings; immutable once made, so every thread may share it.
+struct CompiledPattern {
     std::string pattern;
     pcre2_code* code = nullptr;
     pcre2_match_context* context = nullptr;  // only read while matching
-    mutable std::atomic<bool> limitLogged{false};
+    std::string error;                       // set when the pattern does not compile
 
-    ~Impl() {
+    CompiledPattern() = default;
+    CompiledPattern(const CompiledPattern&) = delete;
+    CompiledPattern& operator=(const CompiledPattern&) = delete;
+    ~CompiledPattern() {
         pcre2_match_context_free(context);
         pcre2_code_free(code);
     }
+};
+
+struct Regex::Impl {
+    std::shared_ptr<const CompiledPattern> compiled;
+    mutable std::atomic<bool> limitLogged{false};  // one log line per compiled expression
 
     // >= 0: match; PCRE2_ERROR_NOMATCH or a limit: no match.
     int match(std::string_view subject, std::size_t from, uint32_t options, pcre2_match_data* data) const {
         auto subj = reinterpret_cast<PCRE2_SPTR>(subject.data());
         // pcre2_match runs the JIT code itself whenever the options allow it.
-        int rc = pcre2_match(code, subj, subject.size(), from, options, data, context);
+        int rc = pcre2_match(compiled->code, subj, subject.size(), from, options, data, compiled->context);
         if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) {
             if (!limitLogged.exchange(true)) {
-                logLine("regular expression gave up (" + errorText(rc) + "): " + pattern);
+                logLine("regular expression gave up (" + errorText(rc) + "): " + compiled->pattern);
             }
             return PCRE2_ERROR_NOMATCH;
         }
@@ -73,13 +86,120 @@ struct Regex::Impl {
 
 namespace {
 
+// Match data is reused by every match of a thread; it only grows to the most groups seen.
+pcre2_match_data* threadMatchData(const pcre2_code* code) {
+    struct Holder {
+        pcre2_match_data* data = nullptr;
+        ~Holder() { pcre2_match_data_free(data); }
+    };
+    thread_local Holder holder;
+    uint32_t groups = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    if (!holder.data || pcre2_get_ovector_count(holder.data) < groups + 1) {
+        pcre2_match_data_free(holder.data);
+        holder.data = pcre2_match_data_create(std::max<uint32_t>(groups + 1, 16), nullptr);
+    }
+    return holder.data;
+}
+
+// Hands out the one matching thread's data for the time of one call. A nested call on the same
+// thread (none today) gets its own.
 struct MatchData {
-    explicit MatchData(const pcre2_code* code) : data(pcre2_match_data_create_from_pattern(code, nullptr)) {}
-    ~MatchData() { pcre2_match_data_free(data); }
+    explicit MatchData(const pcre2_code* code) {
+        thread_local bool inUse = false;
+        if (inUse) {
+            owned = pcre2_match_data_create_from_pattern(code, nullptr);
+            data = owned;
+        } else {
+            data = threadMatchData(code);
+            flag = &inUse;
+            inUse = true;
+        }
+    }
+    ~MatchData() {
+        if (flag) {
+            *flag = false;
+        }
+        pcre2_match_data_free(owned);
+    }
     MatchData(const MatchData&) = delete;
     MatchData& operator=(const MatchData&) = delete;
-    pcre2_match_data* data;
+    pcre2_match_data* data = nullptr;
+    pcre2_match_data* owned = nullptr;
+    bool* flag = nullptr;
 };
+
+std::shared_ptr<const CompiledPattern> compilePattern(std::string_view pattern, unsigned flags) {
+    auto compiled = std::make_shared<CompiledPattern>();
+    compiled->pattern = std::string(pattern);
+    std::string translated = translatePythonPattern(pattern);
+
+    // ALT_CIRCUMFLEX: "^" in multi-line mode also matches after a final line end, as in Python.
+    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_CIRCUMFLEX;
+    if (flags & Regex::IgnoreCase) {
+        options |= PCRE2_CASELESS;
+    }
+    if (flags & Regex::MultiLine) {
+        options |= PCRE2_MULTILINE;
+    }
+    if (flags & Regex::DotAll) {
+        options |= PCRE2_DOTALL;
+    }
+    pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(cctx, PCRE2_NEWLINE_LF);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
+                                   options, &error, &offset, cctx);
+    pcre2_compile_context_free(cctx);
+    if (!compiled->code) {
+        compiled->error = errorText(error) + " (offset " + std::to_string(offset) + ")";
+        return compiled;
+    }
+    pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter serves
+    compiled->context = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(compiled->context, kMatchLimit);
+    pcre2_set_depth_limit(compiled->context, kDepthLimit);
+    pcre2_set_heap_limit(compiled->context, kHeapLimitKiB);
+    pcre2_jit_stack_assign(compiled->context, threadJitStack, nullptr);
+    return compiled;
+}
+
+// Every chapter of a run cleans its text with the same few expressions: compiling and JIT-compiling
+// them once instead of per chapter is most of a chapter's regex cost.
+class PatternCache {
+public:
+    static bool worthCaching(std::string_view pattern) { return pattern.size() <= kMaxCachedLength; }
+
+    std::shared_ptr<const CompiledPattern> get(std::string_view pattern, unsigned flags) {
+        Key key{flags, std::string(pattern)};
+        {
+            std::lock_guard lock(m_mutex);
+            if (auto it = m_entries.find(key); it != m_entries.end()) {
+                return it->second;
+            }
+        }
+        auto compiled = compilePattern(pattern, flags);  // outside the lock: compiling may be slow
+        std::lock_guard lock(m_mutex);
+        if (m_entries.size() >= kMaxEntries) {
+            m_entries.clear();  // patterns come and go with the rules in use; start over
+        }
+        m_entries.emplace(std::move(key), compiled);
+        return compiled;
+    }
+
+private:
+    using Key = std::pair<unsigned, std::string>;
+    static constexpr std::size_t kMaxEntries = 256;
+    static constexpr std::size_t kMaxCachedLength = 4096;
+    std::mutex m_mutex;
+    std::map<Key, std::shared_ptr<const CompiledPattern>> m_entries;
+};
+
+PatternCache& patternCache() {
+    static PatternCache* cache = new PatternCache;  // never destroyed: threads may match at exit
+    return *cache;
+}
 
 std::size_t nextCharOffset(std::string_view s, std::size_t at) {
     ++at;
@@ -152,46 +272,22 @@ std::string translatePythonPattern(std::string_view pattern) {
 }
 
 Result<Regex> Regex::compile(std::string_view pattern, unsigned flags) {
+    auto compiled = PatternCache::worthCaching(pattern) ? patternCache().get(pattern, flags)
+                                                        : compilePattern(pattern, flags);
+    if (!compiled->code) {
+        return Result<Regex>::failure(compiled->error);
+    }
     auto impl = std::make_shared<Impl>();
-    impl->pattern = std::string(pattern);
-    std::string translated = translatePythonPattern(pattern);
-
-    // ALT_CIRCUMFLEX: "^" in multi-line mode also matches after a final line end, as in Python.
-    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_CIRCUMFLEX;
-    if (flags & IgnoreCase) {
-        options |= PCRE2_CASELESS;
-    }
-    if (flags & MultiLine) {
-        options |= PCRE2_MULTILINE;
-    }
-    if (flags & DotAll) {
-        options |= PCRE2_DOTALL;
-    }
-    pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
-    pcre2_set_newline(cctx, PCRE2_NEWLINE_LF);
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    impl->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(), options,
-                               &error, &offset, cctx);
-    pcre2_compile_context_free(cctx);
-    if (!impl->code) {
-        return Result<Regex>::failure(errorText(error) + " (offset " + std::to_string(offset) + ")");
-    }
-    pcre2_jit_compile(impl->code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter serves
-    impl->context = pcre2_match_context_create(nullptr);
-    pcre2_set_match_limit(impl->context, kMatchLimit);
-    pcre2_set_depth_limit(impl->context, kDepthLimit);
-    pcre2_set_heap_limit(impl->context, kHeapLimitKiB);
-    pcre2_jit_stack_assign(impl->context, threadJitStack, nullptr);
+    impl->compiled = std::move(compiled);
     return Regex(std::move(impl));
 }
 
 const std::string& Regex::pattern() const {
-    return m_impl->pattern;
+    return m_impl->compiled->pattern;
 }
 
 bool Regex::search(std::string_view subject) const {
-    MatchData md(m_impl->code);
+    MatchData md(m_impl->compiled->code);
     return m_impl->match(subject, 0, 0, md.data) >= 0;
 }
 
@@ -199,7 +295,7 @@ std::optional<Regex::Match> Regex::find(std::string_view subject, std::size_t fr
     if (from > subject.size()) {
         return std::nullopt;
     }
-    MatchData md(m_impl->code);
+    MatchData md(m_impl->compiled->code);
     if (m_impl->match(subject, from, 0, md.data) < 0) {
         return std::nullopt;
     }
@@ -208,7 +304,7 @@ std::optional<Regex::Match> Regex::find(std::string_view subject, std::size_t fr
 }
 
 std::string Regex::replaceAll(std::string_view subject, std::string_view replacement) const {
-    MatchData md(m_impl->code);
+    MatchData md(m_impl->compiled->code);
     std::string out;
     std::size_t copied = 0;  // subject[0, copied) is already in out
     std::size_t at = 0;

@@ -174,5 +174,56 @@ TEST(Regex, OneCompiledPatternServesManyThreads) {
     }
 }
 
+// Compiled code is kept for the next compile of the same pattern; a thread's match data is reused.
+// Many threads compiling more patterns than are kept (so entries are dropped while still in use),
+// with different flags and groups, must each get their own pattern's results.
+TEST(Regex, CompilingTheSamePatternsFromManyThreadsGivesEachItsOwnResults) {
+    std::vector<int> good(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 600; ++i) {
+                const int k = (i * 7 + t) % 400;
+                const std::string n = std::to_string(k);
+                const unsigned flags = k % 2 ? Regex::IgnoreCase | Regex::MultiLine : Regex::None;
+                auto re = Regex::compile("(" + n + ")((A))?x", flags);
+                if (!re)
+                    continue;
+                const std::string subject = "-" + n + "ax-" + n + "x-" + n + "X";
+                const std::string expected = k % 2 ? "-:-:-:" : "-" + n + "ax-:-" + n + "X";
+                const auto found = re->find(subject);
+                good[t] += re->replaceAll(subject, ":") == expected && found &&
+                           found->begin == (k % 2 ? 1u : 2 + n.size() + 2);
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    for (int g : good)
+        EXPECT_EQ(g, 600);
+    // A bad pattern stays bad, with the same message, however often it is compiled.
+    auto first = Regex::compile("(abc");
+    auto second = Regex::compile("(abc");
+    ASSERT_FALSE(first.ok());
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(first.error(), second.error());
+}
+
+// Each compiled expression still says once that it gave up, even when it shares its code.
+TEST(Regex, EveryCompileOfAGivingUpPatternLogsOnce) {
+    std::vector<std::string> lines;
+    LogSink old = setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    std::string subject(5000, 'a');
+    subject += 'b';
+    for (int i = 0; i < 3; ++i) {
+        auto re = Regex::compile("(a+)+$");
+        ASSERT_TRUE(re.ok());
+        EXPECT_FALSE(re->search(subject));
+        EXPECT_FALSE(re->search(subject));
+    }
+    setLogSink(old);
+    EXPECT_EQ(lines.size(), 3u);
+}
+
 }  // namespace
 }  // namespace tomewick
