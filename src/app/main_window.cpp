@@ -298,20 +298,31 @@ std::int64_t main::taskIdOf(const QTreeWidgetItem* item) const {
 
 QString main::refreshTasks(const QList<std::int64_t>& items, int index, int add) {
     QString lastName;
-    auto counts = loadTaskCounts(m_ctx.folder);
-    const std::map<std::int64_t, TaskCounts> empty;
-    const auto& byTask = counts ? *counts : empty;
+    // The whole list counts every task in one pass; a few rows count only their own tasks.
+    std::map<std::int64_t, TaskCounts> byTask;
+    if (items.isEmpty()) {
+        if (auto counts = loadTaskCounts(m_ctx.folder)) {
+            byTask = std::move(*counts);
+        }
+    }
     auto countsOf = [&](std::int64_t id) {
+        if (!items.isEmpty()) {
+            return loadTaskCount(m_ctx.folder, id).valueOr(TaskCounts{});
+        }
         auto it = byTask.find(id);
         return it == byTask.end() ? TaskCounts{} : it->second;
     };
-    auto makeRow = [&](const TaskRow& t, int number) {
+    // `position`: where the row ends up once every row is in (-1: not known yet).
+    auto makeRow = [&](const TaskRow& t, int number, int position) {
         auto* item = new QTreeWidgetItem;
         setRowId(item, QString::number(t.id));
         item->setText(0, QStringLiteral(" ") + QString::number(number));
         item->setText(1, QString::fromStdString(t.name));
         const TaskCounts tc = countsOf(t.id);
         fillRow(item, tc.complete, tc.total);
+        if (position >= 0) {
+            stripeRow(item, position, false, ctrl_treeTasks->columnCount());
+        }
         ctrl_treeTasks->insertTopLevelItem(0, item);
         lastName = QString::fromStdString(t.name);
     };
@@ -319,9 +330,11 @@ QString main::refreshTasks(const QList<std::int64_t>& items, int index, int add)
         ctrl_treeTasks->clear();
         auto tasks = loadTasks(m_ctx.folder);
         if (tasks) {
+            const int count = static_cast<int>(tasks->size());
             int number = 0;
             for (const auto& t : *tasks) {
-                makeRow(t, ++number);
+                ++number;
+                makeRow(t, number, count - number);  // each row goes in on top
             }
         }
     } else if (!add) {
@@ -339,7 +352,7 @@ QString main::refreshTasks(const QList<std::int64_t>& items, int index, int add)
         int number = index;
         for (std::int64_t id : items) {
             if (auto task = loadTask(m_ctx.folder, id)) {
-                makeRow(*task, ++number);
+                makeRow(*task, ++number, -1);
             }
         }
     }

@@ -163,7 +163,9 @@ bool createSetupTable(const ProgramFolder& folder) {
 }
 
 bool createTaskTables(const ProgramFolder& folder) {
-    return createTables(folder, TASK_DB, {DDL_CHAPTERS_LIST, DDL_CAPTURE_TASK, DDL_TASK_CAPTURE_SETUP});
+    return createTables(
+        folder, TASK_DB,
+        {DDL_CHAPTERS_LIST, DDL_CHAPTERS_LIST_INDEX, DDL_CAPTURE_TASK, DDL_TASK_CAPTURE_SETUP});
 }
 
 bool createWebSiteTables(const ProgramFolder& folder) {

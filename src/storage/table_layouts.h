@@ -1,6 +1,6 @@
 #pragma once
 
-// The seven table layouts; each creation leaves an existing table alone.
+// The seven table layouts and their index; each creation leaves an existing table or index alone.
 
 #include <string_view>
 
@@ -27,6 +27,9 @@ inline constexpr std::string_view DDL_CAPTURE_TASK =
 inline constexpr std::string_view DDL_CHAPTERS_LIST =
     "CREATE TABLE IF NOT EXISTS ChaptersList (id Integer PRIMARY KEY AUTOINCREMENT, task_id Integer, "
     "serial Integer, name Text, url Text, complete Integer DEFAULT 0, filename Text)";
+// Loading, counting, resetting and deleting a task's chapters all look them up by task.
+inline constexpr std::string_view DDL_CHAPTERS_LIST_INDEX =
+    "CREATE INDEX IF NOT EXISTS ChaptersList_task ON ChaptersList (task_id, complete)";
 inline constexpr std::string_view DDL_TASK_CAPTURE_SETUP =
     "CREATE TABLE IF NOT EXISTS CaptureSetup (id Integer PRIMARY KEY AUTOINCREMENT, task_id Integer, "
     "type Integer, model Integer, name Text, arrt Text, code Text, value Text, regular Integer)";

@@ -21,7 +21,8 @@ Status execOn(const ProgramFolder& folder, std::string_view db, std::string_view
 }
 
 Status createTaskTablesOn(Connection& connection) {
-    for (std::string_view ddl : {DDL_CHAPTERS_LIST, DDL_CAPTURE_TASK, DDL_TASK_CAPTURE_SETUP}) {
+    for (std::string_view ddl :
+         {DDL_CHAPTERS_LIST, DDL_CHAPTERS_LIST_INDEX, DDL_CAPTURE_TASK, DDL_TASK_CAPTURE_SETUP}) {
         if (Status s = connection.exec(ddl); !s) {
             return s;
         }

@@ -159,6 +159,51 @@ TEST_F(DbOperationsTest, CreatingAnExistingTableKeepsItsData) {
     EXPECT_EQ(sqlText(rows->front()[0]), "站");
 }
 
+// A task.db made before the index existed gets it, with its rows untouched, and the queries of one
+// task use it instead of scanning every chapter of every task.
+TEST_F(DbOperationsTest, ChapterIndexIsAddedToAnOlderTaskDatabase) {
+    ASSERT_TRUE(
+        setDatabFromSQL(folder,
+                        "CREATE TABLE ChaptersList (id Integer PRIMARY KEY AUTOINCREMENT, task_id Integer, "
+                        "serial Integer, name Text, url Text, complete Integer DEFAULT 0, filename Text)",
+                        {}, TASK_DB));
+    ASSERT_TRUE(setDatabFromSQL(
+        folder, "INSERT INTO ChaptersList (task_id, name, complete) VALUES (7, '章', 1)", {}, TASK_DB));
+    ASSERT_TRUE(createTaskTables(folder));
+    ASSERT_TRUE(createTaskTables(folder));  // a second time changes nothing
+    auto index = getDatabFromSQL(
+        folder, "SELECT name FROM pragma_index_list('ChaptersList') WHERE name = 'ChaptersList_task'", {},
+        TASK_DB);
+    ASSERT_TRUE(index.ok());
+    ASSERT_EQ(index->size(), 1u);
+    auto columns = getDatabFromSQL(
+        folder, "SELECT name FROM pragma_index_info('ChaptersList_task') ORDER BY seqno", {}, TASK_DB);
+    ASSERT_TRUE(columns.ok());
+    ASSERT_EQ(columns->size(), 2u);
+    EXPECT_EQ(sqlText((*columns)[0][0]), "task_id");
+    EXPECT_EQ(sqlText((*columns)[1][0]), "complete");
+    // Counting needs no sort at all; loading a task's chapters in order sorts that task's rows only.
+    const std::vector<std::pair<const char*, bool>> queries = {
+        {"SELECT COUNT(*), TOTAL(complete = 1) FROM ChaptersList WHERE task_id = 7", false},
+        {"SELECT task_id, COUNT(*), TOTAL(complete = 1) FROM ChaptersList GROUP BY task_id", false},
+        {"SELECT id FROM ChaptersList WHERE task_id = 7 ORDER BY id", true},
+        {"UPDATE ChaptersList SET complete = 0 WHERE task_id = 7", true}};
+    for (const auto& [query, sorts] : queries) {
+        auto plan = getDatabFromSQL(folder, std::string("EXPLAIN QUERY PLAN ") + query, {}, TASK_DB);
+        ASSERT_TRUE(plan.ok());
+        std::string details;
+        for (const SqlRow& row : *plan)
+            details += sqlText(row.back()) + "; ";
+        EXPECT_NE(details.find("ChaptersList_task"), std::string::npos) << query << ": " << details;
+        if (!sorts)
+            EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << query << ": " << details;
+    }
+    auto rows = getDatabFromSQL(folder, "SELECT name, complete FROM ChaptersList", {}, TASK_DB);
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(sqlText(rows->front()[0]), "章");
+}
+
 TEST_F(DbOperationsTest, LastIdOfTables) {
     ASSERT_TRUE(createTaskTables(folder));
     EXPECT_EQ(getDataTableLastId(folder, "CaptureTask", TASK_DB), 0);
