@@ -90,22 +90,35 @@ QString rowTag(const QTreeWidgetItem* item) {
     return item->data(0, ROLE_ROW_TAG).toString();
 }
 
+void stripeRow(QTreeWidgetItem* item, int position, bool err, int columns) {
+    const bool odd = position % 2 == 0;
+    const QString tag = err ? (odd ? "err_odd" : "err") : (odd ? "odd" : "");
+    if (item->data(0, ROLE_ROW_TAG).toString() != tag) {
+        item->setData(0, ROLE_ROW_TAG, tag);
+    }
+    const QBrush background = odd ? QBrush(COLOR_STRIPE) : QBrush();
+    const QBrush foreground = err ? QBrush(Qt::red) : QBrush();
+    for (int c = 0; c < columns; ++c) {
+        if (item->background(c) != background) {
+            item->setBackground(c, background);
+        }
+        if (item->foreground(c) != foreground) {
+            item->setForeground(c, foreground);
+        }
+    }
+}
+
 void showInterlacedStyle(QTreeWidget* tree, const QSet<QString>& errs) {
     const int n = tree->topLevelItemCount();
     if (n == 0) {
         return;
     }
     QTreeWidgetItem* firstErr = nullptr;
+    const int columns = tree->columnCount();
     for (int i = 0; i < n; ++i) {
         QTreeWidgetItem* item = tree->topLevelItem(i);
-        const bool odd = (i + 1) % 2 == 1;
-        const bool err = errs.contains(rowId(item));
-        QString tag = err ? (odd ? "err_odd" : "err") : (odd ? "odd" : "");
-        item->setData(0, ROLE_ROW_TAG, tag);
-        for (int c = 0; c < tree->columnCount(); ++c) {
-            item->setBackground(c, odd ? QBrush(COLOR_STRIPE) : QBrush());
-            item->setForeground(c, err ? QBrush(Qt::red) : QBrush());
-        }
+        const bool err = !errs.isEmpty() && errs.contains(rowId(item));
+        stripeRow(item, i, err, columns);
         if (err && !firstErr) {
             firstErr = item;
         }

@@ -25,6 +25,10 @@ void setColumns(QTreeWidget* tree, const QStringList& columns, const QList<int>&
                 int hide = 0, const QList<Qt::Alignment>& aligns = {});
 // Odd rows shaded "#EEEEEE", rows whose id is in `errs` red; scrolls to the first error row.
 void showInterlacedStyle(QTreeWidget* tree, const QSet<QString>& errs = {});
+// The striping of one row at 0-based `position` (the first row is odd). Only what differs is set:
+// each change of a row already in a view costs a model notification, so rows are best striped
+// as they are made, before they go into the list.
+void stripeRow(QTreeWidgetItem* item, int position, bool err, int columns);
 // The tag a row carries after striping: "odd", "err", "err_odd" or "".
 QString rowTag(const QTreeWidgetItem* item);
 // Deletes the selected rows (every row with `all`); returns how many.

@@ -281,6 +281,7 @@ void TaskStart::init_datas() {
         item->setText(COL_STATE, rows[i].complete ? QStringLiteral("1") : QStringLiteral("0"));
         item->setIcon(COL_INDEX, rows[i].complete ? m_iconSuccess : m_iconEmpty);
         setRowId(item, QString::number(rows[i].id));
+        stripeRow(item, static_cast<int>(i), false, ctrl_treeChapters->columnCount());
         items.push_back(item);
     }
     ctrl_treeChapters->addTopLevelItems(items);
