@@ -268,18 +268,20 @@ Status ePublication::cradte_ePubBook(const std::vector<fs::path>& files, bool de
         return Status::failure(usable.error());
     std::vector<ZipMember> members;
     members.reserve(m_files.size() + 5);
+    // The mimetype entry comes first and stored, so a reader can tell the format from the first bytes;
+    // everything else is deflated.
     members.push_back({"mimetype", "application/epub+zip", {}, true});
-    members.push_back({"META-INF/container.xml", create_container(), {}, true});
-    members.push_back({"OEBPS/content.opf", create_content(), {}, true});
-    members.push_back({"OEBPS/toc.ncx", create_toc(), {}, true});
+    members.push_back({"META-INF/container.xml", create_container(), {}, false});
+    members.push_back({"OEBPS/content.opf", create_content(), {}, false});
+    members.push_back({"OEBPS/toc.ncx", create_toc(), {}, false});
     if (m_hasStylesheet)
-        members.push_back({"OEBPS/styles/stylesheet.css", m_stylesheet, {}, true});
+        members.push_back({"OEBPS/styles/stylesheet.css", m_stylesheet, {}, false});
     for (std::size_t i = 1; i <= m_files.size(); ++i) {
         const std::string id = chapterId(i);
         auto html = convertHtmlTemplate(m_files[i - 1], id);
         if (!html)
             return Status::failure("cannot read " + m_files[i - 1].string() + ": " + html.error());
-        members.push_back({"OEBPS/text/" + id + ".html", std::move(*html), {}, true});
+        members.push_back({"OEBPS/text/" + id + ".html", std::move(*html), {}, false});
     }
     if (auto written = writeZipArchive(m_filename, members); !written)
         return written;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/file_utils.h"
 #include "storage/rule_set.h"
@@ -84,6 +85,21 @@ TEST(EpubWriter, TenChaptersHaveEntriesIdsAndPlayOrderInOrder) {
     EXPECT_NE(ncx.find("<text>第5章 开始</text>"), std::string::npos);
     EXPECT_NE(entries["META-INF/container.xml"].data.find("full-path=\"OEBPS/content.opf\""),
               std::string::npos);
+}
+
+// Readers find the format in the first bytes: a stored "mimetype" entry with no extra field. The rest
+// is deflated.
+TEST(EpubWriter, MimetypeOpensTheFileStoredAndEverythingElseIsDeflated) {
+    EpubBook b(40);
+    auto entries = b.write("书");
+    ASSERT_EQ(entries.size(), 45u);
+    for (const auto& [name, entry] : entries)
+        EXPECT_EQ(entry.stored, name == "mimetype") << name;
+    std::ifstream in(b.save / "book.epub", std::ios::binary);
+    std::string head(58, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head.substr(0, 4), std::string("PK\x03\x04", 4));
+    EXPECT_EQ(head.substr(30), "mimetypeapplication/epub+zip");
 }
 
 TEST(EpubWriter, TitlesAndTextAreEscapedAndForbiddenCharactersDropped) {
