@@ -4,6 +4,7 @@
 #include <map>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "engine/chapter_capture.h"
 #include "engine/directory.h"
@@ -147,6 +148,40 @@ TEST(DemoSite, FailureSwitchAnswersEveryNthRequestWith500) {
     }
     EXPECT_EQ(statuses, (std::vector<long>{200, 200, 500, 200, 200, 500}));
     EXPECT_EQ(site.requestCount(), 6);  // an error status is not retried
+}
+
+// Compressing a small page costs the site more than the program spends on it, so a benchmark at no
+// latency would measure the site: it answers plainly unless asked to compress.
+TEST(DemoSite, RepliesAreCompressedOnlyWithTheSwitch) {
+    std::vector<std::string> fetched;
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress);
+        DemoOptions options{0, 0, 3};
+        options.compress = compress;
+        DemoSite site(options);
+        const int port = site.start();
+        ASSERT_GT(port, 0);
+        httplib::Client client("127.0.0.1", port);
+        client.set_decompress(false);
+        auto res = client.Get("/big/1.html", {{"Accept-Encoding", "br, gzip"}});
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200);
+        const std::string encoding = res->get_header_value("Content-Encoding");
+        if (compress) {
+            EXPECT_TRUE(encoding == "br" || encoding == "gzip") << encoding;
+            EXPECT_EQ(res->body.find("<html"), std::string::npos);
+        } else {
+            EXPECT_EQ(encoding, "");
+            EXPECT_NE(res->body.find("<html"), std::string::npos);
+        }
+        auto page = getHtmlRequests(site.url("/big/1.html"), 5, 1);
+        ASSERT_TRUE(page.has_value());
+        fetched.push_back(getHtmlContent(*page, 1, "UTF-8"));
+    }
+    // What the program fetches reads the same either way.
+    ASSERT_EQ(fetched.size(), 2u);
+    EXPECT_NE(fetched[0].find("<html"), std::string::npos);
+    EXPECT_EQ(fetched[0], fetched[1]);
 }
 
 TEST(DemoSite, BigBookHasTheAskedNumberOfChapters) {

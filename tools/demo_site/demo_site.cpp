@@ -43,6 +43,11 @@ DemoSite::DemoSite(DemoOptions options) : m_impl(std::make_unique<Impl>()) {
     });
     d.server.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) {
         const int n = ++d.requests;
+        if (!d.options.compress) {
+            // httplib compresses by the request's Accept-Encoding after this handler; the request is the
+            // server's own, so it may be changed.
+            const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        }
         if (d.options.latencyMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(d.options.latencyMs));
         }

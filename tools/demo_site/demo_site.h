@@ -16,6 +16,8 @@ struct DemoOptions {
     int latencyMs = 0;    // each request sleeps this long
     int failEvery = 0;    // every Nth request answers 500 (0 = never)
     int bigChapters = 0;  // size of the generated big book (0 = no big book)
+    // Answer compressed when the client accepts it (costs the site more than the page).
+    bool compress = false;
 
     // Misbehaving like a real site; each is off at 0.
     int ratePerSecond = 0;      // requests past this many in one second answer 429 with Retry-After

@@ -44,7 +44,7 @@ int printRules(const std::string& id) {
 
 int usage() {
     std::fputs(
-        "usage: tomewick-demo-site [--port N] [--latency MS] [--fail-every N] [--big N]\n"
+        "usage: tomewick-demo-site [--port N] [--latency MS] [--fail-every N] [--big N] [--compress]\n"
         "                          [--rate N] [--retry-after S] [--ban-every N] [--ad-every N]\n"
         "                          [--grow-from N] [--grow-by N]\n"
         "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq or big: its rules, one KEY=VALUE a line)\n",
@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
+        }
+        if (arg == "--compress") {
+            options.compress = true;
+            continue;
         }
         if (i + 1 >= argc) {
             return usage();
