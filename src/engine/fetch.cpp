@@ -83,6 +83,16 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Each thread keeps one handle, so its connection cache lets a keep-alive site be connected to once
+// per thread rather than once per page. Every option is set anew for each request.
+CURL* threadHandle() {
+    thread_local EasyPtr handle(curl_easy_init());
+    if (handle) {
+        curl_easy_reset(handle.get());
+    }
+    return handle.get();
+}
+
 enum class AttemptEnd { Response, Failed, Final };
 
 // One attempt; the error text when it produced no response (Final: trying again is of no use).
@@ -90,12 +100,11 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
                                       std::string& error, AttemptEnd& end) {
     end = AttemptEnd::Failed;
     const std::size_t maxBody = limits.maxBodyBytes;
-    EasyPtr easy(curl_easy_init());
-    if (!easy) {
+    CURL* c = threadHandle();
+    if (!c) {
         error = "curl_easy_init failed";
         return std::nullopt;
     }
-    CURL* c = easy.get();
     Transfer t;
     t.maxBody = maxBody;
     t.hold = limits.hold;
@@ -120,6 +129,7 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
     // Cookies live as long as this one fetch: a site that sets one and redirects to the same page
     // (a common visitor check) would otherwise redirect until the limit. Nothing is kept afterwards.
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(c, CURLOPT_COOKIELIST, "ALL");  // the handle outlives the fetch; its cookies must not
     // A page must never lead the program to file:// or any other scheme.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -138,6 +148,10 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
 
     const CURLcode rc = curl_easy_perform(c);
+    // The buffers belong to this call; the handle stays with the thread.
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
     if (rc != CURLE_OK) {
         if (t.refused) {
             error = "内存预算不足，页面未读取（同时读取的页面过多或过大）";

@@ -192,6 +192,41 @@ TEST(Fetch, CookiesSetOnTheWayAreSentOnThroughRedirectsButNotToTheNextFetch) {
     }
 }
 
+// A thread's fetches go over one kept-alive connection, and nothing of one fetch's settings carries
+// over to the next: a small size limit, a failed address, a time-out.
+TEST(Fetch, FetchesOfAThreadShareAConnectionButNotTheirSettings) {
+    test::HttpServer server;
+    std::mutex mutex;
+    std::vector<int> clientPorts;
+    server.server().Get(R"(/p/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(mutex);
+            clientPorts.push_back(req.remote_port);
+        }
+        res.set_content(std::string(std::stoi(req.matches[1].str()), 'x'), "text/plain");
+    });
+    server.start();
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) {
+            auto res = getHtmlRequests(server.url("/p/10"), 5, 0);
+            ASSERT_TRUE(res.has_value());
+            EXPECT_EQ(res->body.size(), 10u);
+        }
+        EXPECT_FALSE(getHtmlRequests(server.url("/p/5000"), 5, 0, 1000).has_value());  // too large
+        EXPECT_FALSE(getHtmlRequests("http://127.0.0.1:1/closed", 1, 0).has_value());
+        auto large = getHtmlRequests(server.url("/p/5000"), 5, 0);
+        ASSERT_TRUE(large.has_value());
+        EXPECT_EQ(large->body.size(), 5000u);
+        EXPECT_EQ(large->url, server.url("/p/5000"));
+    });
+    worker.join();
+    std::lock_guard lock(mutex);
+    ASSERT_GE(clientPorts.size(), 4u);
+    // The first three came over the same connection.
+    EXPECT_EQ(clientPorts[0], clientPorts[1]);
+    EXPECT_EQ(clientPorts[1], clientPorts[2]);
+}
+
 TEST(Fetch, BlanksInsideAnAddressAreSentEncoded) {
     test::HttpServer server;
     server.server().Get(R"(/book/(.*)\.html)", [](const httplib::Request& req, httplib::Response& res) {
