@@ -156,6 +156,16 @@ Status captureChapter(const std::string& url, const CaptureRequest& rules, int t
 
 Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
                              const ChapterGate& gate, CaptureAnswer& answer) {
+    return captureCheckedChapter(url, rules, timeout, _try, gate, answer, Durability::Now);
+}
+
+Status captureChapterForBatch(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
+                              const ChapterGate& gate, CaptureAnswer& answer) {
+    return captureCheckedChapter(url, rules, timeout, _try, gate, answer, Durability::Later);
+}
+
+Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
+                             const ChapterGate& gate, CaptureAnswer& answer, Durability durability) {
     const int pages = requestInt(rules[5]);
     ChapterTexts chapter =
         getChapterTexts(url, rules[4], requestInt(rules[0]), rules[1], rules[2], rules[3], pages,
@@ -189,7 +199,7 @@ Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules
             return Status::failure(answer.rejection + "：" + url);
     }
     const std::filesystem::path file = std::filesystem::path(rules[14]) / std::filesystem::path(rules[16]);
-    if (!saveTextFile(file, text, rules[15])) {
+    if (!saveTextFile(file, text, rules[15], durability)) {
         return Status::failure("章节文件未能以" + rules[15] + "写入：" + file.string());
     }
     return success();

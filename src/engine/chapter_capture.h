@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file_utils.h"
 #include "engine/page_urls.h"
 #include "engine/result.h"
 
@@ -72,6 +73,12 @@ Status captureChapter(const std::string& url, const CaptureRequest& rules, int t
 // The same with the text passed through `gate` (may be empty) and the site's answer in `answer`.
 Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
                              const ChapterGate& gate, CaptureAnswer& answer);
+Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
+                             const ChapterGate& gate, CaptureAnswer& answer, Durability durability);
+// The same, the file's folder not yet synced: syncWrittenFiles() of the save folder must come before
+// the chapter is marked complete.
+Status captureChapterForBatch(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
+                              const ChapterGate& gate, CaptureAnswer& answer);
 bool captureChapterText(const std::string& url, const CaptureRequest& rules, int timeout = 15, int _try = 3);
 
 // "005 第5章 开始.txt": position zero-filled to the digits of `count`, a blank, the legal name, ".txt".

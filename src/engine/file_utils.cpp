@@ -33,6 +33,7 @@ constexpr std::string_view kUnnamed = "未命名";
 
 class DiskSink : public FileSink {
 public:
+    explicit DiskSink(bool sync = true) : m_sync(sync) {}
     ~DiskSink() override { abandon(); }
 
     Status create(const fs::path& file) override {
@@ -62,7 +63,7 @@ public:
         bool ok = std::fflush(m_file) == 0;
         int error = errno;
 #ifdef TOMEWICK_HAVE_FSYNC
-        if (ok && ::fsync(fileno(m_file)) != 0) {
+        if (ok && m_sync && ::fsync(fileno(m_file)) != 0) {
             ok = false;
             error = errno;
         }
@@ -83,6 +84,7 @@ public:
     }
 
 private:
+    bool m_sync;
     std::FILE* m_file = nullptr;
 };
 
@@ -288,6 +290,11 @@ Status writeFileAtomically(const fs::path& file, std::string_view bytes) {
 }
 
 Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSink& sink) {
+    return writeFileAtomically(file, bytes, sink, Durability::Now);
+}
+
+Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSink& sink,
+                           Durability durability) {
     std::error_code ec;
     if (file.filename().empty() || fs::is_directory(file, ec)) {
         return Status::failure("不是文件名: " + file.string());
@@ -329,8 +336,51 @@ Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSin
     if (ec) {
         return giveUp(ec.message());
     }
-    syncFolder(file.parent_path());
+    if (durability == Durability::Now) {
+        syncFolder(file.parent_path());
+    }
     return success();
+}
+
+Status syncWrittenFiles(const fs::path& folder) {
+#ifdef __linux__
+    // One call writes out every file of the batch, their names and the folder: the file system's
+    // journal commits them together instead of once per file.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return Status::failure("cannot open " + folder.string() + ": " + std::strerror(errno));
+    }
+    const int rc = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0) {
+        return Status::failure("cannot sync " + folder.string() + ": " + std::strerror(error));
+    }
+    return success();
+#else
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored)) {
+            continue;
+        }
+#ifdef TOMEWICK_HAVE_FSYNC
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return Status::failure("cannot sync " + entry.path().string());
+        }
+        ::close(fd);
+#endif
+    }
+    if (ec) {
+        return Status::failure("cannot read " + folder.string() + ": " + ec.message());
+    }
+    syncFolder(folder);
+    return success();
+#endif
 }
 
 std::string detectFileCode(const fs::path& file) {
@@ -362,13 +412,18 @@ bool saveTextFile(const fs::path& file, std::string_view text, std::string_view 
     return saveTextFile(file, text, code, sink);
 }
 
-Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink) {
+Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink,
+                     Durability durability) {
     std::string_view used = code.empty() ? std::string_view("UTF-8") : code;
     Result<std::string> bytes = encodeText(toCrLfLineEnds(text), used);
     if (!bytes.ok()) {
         return Status::failure(bytes.error());
     }
-    return writeFileAtomically(file, *bytes, sink);
+    return writeFileAtomically(file, *bytes, sink, durability);
+}
+
+Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink) {
+    return writeTextFile(file, text, code, sink, Durability::Now);
 }
 
 Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code) {
@@ -376,8 +431,18 @@ Status writeTextFile(const fs::path& file, std::string_view text, std::string_vi
     return writeTextFile(file, text, code, sink);
 }
 
+bool saveTextFile(const fs::path& file, std::string_view text, std::string_view code, Durability durability) {
+    DiskSink sink(durability == Durability::Now);
+    return saveTextFile(file, text, code, sink, durability);
+}
+
 bool saveTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink) {
-    Status written = writeTextFile(file, text, code, sink);
+    return saveTextFile(file, text, code, sink, Durability::Now);
+}
+
+bool saveTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink,
+                  Durability durability) {
+    Status written = writeTextFile(file, text, code, sink, durability);
     if (!written.ok()) {
         logLine("saveTextFile " + file.string() + ": " + written.error());
         return false;

@@ -45,11 +45,21 @@ private:
     std::unique_ptr<FileSink> m_disk;
 };
 
+// When a written file is made to survive a power cut. Now: the file and its folder are synced before
+// the write returns. Later: neither; a syncWrittenFiles() of its folder must come before anything
+// relies on the file (a capture writes a batch of chapters, syncs once, then marks them complete).
+// Either way the file holds its old content or all of the new one after the writer is killed.
+enum class Durability { Now, Later };
+
 // Writes `bytes` to a temporary file beside `file`, flushes it and renames it into place, so `file`
 // holds either its old content or all of the new one. On failure nothing is left behind and an
 // existing `file` is untouched. Safe from many threads at once on different files.
 Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileSink& sink);
+Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileSink& sink,
+                           Durability durability);
+// Makes every file written in `folder` with Durability::Later, and their names, durable.
+Status syncWrittenFiles(const std::filesystem::path& folder);
 
 // The file's encoding as the detector guesses it, upper case; "UTF-8" when it has no guess.
 std::string detectFileCode(const std::filesystem::path& file);
@@ -66,8 +76,14 @@ bool saveTextFile(const std::filesystem::path& file, std::string_view text, std:
 Status writeTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code);
 Status writeTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
                      FileSink& sink);
+Status writeTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
+                     FileSink& sink, Durability durability);
+bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
+                  Durability durability);
 bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
                   FileSink& sink);
+bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
+                  FileSink& sink, Durability durability);
 
 // Longest names the file system takes, in bytes.
 inline constexpr std::size_t INT_MAX_FILE_NAME_BYTES = 255;

@@ -72,7 +72,7 @@ CaptureRunner::CaptureRunner(RunnerConfig config, RunnerHooks hooks)
     : m_config(std::move(config)), m_hooks(std::move(hooks)) {
     m_config.threads = std::clamp(m_config.threads, 1, 64);
     if (!m_config.capture)
-        m_config.capture = captureCheckedChapter;
+        m_config.capture = captureChapterForBatch;
 }
 
 CaptureRunner::~CaptureRunner() {
@@ -567,6 +567,13 @@ void CaptureRunner::flushMarks(bool force) {
     const auto now = Clock::now();
     if (!force && m_toMark.size() < kMarkBatch && now - m_lastFlush < kMarkInterval)
         return;
+    // The chapter files were written without syncing each: one sync makes the whole batch durable
+    // before any of it is marked complete. Unsynced, nothing is marked; the next flush tries again.
+    if (auto s = syncWrittenFiles(m_tailSave); !s) {
+        logLine("syncWrittenFiles: " + s.error());
+        m_lastFlush = now;
+        return;
+    }
     if (auto s = markChaptersComplete(m_config.folder, m_toMark, 1); !s)
         logLine("markChaptersComplete: " + s.error());
     m_toMark.clear();

@@ -112,7 +112,7 @@ struct RunnerConfig {
     int tries = 3;
     int switchDelayMs = 5000;  // smart checkpoint pause before going single-threaded
     int pumpIntervalMs = 30;
-    CaptureFunction capture;               // empty: captureCheckedChapter
+    CaptureFunction capture;               // empty: captureChapterForBatch
     std::function<OutputChoice()> choice;  // empty: the task row's stored values
     std::optional<PoliteOptions> polite;   // empty: from the program folder's settings
     RunnerClock clock;

@@ -404,6 +404,82 @@ TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
     EXPECT_EQ(loadTaskCount(folder, taskId)->complete, 60);
 }
 
+// Chapter files are synced a batch at a time, just before the batch is marked complete. Killed while
+// files are written but not yet marked, every file under its own name is whole, every chapter marked
+// complete has its file, and a rerun fetches only the chapters not marked.
+TEST_F(CliCapture, KilledBetweenChapterWritesAndTheirBatchSyncLeavesOnlyWholeFiles) {
+    demo::DemoSite site(demo::DemoOptions{20, 0, 80});
+    ASSERT_GT(site.start(), 0);
+    const demo::DemoBook* big = nullptr;
+    for (const auto& b : site.books())
+        if (b.id == "big")
+            big = &b;
+    ASSERT_NE(big, nullptr);
+    CliResult added = runCli(dir, addArgs(program, site.url(big->tocPath), false));
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string id = nonBlankLines(added.out).at(0);
+    ProgramFolder folder = programFolderAt(program);
+    const std::int64_t taskId = std::stoll(id);
+    auto task = loadTask(folder, taskId);
+    ASSERT_TRUE(task.ok());
+    auto chapterFiles = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(task->save, ec))
+            n += entry.path().extension() == ".txt" && !entry.path().filename().string().starts_with(".");
+        return n;
+    };
+
+    pid_t pid = spawnCli({"--program-dir", program.string(), "run", id, "--mode", "multi"}, dir.path() / "o",
+                         dir.path() / "e");
+    ASSERT_GT(pid, 0);
+    int filesSeen = 0, markedSeen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto counts = loadTaskCount(folder, taskId);
+        const int marked = counts ? static_cast<int>(counts->complete) : 0;
+        const int files = chapterFiles();
+        if (files >= 3 && files > marked && marked < 80) {
+            filesSeen = files;
+            markedSeen = marked;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(filesSeen, markedSeen) << "the run was never seen between its writes and their sync";
+
+    auto chapters = loadChapters(folder, taskId);
+    ASSERT_TRUE(chapters.ok());
+    int complete = 0;
+    for (std::size_t i = 0; i < chapters->size(); ++i) {
+        const auto& c = (*chapters)[i];
+        const fs::path file = fs::path(task->save) / c.filename;
+        std::error_code ec;
+        const bool present = fs::exists(file, ec);
+        if (c.complete == 1) {
+            ++complete;
+            ASSERT_TRUE(present) << c.filename;
+        }
+        if (!present)
+            continue;
+        auto text = getTextfileContent(file, "UTF-8");
+        ASSERT_TRUE(text.ok()) << c.filename;
+        EXPECT_EQ(nonBlankLines(*text), nonBlankLines(site.chapterText("big", static_cast<int>(i))))
+            << c.filename;
+    }
+    EXPECT_LT(complete, 80);
+
+    const int before = site.requestCount();
+    CliResult rerun = runCli(dir, {"--program-dir", program.string(), "run", id});
+    ASSERT_EQ(rerun.code, 0) << rerun.err;
+    EXPECT_LE(site.requestCount() - before, 80 - complete + 2);  // only what was not marked is fetched
+    EXPECT_EQ(loadTaskCount(folder, taskId)->complete, 80);
+}
+
 }  // namespace
 }  // namespace tomewick::test
 
