@@ -23,7 +23,8 @@ namespace {
 
 constexpr std::size_t kMarkBatch = 32;
 constexpr std::string_view kPausedText = "任务已暂停，可以重新进行@2多线程@2或@2单线程@2继续下载！";
-constexpr auto kMarkInterval = std::chrono::milliseconds(200);
+// Each batch costs a sync and a transaction; a killed run fetches again at most this much of its work.
+constexpr auto kMarkInterval = std::chrono::milliseconds(1000);
 
 std::string percentText(double fraction, const std::string& text) {
     char buf[32];
