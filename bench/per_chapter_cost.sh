@@ -3,6 +3,8 @@
 # system calls (strace -f -c) and wall time, each as the difference between a run of N2 and of N1
 # one-page chapters so that start-up and output cancel out.
 #   bench/per_chapter_cost.sh [BIN_DIR] [what: instructions|syscalls|time] [THREADS] [N1] [N2]
+# SITE_ARGS passes more switches to the demo site, such as "--keep-alive 1" for a site that closes
+# every connection after one reply.
 set -eu
 BIN=$(realpath "${1:-build-rel/bin}")
 WHAT=${2:-instructions}
@@ -19,7 +21,8 @@ trap cleanup EXIT
 
 # Starts the demo site with a book of $1 chapters; sets PORT.
 start_site() {
-    "$BIN/tomewick-demo-site" --port 0 --big "$1" >"$WORK/site.out" 2>&1 &
+    # shellcheck disable=SC2086
+    "$BIN/tomewick-demo-site" --port 0 --big "$1" ${SITE_ARGS:-} >"$WORK/site.out" 2>&1 &
     SITE_PID=$!
     for _ in $(seq 200); do
         PORT=$(sed -n 's#^demo site at http://127.0.0.1:\([0-9]*\)/$#\1#p' "$WORK/site.out")

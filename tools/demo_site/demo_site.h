@@ -13,10 +13,11 @@
 namespace tomewick::demo {
 
 struct DemoOptions {
-    int latencyMs = 0;    // each request sleeps this long
-    int failEvery = 0;    // every Nth request answers 500 (0 = never)
-    int bigChapters = 0;  // size of the generated big book (0 = no big book)
-    // Answer compressed when the client accepts it (costs the site more than the page).
+    int latencyMs = 0;            // each request sleeps this long
+    int failEvery = 0;            // every Nth request answers 500 (0 = never)
+    int bigChapters = 0;          // size of the generated big book (0 = no big book)
+    int keepAliveRequests = 100;  // replies over one connection before it is closed (1: every reply)
+    // Compress when the client accepts it (costs the site more than the program spends on a page).
     bool compress = false;
 
     // Misbehaving like a real site; each is off at 0.

@@ -44,9 +44,9 @@ int printRules(const std::string& id) {
 
 int usage() {
     std::fputs(
-        "usage: tomewick-demo-site [--port N] [--latency MS] [--fail-every N] [--big N] [--compress]\n"
-        "                          [--rate N] [--retry-after S] [--ban-every N] [--ad-every N]\n"
-        "                          [--grow-from N] [--grow-by N]\n"
+        "usage: tomewick-demo-site [--port N] [--latency MS] [--fail-every N] [--big N] [--keep-alive N]\n"
+        "                          [--compress] [--rate N] [--retry-after S] [--ban-every N]\n"
+        "                          [--ad-every N] [--grow-from N] [--grow-by N]\n"
         "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq or big: its rules, one KEY=VALUE a line)\n",
         stderr);
     return 2;
@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
                       : arg == "--latency"     ? &options.latencyMs
                       : arg == "--fail-every"  ? &options.failEvery
                       : arg == "--big"         ? &options.bigChapters
+                      : arg == "--keep-alive"  ? &options.keepAliveRequests
                       : arg == "--rate"        ? &options.ratePerSecond
                       : arg == "--retry-after" ? &options.retryAfterSeconds
                       : arg == "--ban-every"   ? &options.banEvery
