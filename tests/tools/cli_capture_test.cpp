@@ -140,6 +140,20 @@ protected:
     }
     TempDir dir{"tomewick-cli-capture"};
     fs::path program = dir.path() / "program";
+
+    // Adds the site's big book as a task; its id, or empty when that failed.
+    std::string addBigBook(const demo::DemoSite& site) {
+        for (const auto& b : site.books()) {
+            if (b.id != "big") {
+                continue;
+            }
+            CliResult added = runCli(dir, addArgs(program, site.url(b.tocPath), b));
+            EXPECT_EQ(added.code, 0) << added.err;
+            return added.code == 0 ? nonBlankLines(added.out).at(0) : std::string();
+        }
+        ADD_FAILURE() << "no big book";
+        return {};
+    }
 };
 
 TEST_F(CliCapture, AddAndRunSmartWithFailingRequestsCompletesEveryChapter) {
@@ -353,14 +367,8 @@ TEST_F(CliCapture, AddStoresNoTaskWhenAContentsPageDidNotArrive) {
 TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
     demo::DemoSite site(demo::DemoOptions{40, 0, 60});
     ASSERT_GT(site.start(), 0);
-    const demo::DemoBook* big = nullptr;
-    for (const auto& b : site.books())
-        if (b.id == "big")
-            big = &b;
-    ASSERT_NE(big, nullptr);
-    CliResult added = runCli(dir, addArgs(program, site.url(big->tocPath), *big));
-    ASSERT_EQ(added.code, 0) << added.err;
-    const std::string id = nonBlankLines(added.out).at(0);
+    const std::string id = addBigBook(site);
+    ASSERT_FALSE(id.empty());
     ProgramFolder folder = programFolderAt(program);
     const std::int64_t taskId = std::stoll(id);
 
@@ -410,14 +418,8 @@ TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
 TEST_F(CliCapture, KilledBetweenChapterWritesAndTheirBatchSyncLeavesOnlyWholeFiles) {
     demo::DemoSite site(demo::DemoOptions{20, 0, 80});
     ASSERT_GT(site.start(), 0);
-    const demo::DemoBook* big = nullptr;
-    for (const auto& b : site.books())
-        if (b.id == "big")
-            big = &b;
-    ASSERT_NE(big, nullptr);
-    CliResult added = runCli(dir, addArgs(program, site.url(big->tocPath), false));
-    ASSERT_EQ(added.code, 0) << added.err;
-    const std::string id = nonBlankLines(added.out).at(0);
+    const std::string id = addBigBook(site);
+    ASSERT_FALSE(id.empty());
     ProgramFolder folder = programFolderAt(program);
     const std::int64_t taskId = std::stoll(id);
     auto task = loadTask(folder, taskId);
