@@ -342,45 +342,29 @@ Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSin
     return success();
 }
 
-Status syncWrittenFiles(const fs::path& folder) {
-#ifdef __linux__
-    // One call writes out every file of the batch, their names and the folder: the file system's
-    // journal commits them together instead of once per file.
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return Status::failure("cannot open " + folder.string() + ": " + std::strerror(errno));
-    }
-    const int rc = ::syncfs(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0) {
-        return Status::failure("cannot sync " + folder.string() + ": " + std::strerror(error));
-    }
-    return success();
-#else
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        std::error_code ignored;
-        if (!entry.is_regular_file(ignored)) {
-            continue;
-        }
+Status syncWrittenFiles(const fs::path& folder, const std::vector<std::string>& names) {
 #ifdef TOMEWICK_HAVE_FSYNC
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            return Status::failure("cannot sync " + entry.path().string());
+    // The first sync commits the file system's journal with every file of the batch in it, so the
+    // others mostly find their data already on disk.
+    for (const std::string& name : names) {
+        const fs::path file = folder / name;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            continue;  // removed since: the check for lost chapter files finds it
         }
+        if (fd < 0) {
+            return Status::failure("cannot open " + file.string() + ": " + std::strerror(errno));
+        }
+        const int rc = ::fsync(fd);
+        const int error = errno;
         ::close(fd);
+        if (rc != 0) {
+            return Status::failure("cannot sync " + file.string() + ": " + std::strerror(error));
+        }
+    }
 #endif
-    }
-    if (ec) {
-        return Status::failure("cannot read " + folder.string() + ": " + ec.message());
-    }
     syncFolder(folder);
     return success();
-#endif
 }
 
 std::string detectFileCode(const fs::path& file) {

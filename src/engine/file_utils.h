@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/result.h"
@@ -58,8 +59,8 @@ Status writeFileAtomically(const std::filesystem::path& file, std::string_view b
 Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileSink& sink);
 Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileSink& sink,
                            Durability durability);
-// Makes every file written in `folder` with Durability::Later, and their names, durable.
-Status syncWrittenFiles(const std::filesystem::path& folder);
+// Makes the files `names` of `folder`, written with Durability::Later, and their names durable.
+Status syncWrittenFiles(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
 // The file's encoding as the detector guesses it, upper case; "UTF-8" when it has no guess.
 std::string detectFileCode(const std::filesystem::path& file);

@@ -568,9 +568,15 @@ void CaptureRunner::flushMarks(bool force) {
     const auto now = Clock::now();
     if (!force && m_toMark.size() < kMarkBatch && now - m_lastFlush < kMarkInterval)
         return;
-    // The chapter files were written without syncing each: one sync makes the whole batch durable
-    // before any of it is marked complete. Unsynced, nothing is marked; the next flush tries again.
-    if (auto s = syncWrittenFiles(m_tailSave); !s) {
+    // The chapter files were written without syncing: the batch is synced together, with its folder
+    // once, before any of it is marked complete. Unsynced, nothing is marked; the next flush tries again.
+    std::vector<std::string> names;
+    names.reserve(m_toMark.size());
+    for (std::int64_t id : m_toMark) {
+        if (const std::size_t row = rowOf(id); row < m_rows.size())
+            names.push_back(m_rows[row].filename);
+    }
+    if (auto s = syncWrittenFiles(m_tailSave, names); !s) {
         logLine("syncWrittenFiles: " + s.error());
         m_lastFlush = now;
         return;
