@@ -33,7 +33,6 @@ constexpr std::string_view kUnnamed = "未命名";
 
 class DiskSink : public FileSink {
 public:
-    explicit DiskSink(bool sync = true) : m_sync(sync) {}
     ~DiskSink() override { abandon(); }
 
     Status create(const fs::path& file) override {
@@ -63,7 +62,7 @@ public:
         bool ok = std::fflush(m_file) == 0;
         int error = errno;
 #ifdef TOMEWICK_HAVE_FSYNC
-        if (ok && m_sync && ::fsync(fileno(m_file)) != 0) {
+        if (ok && ::fsync(fileno(m_file)) != 0) {
             ok = false;
             error = errno;
         }
@@ -84,7 +83,6 @@ public:
     }
 
 private:
-    bool m_sync;
     std::FILE* m_file = nullptr;
 };
 
@@ -342,28 +340,19 @@ Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSin
     return success();
 }
 
-Status syncWrittenFiles(const fs::path& folder, const std::vector<std::string>& names) {
+Status syncWrittenFiles(const fs::path& folder) {
 #ifdef TOMEWICK_HAVE_FSYNC
-    // The first sync commits the file system's journal with every file of the batch in it, so the
-    // others mostly find their data already on disk.
-    for (const std::string& name : names) {
-        const fs::path file = folder / name;
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
-            continue;  // removed since: the check for lost chapter files finds it
-        }
-        if (fd < 0) {
-            return Status::failure("cannot open " + file.string() + ": " + std::strerror(errno));
-        }
-        const int rc = ::fsync(fd);
-        const int error = errno;
-        ::close(fd);
-        if (rc != 0) {
-            return Status::failure("cannot sync " + file.string() + ": " + std::strerror(error));
-        }
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return Status::failure("cannot open " + folder.string() + ": " + std::strerror(errno));
+    }
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0) {
+        return Status::failure("cannot sync " + folder.string() + ": " + std::strerror(error));
     }
 #endif
-    syncFolder(folder);
     return success();
 }
 
@@ -416,7 +405,7 @@ Status writeTextFile(const fs::path& file, std::string_view text, std::string_vi
 }
 
 bool saveTextFile(const fs::path& file, std::string_view text, std::string_view code, Durability durability) {
-    DiskSink sink(durability == Durability::Now);
+    DiskSink sink;
     return saveTextFile(file, text, code, sink, durability);
 }
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
 
 #include "engine/result.h"
@@ -46,10 +45,11 @@ private:
     std::unique_ptr<FileSink> m_disk;
 };
 
-// When a written file is made to survive a power cut. Now: the file and its folder are synced before
-// the write returns. Later: neither; a syncWrittenFiles() of its folder must come before anything
-// relies on the file (a capture writes a batch of chapters, syncs once, then marks them complete).
-// Either way the file holds its old content or all of the new one after the writer is killed.
+// When a written file's name is made to survive a power cut. Its content is always synced before the
+// rename. Now: the folder is synced too before the write returns. Later: a syncWrittenFiles() of the
+// folder must come before anything relies on the file (a capture writes a batch of chapters, syncs
+// their folder once, then marks them complete). After a kill the file holds its old content or all
+// of the new one either way.
 enum class Durability { Now, Later };
 
 // Writes `bytes` to a temporary file beside `file`, flushes it and renames it into place, so `file`
@@ -59,8 +59,8 @@ Status writeFileAtomically(const std::filesystem::path& file, std::string_view b
 Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileSink& sink);
 Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileSink& sink,
                            Durability durability);
-// Makes the files `names` of `folder`, written with Durability::Later, and their names durable.
-Status syncWrittenFiles(const std::filesystem::path& folder, const std::vector<std::string>& names);
+// Makes the names of the files written in `folder` with Durability::Later durable.
+Status syncWrittenFiles(const std::filesystem::path& folder);
 
 // The file's encoding as the detector guesses it, upper case; "UTF-8" when it has no guess.
 std::string detectFileCode(const std::filesystem::path& file);

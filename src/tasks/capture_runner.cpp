@@ -568,15 +568,10 @@ void CaptureRunner::flushMarks(bool force) {
     const auto now = Clock::now();
     if (!force && m_toMark.size() < kMarkBatch && now - m_lastFlush < kMarkInterval)
         return;
-    // The chapter files were written without syncing: the batch is synced together, with its folder
-    // once, before any of it is marked complete. Unsynced, nothing is marked; the next flush tries again.
-    std::vector<std::string> names;
-    names.reserve(m_toMark.size());
-    for (std::int64_t id : m_toMark) {
-        if (const std::size_t row = rowOf(id); row < m_rows.size())
-            names.push_back(m_rows[row].filename);
-    }
-    if (auto s = syncWrittenFiles(m_tailSave, names); !s) {
+    // Each chapter file was synced by its worker, in parallel, but not its folder: the folder is synced
+    // once for the batch before any of it is marked complete. Unsynced, nothing is marked; the next
+    // flush tries again.
+    if (auto s = syncWrittenFiles(m_tailSave); !s) {
         logLine("syncWrittenFiles: " + s.error());
         m_lastFlush = now;
         return;
