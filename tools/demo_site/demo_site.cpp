@@ -38,6 +38,8 @@ DemoSite::DemoSite(DemoOptions options) : m_impl(std::make_unique<Impl>()) {
     d.content = buildDemoContent(options.bigChapters);
     d.misbehaviour = std::make_unique<Misbehaviour>(options);
     d.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    // Replies go out in several writes: without this a kept-alive connection waits on delayed ACKs.
+    d.server.set_tcp_nodelay(true);
     d.server.set_keep_alive_max_count(static_cast<std::size_t>(std::max(options.keepAliveRequests, 1)));
     d.server.set_socket_options([&d](socket_t sock) {
         httplib::default_socket_options(sock);
