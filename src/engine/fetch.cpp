@@ -86,10 +86,16 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 // Each thread keeps one handle, so its connection cache lets a keep-alive site be connected to once
 // per thread rather than once per page. Every option is set anew for each request.
 CURL* threadHandle() {
-    thread_local EasyPtr handle(curl_easy_init());
-    if (handle) {
-        curl_easy_reset(handle.get());
+    thread_local EasyPtr handle;
+    if (!handle) {
+        handle.reset(curl_easy_init());
+        // Turns the cookie engine on once; a reset keeps it (and its cookies, cleared per fetch).
+        if (handle) {
+            curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, "");
+        }
+        return handle.get();
     }
+    curl_easy_reset(handle.get());
     return handle.get();
 }
 
@@ -128,7 +134,6 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 30L);
     // Cookies live as long as this one fetch: a site that sets one and redirects to the same page
     // (a common visitor check) would otherwise redirect until the limit. Nothing is kept afterwards.
-    curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(c, CURLOPT_COOKIELIST, "ALL");  // the handle outlives the fetch; its cookies must not
     // A page must never lead the program to file:// or any other scheme.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
