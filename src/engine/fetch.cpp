@@ -89,9 +89,11 @@ CURL* threadHandle() {
     thread_local EasyPtr handle;
     if (!handle) {
         handle.reset(curl_easy_init());
-        // Turns the cookie engine on once; a reset keeps it (and its cookies, cleared per fetch).
+        // Turns the cookie engine on once; a reset keeps it (and its cookies, cleared per fetch). Not by
+        // an empty cookie file: a reset drops that name without freeing it.
         if (handle) {
-            curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, "");
+            curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, "Set-Cookie: on=1; domain=127.0.0.1; path=/");
+            curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, "ALL");
         }
         return handle.get();
     }
