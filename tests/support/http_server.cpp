@@ -5,6 +5,9 @@
 namespace tomewick::test {
 
 HttpServer::HttpServer() {
+    // A fetching thread keeps its connection, which holds stop() until the server's idle time-out:
+    // one second, not the default five.
+    m_server.set_keep_alive_timeout(1);
     m_server.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
         ++m_requests;
         return httplib::Server::HandlerResponse::Unhandled;

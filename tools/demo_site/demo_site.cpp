@@ -41,6 +41,9 @@ DemoSite::DemoSite(DemoOptions options) : m_impl(std::make_unique<Impl>()) {
     // Replies go out in several writes: without this a kept-alive connection waits on delayed ACKs.
     d.server.set_tcp_nodelay(true);
     d.server.set_keep_alive_max_count(static_cast<std::size_t>(std::max(options.keepAliveRequests, 1)));
+    // A kept connection is closed after a second idle: a client's thread that keeps it holds stop() that
+    // long (five seconds by default). A capture's next request follows at once.
+    d.server.set_keep_alive_timeout(1);
     d.server.set_socket_options([&d](socket_t sock) {
         httplib::default_socket_options(sock);
         d.listenSocket = sock;
