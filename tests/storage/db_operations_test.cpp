@@ -192,11 +192,13 @@ TEST_F(DbOperationsTest, ChapterIndexIsAddedToAnOlderTaskDatabase) {
         auto plan = getDatabFromSQL(folder, std::string("EXPLAIN QUERY PLAN ") + query, {}, TASK_DB);
         ASSERT_TRUE(plan.ok());
         std::string details;
-        for (const SqlRow& row : *plan)
+        for (const SqlRow& row : *plan) {
             details += sqlText(row.back()) + "; ";
+        }
         EXPECT_NE(details.find("ChaptersList_task"), std::string::npos) << query << ": " << details;
-        if (!sorts)
+        if (!sorts) {
             EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << query << ": " << details;
+        }
     }
     auto rows = getDatabFromSQL(folder, "SELECT name, complete FROM ChaptersList", {}, TASK_DB);
     ASSERT_TRUE(rows.ok());
