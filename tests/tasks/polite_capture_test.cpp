@@ -20,10 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string chapterUrl(int i) {
-    return "http://127.0.0.1:1/c/" + std::to_string(i) + ".html";
-}
-
 int chapterOf(const std::string& url) {
     const auto slash = url.rfind('/');
     return std::stoi(url.substr(slash + 1));
@@ -181,8 +177,9 @@ TEST(PoliteCapture, AShortChapterIsKeptTheSecondTimeAndTheOutputWaitsForTheUser)
         auto task = loadTask(p.folder, p.taskId);
         ASSERT_TRUE(task.ok());
         EXPECT_EQ(!task->filename.empty(), c.written) << c.name;
-        if (!c.written)
+        if (!c.written) {
             EXPECT_NE(r.lastOutputError().find("完整性检查未通过"), std::string::npos) << c.name;
+        }
         const auto lines = integrityReportLines(report, {r.rows()[9].title});
         ASSERT_FALSE(lines.empty());
     }
