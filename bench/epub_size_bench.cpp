@@ -1,12 +1,12 @@
 // Size and writing time of a 10,000-chapter EPUB book from chapter files like the demo site's
 // (about 1.4 KB of text each). Prints the figures; the book is left for epubcheck when a path is given.
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "demo_site/demo_site.h"
 #include "engine/file_utils.h"

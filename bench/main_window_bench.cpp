@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
-#include <unistd.h>
 
 #include "app/common/app_context.h"
 #include "app/main_window.h"
