@@ -43,8 +43,8 @@ std::vector<std::string> addArgs(const fs::path& programDir, const std::string& 
                                  const demo::DemoBook& book, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = {"--program-dir", programDir.string(), "add", tocUrl};
     args.insert(args.end(), extra.begin(), extra.end());
-    for (auto& r : demoRuleArgs(book))
-        args.push_back(r);
+    const std::vector<std::string> rules = demoRuleArgs(book);
+    args.insert(args.end(), rules.begin(), rules.end());
     return args;
 }
 

@@ -91,8 +91,9 @@ QString addByCli(Folder& f, const demo::DemoSite& site) {
     QStringList args = {"--program-dir", QString::fromStdString(f.dir.path().string()),
                         "add",           QString::fromStdString(site.url(book.tocPath)),
                         "--save-model",  "6"};
-    for (const std::string& arg : test::demoRuleArgs(book))
+    for (const std::string& arg : test::demoRuleArgs(book)) {
         args << QString::fromStdString(arg);
+    }
     QProcess add;
     add.start(cli, args);
     if (!add.waitForFinished(60000) || add.exitCode() != 0)
