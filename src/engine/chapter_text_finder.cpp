@@ -36,19 +36,6 @@ bool isCommentBox(const GumboNode* node) {
     return false;
 }
 
-std::size_t trimmedLength(std::string_view text) {
-    std::size_t n = 0, i = 0;
-    while (i < text.size()) {
-        const char32_t c = nextCodePoint(text, i);
-        n += c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == 0xA0 || c == 0x3000 ? 0 : 1;
-    }
-    return n;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
 const GumboNode* findTextElement(const std::shared_ptr<const HtmlDocument>& doc,
@@ -66,13 +53,13 @@ const GumboNode* findTextElement(const std::shared_ptr<const HtmlDocument>& doc,
         for (unsigned i = 0; i < children->length; ++i) {
             auto* child = static_cast<const GumboNode*>(children->data[i]);
             if (html::isTextNode(child) && child->type != GUMBO_NODE_COMMENT) {
-                own += trimmedLength(child->v.text.text);
+                own += visibleLength(child->v.text.text);
             } else if (html::hasName(child, "br")) {
                 ++breaks;
             } else if (html::hasName(child, "a")) {
-                linked += trimmedLength(HtmlNode{doc, child}.text());
+                linked += visibleLength(HtmlNode{doc, child}.text());
             } else if (isInline(child)) {
-                own += trimmedLength(HtmlNode{doc, child}.text());
+                own += visibleLength(HtmlNode{doc, child}.text());
                 breaks += html::hasName(child, "p") ? 1 : 0;
             }
         }
@@ -96,12 +83,7 @@ std::optional<ChapterPaging> chapterPagingFor(const std::string& url, const std:
         return std::nullopt;
     // The chapter's own number counted up is the next chapter, not its next page; a page number
     // counted up is small.
-    std::size_t end = url.size();
-    while (end > 0 && !isDigit(url[end - 1]))
-        --end;
-    std::size_t begin = end;
-    while (begin > 0 && isDigit(url[begin - 1]))
-        --begin;
+    const auto [begin, end] = lastDigitRun(url).value_or(std::pair<std::size_t, std::size_t>{0, 0});
     if (begin < end && end - begin <= 2 && std::stoi(url.substr(begin, end - begin)) <= 20 &&
         getChapterPageUrl(url, 2, 1, "") == next)
         return ChapterPaging{1, "_2"};
@@ -119,7 +101,7 @@ std::optional<ChapterPaging> chapterPagingFor(const std::string& url, const std:
     if (next.size() <= url.size() || !next.starts_with(head) || !next.ends_with(tail))
         return std::nullopt;
     const std::string part = next.substr(cut, next.size() - url.size());
-    if (std::ranges::none_of(part, isDigit) || part.find('/') != std::string::npos)
+    if (std::ranges::none_of(part, isAsciiDigit) || part.find('/') != std::string::npos)
         return std::nullopt;
     if (getChapterPageUrl(url, 2, 0, part) != next)
         return std::nullopt;

@@ -8,19 +8,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// [begin, end) of the last run of ASCII digits, or nothing.
-std::optional<std::pair<std::size_t, std::size_t>> lastDigitRun(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && !isDigit(text[end - 1]))
-        --end;
-    if (end == 0)
-        return std::nullopt;
-    std::size_t begin = end;
-    while (begin > 0 && isDigit(text[begin - 1]))
-        --begin;
-    return std::make_pair(begin, end);
-}
-
 // Where the path of an address begins: numbers in the host or port are never page numbers.
 std::size_t pathStart(std::string_view url) {
     std::size_t from = 0;
@@ -71,6 +58,18 @@ std::optional<std::size_t> extensionDot(std::string_view url) {
 }
 
 }  // namespace
+
+std::optional<std::pair<std::size_t, std::size_t>> lastDigitRun(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && !isDigit(text[end - 1]))
+        --end;
+    if (end == 0)
+        return std::nullopt;
+    std::size_t begin = end;
+    while (begin > 0 && isDigit(text[begin - 1]))
+        --begin;
+    return std::make_pair(begin, end);
+}
 
 std::string addToDigits(std::string_view digits, long long delta) {
     // Decimal arithmetic on the text itself, so a run longer than any integer type still counts right.

@@ -5,9 +5,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tomewick {
+
+// [begin, end) of the last run of ASCII digits in `text`, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> lastDigitRun(std::string_view text);
 
 // Adds `delta` (>= 0) to the decimal digits `digits`, keeping at least their width (zero-filled on the left).
 std::string addToDigits(std::string_view digits, long long delta);

@@ -8,14 +8,11 @@
 #include "engine/numerals.h"
 #include "engine/regex.h"
 #include "engine/url.h"
+#include "engine/utf8.h"
 
 namespace tomewick::proposal {
 
 namespace {
-
-bool isAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 const Regex& chapterTitlePattern() {
     // Compiled once; the pattern is the program's own and always compiles.
@@ -170,6 +167,19 @@ std::string cleanText(std::string_view text) {
 
 std::string numberText(std::size_t n) {
     return std::to_string(n);
+}
+
+std::size_t visibleLength(std::string_view text) {
+    std::size_t n = 0, i = 0;
+    while (i < text.size()) {
+        const char32_t c = nextCodePoint(text, i);
+        n += c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == 0xA0 || c == 0x3000 ? 0 : 1;
+    }
+    return n;
+}
+
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 bool isNextPageText(std::string_view text) {

@@ -49,6 +49,11 @@ std::string cleanText(std::string_view text);
 
 std::string numberText(std::size_t n);
 
+// Characters that show: whitespace (U+00A0 and U+3000 included) does not count.
+std::size_t visibleLength(std::string_view text);
+
+bool isAsciiDigit(char c);
+
 // Link texts of page navigation: the next page ("下一页", not the next chapter) and the last page.
 bool isNextPageText(std::string_view text);
 bool isLastPageText(std::string_view text);

@@ -43,15 +43,6 @@ struct TextRule {
     std::string value;
 };
 
-std::size_t visibleLength(std::string_view text) {
-    std::size_t n = 0, i = 0;
-    while (i < text.size()) {
-        const char32_t c = nextCodePoint(text, i);
-        n += c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == 0xA0 || c == 0x3000 ? 0 : 1;
-    }
-    return n;
-}
-
 // The page text as the engine builds it (a line end before each selected part), trimmed.
 std::string ruleText(const Sample& s, const TextRule& rule) {
     auto parts = selectTags(s.doc, rule.model, rule.tag, rule.attr, rule.value, 0);

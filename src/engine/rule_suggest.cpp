@@ -26,6 +26,12 @@ std::optional<Fetched> fetchPage(const std::string& url, std::string_view code, 
     return Fetched{getHtmlContent(*response, 1, pageCode), response->url.empty() ? url : response->url, ""};
 }
 
+RuleProposal nothingFound(std::string why) {
+    RuleProposal failed;
+    failed.reason = std::move(why);
+    return failed;
+}
+
 }  // namespace
 
 std::optional<std::string> RuleProposal::value(std::string_view key) const {
@@ -39,11 +45,8 @@ std::optional<std::string> RuleProposal::value(std::string_view key) const {
 RuleProposal suggestTocRules(const std::string& url, std::string_view code, int timeout, int _try) {
     std::string why;
     auto page = fetchPage(url, code, timeout, _try, why);
-    if (!page) {
-        RuleProposal failed;
-        failed.reason = why;
-        return failed;
-    }
+    if (!page)
+        return nothingFound(why);
     // Links are read where the page really is, as the walk reads them (without a query a redirect added).
     std::string base = url;
     if (page->url != url)
@@ -57,11 +60,8 @@ RuleProposal suggestChapterRules(const std::vector<std::string>& urls, std::stri
     for (const std::string& url : urls) {
         std::string why;
         auto page = fetchPage(url, code, timeout, _try, why);
-        if (!page) {
-            RuleProposal failed;
-            failed.reason = why;
-            return failed;
-        }
+        if (!page)
+            return nothingFound(why);
         chapters.push_back({url, std::move(page->html)});
     }
     PageFetch fetch = [&](const std::string& address) -> std::optional<std::string> {

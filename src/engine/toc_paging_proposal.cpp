@@ -25,10 +25,6 @@ struct PageLink {
     bool last = false;
 };
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The page number of `target` under `rule`, or -1.
 int pageOf(const std::string& url, const PagingRule& rule, const std::string& target) {
     for (int page = 2; page <= INT_MAX_DIR_PAGE; ++page) {
@@ -46,23 +42,17 @@ int pageOf(const std::string& url, const PagingRule& rule, const std::string& ta
 std::optional<PagingRule> ruleFor(const std::string& url, const std::string& target, int page) {
     if (getDirPageUrl(url, page, 1, "") == target)
         return PagingRule{1, "_2"};
-    std::size_t end = url.size();
-    while (end > 0 && !isDigit(url[end - 1]))
-        --end;
+    const std::size_t end = lastDigitRun(url) ? lastDigitRun(url)->second : 0;
     if (end == 0 || target.size() <= url.size() ||
         !target.starts_with(std::string_view(url).substr(0, end)) ||
         !target.ends_with(std::string_view(url).substr(end)))
         return std::nullopt;
     std::string part = target.substr(end, target.size() - url.size());
     // The part as page 2 has it: its last number counted back to 2.
-    std::size_t digitsEnd = part.size();
-    while (digitsEnd > 0 && !isDigit(part[digitsEnd - 1]))
-        --digitsEnd;
-    std::size_t digitsBegin = digitsEnd;
-    while (digitsBegin > 0 && isDigit(part[digitsBegin - 1]))
-        --digitsBegin;
-    if (digitsBegin == digitsEnd)
+    const auto digits = lastDigitRun(part);
+    if (!digits)
         return std::nullopt;
+    const auto [digitsBegin, digitsEnd] = *digits;
     std::string two = std::to_string(2);
     if (two.size() < digitsEnd - digitsBegin)
         two.insert(0, digitsEnd - digitsBegin - two.size(), '0');
