@@ -98,7 +98,11 @@ AdProposal proposeAdExpressions(const std::vector<std::string>& pageTexts, std::
     std::vector<std::string> site, shared;
     std::set<std::string> siteLines;
     std::map<std::string, std::size_t> pagesOfLine;
+    std::set<std::string_view> seenTexts;
     for (const std::string& text : pageTexts) {
+        // The same text twice is one chapter served at two addresses: every line would look shared.
+        if (!seenTexts.insert(text).second)
+            continue;
         std::set<std::string> onPage;
         for (std::string& line : linesOf(text)) {
             if (std::string fragment = siteFragment(line, siteName); !fragment.empty()) {

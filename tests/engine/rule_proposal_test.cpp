@@ -276,6 +276,26 @@ TEST(ProposalCases, EachCaseIsReadAsExpected) {
     }
 }
 
+// A chapter given twice (a list whose neighbouring links lead to one page) shares every line with
+// itself; none of them is boilerplate.
+TEST(ProposalCases, TheSameChapterTwiceProposesWhatItAloneDoes) {
+    PageServer server;
+    int chapters = 0;
+    for (const std::string& name : caseNames()) {
+        auto expected = readExpected(casesDir() / name / "expected.txt");
+        if (expected["kind"] != "chapter")
+            continue;
+        SCOPED_TRACE(name);
+        ++chapters;
+        const std::string url = server.url("/cases/" + name + "/" + expected["url"]);
+        const RuleProposal alone = suggestChapterRules({url}, "自动检测", 5, 0);
+        const RuleProposal twice = suggestChapterRules({url, url}, "自动检测", 5, 0);
+        ASSERT_TRUE(alone.found()) << alone.reason;
+        EXPECT_EQ(twice.rules, alone.rules) << twice.reason;
+    }
+    EXPECT_GT(chapters, 0);
+}
+
 TEST(ProposalFailures, PagesWithoutListsOrTextSayWhy) {
     test::HttpServer server;
     server.server().Get("/empty.html", [](const httplib::Request&, httplib::Response& res) {
