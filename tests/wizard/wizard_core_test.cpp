@@ -1,5 +1,6 @@
 #include "wizard/ad_expressions.h"
 #include "wizard/rule_checks.h"
+#include "wizard/rule_proposal_fill.h"
 #include "wizard/rule_summary.h"
 #include "wizard/search_engines.h"
 
@@ -9,6 +10,35 @@
 
 namespace tomewick {
 namespace {
+
+TEST(ProposalFill, OnlyTheProposedKeysChange) {
+    RuleSet mine;
+    mine.ContentAttrValue = "content";
+    mine.CleanAd1 = "mine";
+    RuleProposal toc;
+    toc.rules = {{"DirModel", "4"}, {"DirAttrValue", "/\\d+\\.html"}, {"DirRegular", "1"}, {"DirPage", "0"}};
+    toc.reason = "found";
+    auto filled = withProposal(mine, toc);
+    ASSERT_TRUE(filled) << filled.error();
+    EXPECT_EQ(filled->DirModel, 4);
+    EXPECT_EQ(filled->DirAttrValue, "/\\d+\\.html");
+    EXPECT_EQ(filled->DirPage, 0);
+    EXPECT_EQ(filled->ContentAttrValue, "content");
+    EXPECT_EQ(filled->CleanAd1, "mine");
+}
+
+TEST(ProposalFill, NothingChangesWhenNothingFitsOrAValueIsWrong) {
+    RuleProposal none;
+    none.reason = "页面中没有成组的章节链接，无法推荐目录规则。";
+    auto empty = withProposal(RuleSet{}, none);
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error(), none.reason);
+    RuleProposal bad;
+    bad.rules = {{"DirTagName", "dd"}, {"DirModel", "x"}};
+    EXPECT_FALSE(withProposal(RuleSet{}, bad));
+    bad.rules = {{"NoSuchKey", "1"}};
+    EXPECT_FALSE(withProposal(RuleSet{}, bad));
+}
 
 TEST(SearchTool, EachEngineHasItsOwnPrefixAndTheQueryIsEncoded) {
     std::set<std::string_view> prefixes;

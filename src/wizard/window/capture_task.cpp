@@ -11,9 +11,11 @@
 #include "app/common/status_view.h"
 #include "app/common/tooltip.h"
 #include "app/common/window_placement.h"
+#include "engine/rule_proposal.h"
 #include "engine/url.h"
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
+#include "wizard/rule_proposal_fill.h"
 #include "wizard/search_engines.h"
 #include "wizard/window/background_job.h"
 #include "wizard/window/capture_task_texts.h"
@@ -55,6 +57,29 @@ captureTask::~captureTask() = default;
 
 void captureTask::tip(QWidget* widget, const QString& text) {
     createToolTip(widget, text, [this] { return m_ctx.settings.TipTime; });
+}
+
+void captureTask::tipTagFields(QWidget* model, QWidget* tag, QWidget* attr, QWidget* value) {
+    if (model) {
+        tip(model, STR_TIP_MODEL);
+    }
+    tip(tag, STR_TIP_TAG_NAME);
+    tip(attr, STR_TIP_ATTR_NAME);
+    tip(value, STR_TIP_VALUE);
+}
+
+void captureTask::applyProposal(const RuleProposal& proposal) {
+    const Result<RuleSet> rules = withProposal(currentRules(), proposal);
+    if (!rules) {
+        setStatus(q(rules.error()));
+        return;
+    }
+    setWidgetValue(rules->toMap());
+    onSetDirPage();
+    onSetTextPage();
+    onSelectedDirModel();
+    onSelectedTextModel();
+    setStatus(q(proposal.reason));
 }
 
 QTextEdit* captureTask::makeNote(QWidget* parent, const QString& name, const QString& text, int pointSize) {

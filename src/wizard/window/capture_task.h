@@ -32,6 +32,7 @@ class QWidget;
 namespace tomewick {
 
 struct AppContext;
+struct RuleProposal;
 class StatusView;
 
 // What the preset site manager offers the wizard it opened in preset-edit mode.
@@ -78,6 +79,10 @@ public:
     void onSelectedDirModel();
     void onSetDirPage();
     void onSelectedDirRules();
+    // "自动识别" on page 1 and 3: the engine's proposal for the page fills its fields; the status line
+    // says why, and when nothing fits nothing changes.
+    void onSuggestDirRules();
+    void onSuggestTextRules();
     // Result list of page 2: the chosen chapter; column 0 link, 1 name, other "name\nlink".
     QString getChapterInfo(int column = 0) const;
     void onChapterListClicked();
@@ -141,6 +146,14 @@ private:
     void onTabChanged(int index);
     void setStatus(const QString& text, bool clear = true);
     void tip(QWidget* widget, const QString& text);
+    // The shared tooltips of a tag rule's fields; `model` may be null.
+    void tipTagFields(QWidget* model, QWidget* tag, QWidget* attr, QWidget* value);
+    void applyProposal(const RuleProposal& proposal);
+    // The contents page's encoding: a name or "自动检测".
+    std::string tocCodeChoice() const;
+    bool chapterCodeIsToc() const;
+    // The chapter pages' encoding, "同目录页" read as the contents page's choice.
+    std::string chapterCodeChoice() const;
     void openAddress(const QString& url);
     bool askClose();
     void makeNameSuggestions();
@@ -192,6 +205,7 @@ private:
     // Page 1
     QComboBox* ctrl_cbbDirRules = nullptr;
     QComboBox* ctrl_cbbDirCode = nullptr;
+    QPushButton* ctrl_btnDirSuggest = nullptr;
     QPushButton* ctrl_btnDirSource = nullptr;
     QComboBox* ctrl_cbbDirModel = nullptr;
     QComboBox* ctrl_cbbDirTagName = nullptr;
@@ -211,6 +225,7 @@ private:
     // Page 3
     QComboBox* ctrl_cbbTextRules = nullptr;
     QComboBox* ctrl_cbbTextCode = nullptr;
+    QPushButton* ctrl_btnTextSuggest = nullptr;
     QPushButton* ctrl_btnTextSource = nullptr;
     QComboBox* ctrl_cbbTextModel = nullptr;
     QComboBox* ctrl_cbbTextTagName = nullptr;

@@ -16,6 +16,7 @@
 #include "engine/chapter_capture.h"
 #include "engine/constants.h"
 #include "engine/fetch.h"
+#include "engine/rule_proposal.h"
 #include "engine/text_cleanup.h"
 #include "engine/utf8.h"
 #include "wizard/ad_expressions.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextCursor>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -67,56 +69,29 @@ QWidget* captureTask::initPageTextRule() {
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
 
-    auto* common = makeGroup(page, QStringLiteral("常用规则（快速选用）"), QStringLiteral("green"));
-    auto* commonRow = new QHBoxLayout(common);
-    commonRow->setContentsMargins(4, 2, 4, 2);
-    commonRow->addWidget(makeLabel(common, QStringLiteral("常用章节规则")));
-    ctrl_cbbTextRules = makeCombo(common, QStringLiteral("ctrl_cbbTextRules"),
-                                  {"DIV id=content", "DIV class=content", "<P>中所有内容"}, false);
-    ctrl_cbbTextRules->setCurrentIndex(-1);
-    commonRow->addWidget(ctrl_cbbTextRules, 1);
-    commonRow->addWidget(makeLabel(common, QStringLiteral("章节页编码")));
-    ctrl_cbbTextCode = makeCombo(common, QStringLiteral("ctrl_cbbTextCode"),
-                                 QStringList{STR_SAME_AS_TOC} + toStringList(STRS_COMBOBOX_CODE), true, 10);
-    commonRow->addWidget(ctrl_cbbTextCode);
-    ctrl_btnTextSource =
-        new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "scode.ico"), QStringLiteral(" 原代码"), common);
-    ctrl_btnTextSource->setObjectName(QStringLiteral("ctrl_btnTextSource"));
-    ctrl_btnTextSource->setStyleSheet(QStringLiteral("color: purple;"));
-    ctrl_btnTextSource->setFixedWidth(65);
-    ctrl_btnTextSource->setAutoDefault(false);
-    commonRow->addWidget(ctrl_btnTextSource);
-    layout->addWidget(common);
+    CommonRulesRow common;
+    layout->addWidget(makeCommonRulesFrame(page, QStringLiteral("Text"), QStringLiteral("常用章节规则"),
+                                           {"DIV id=content", "DIV class=content", "<P>中所有内容"},
+                                           QStringLiteral("章节页编码"),
+                                           QStringList{STR_SAME_AS_TOC} + toStringList(STRS_COMBOBOX_CODE),
+                                           10, loadIcon(m_ctx.folder.imagesDir(), "scode.ico"), common));
+    ctrl_cbbTextRules = common.rules;
+    ctrl_btnTextSuggest = common.suggest;
+    ctrl_cbbTextCode = common.code;
+    ctrl_btnTextSource = common.source;
 
     auto* rule = makeGroup(page, QStringLiteral("规则设定（必填）"), QStringLiteral("red"));
     auto* ruleRows = new QVBoxLayout(rule);
     ruleRows->setContentsMargins(4, 2, 4, 2);
     ruleRows->setSpacing(2);
-    auto* row1 = new QHBoxLayout;
-    row1->addWidget(makeLabel(rule, QStringLiteral("方式")));
-    QStringList models = toStringList(STRS_COMBOBOX_MODEL).mid(0, 4);
-    ctrl_cbbTextModel = makeCombo(rule, QStringLiteral("ctrl_cbbTextModel"), models, false, 13);
-    ctrl_cbbTextModel->setCurrentIndex(3);
-    row1->addWidget(ctrl_cbbTextModel);
-    row1->addWidget(makeLabel(rule, QStringLiteral("标签名")));
-    ctrl_cbbTextTagName =
-        makeCombo(rule, QStringLiteral("ctrl_cbbTextTagName"), STRS_COMBOBOX_NAMES, true, 7);
-    ctrl_cbbTextTagName->setCurrentText(QString());
-    row1->addWidget(ctrl_cbbTextTagName);
-    row1->addWidget(makeLabel(rule, QStringLiteral("属性名")));
-    ctrl_cbbTextAttrName =
-        makeCombo(rule, QStringLiteral("ctrl_cbbTextAttrName"), STRS_COMBOBOX_ATTRIBUTES, true, 7);
-    ctrl_cbbTextAttrName->setCurrentText(QString());
-    row1->addWidget(ctrl_cbbTextAttrName);
-    row1->addWidget(makeLabel(rule, QStringLiteral("值")));
-    ctrl_entryTextValue = new QLineEdit(rule);
-    ctrl_entryTextValue->setObjectName(QStringLiteral("ctrl_entryTextValue"));
-    row1->addWidget(ctrl_entryTextValue, 1);
-    ctrl_btnTextTest = new QPushButton(QStringLiteral("测试"), rule);
-    ctrl_btnTextTest->setObjectName(QStringLiteral("ctrl_btnTextTest"));
-    ctrl_btnTextTest->setStyleSheet(QStringLiteral("color: red;"));
-    ctrl_btnTextTest->setFixedWidth(charsWidth(ctrl_btnTextTest, 4));
-    ctrl_btnTextTest->setAutoDefault(false);
+    TagRuleRow tagRule;
+    auto* row1 =
+        makeTagRuleRow(rule, QStringLiteral("Text"), toStringList(STRS_COMBOBOX_MODEL).mid(0, 4), tagRule);
+    ctrl_cbbTextModel = tagRule.model;
+    ctrl_cbbTextTagName = tagRule.tag;
+    ctrl_cbbTextAttrName = tagRule.attr;
+    ctrl_entryTextValue = tagRule.value;
+    ctrl_btnTextTest = makeTestButton(rule, QStringLiteral("ctrl_btnTextTest"), 4);
     row1->addWidget(ctrl_btnTextTest);
     ruleRows->addLayout(row1);
     ruleRows->addWidget(makeSeparator(rule));
@@ -134,10 +109,10 @@ QWidget* captureTask::initPageTextRule() {
     tip(ctrl_cbbTextRules, QStringLiteral("快速@2套用@2常见的章节规则\n建议尝试前两项无果后再手续设定规则"));
     tip(ctrl_cbbTextCode, QStringLiteral("章节页的编码，不建议改动\n一般会与目录页相同，但个别网站存在差异"));
     tip(ctrl_btnTextTest, QStringLiteral("测试@1章节页@1规则，与【@2下一步@2】按键同效果"));
-    tip(ctrl_cbbTextModel, STR_TIP_MODEL);
-    tip(ctrl_cbbTextTagName, STR_TIP_TAG_NAME);
-    tip(ctrl_cbbTextAttrName, STR_TIP_ATTR_NAME);
-    tip(ctrl_entryTextValue, STR_TIP_VALUE);
+    tip(ctrl_btnTextSuggest,
+        QStringLiteral("读取选中的章节与下一章节，推荐@1章节规则@1、分页、文本修整与广告清除\n"
+                       "推荐后用【@2测试@2】检查结果"));
+    tipTagFields(ctrl_cbbTextModel, ctrl_cbbTextTagName, ctrl_cbbTextAttrName, ctrl_entryTextValue);
     tip(ctrl_chkTextPage,
         QStringLiteral("章节正文存在@1分页@1时需要启用，否则章节内容会缺失\n浏览器查看章节页时若出现“@"
                        "1一下页@1”等字样说明存在分页"));
@@ -153,6 +128,7 @@ QWidget* captureTask::initPageTextRule() {
     connect(ctrl_cbbTextPageModel, &QComboBox::activated, this, [this] { onSetTextPage(); });
     connect(ctrl_spbTextPage, &QSpinBox::editingFinished, this, [this] { onSetPageCount(); });
     connect(ctrl_btnTextSource, &QPushButton::clicked, this, [this] { onSeeSourceCode(1); });
+    connect(ctrl_btnTextSuggest, &QPushButton::clicked, this, [this] { onSuggestTextRules(); });
     connect(ctrl_btnTextTest, &QPushButton::clicked, this, [this] {
         if (m_intTaskTabIndex == 3) {
             onNext();
@@ -264,10 +240,8 @@ QWidget* captureTask::initPageTextTest() {
 }
 
 void captureTask::onSelectedTextModel() {
-    const int model = ctrl_cbbTextModel->currentIndex();
-    ctrl_cbbTextTagName->setEnabled(model == 0 || model == 3);
-    ctrl_cbbTextAttrName->setEnabled(model >= 1 && model <= 3);
-    ctrl_entryTextValue->setEnabled(model >= 2);
+    enableTagRuleFields(ctrl_cbbTextModel->currentIndex(), ctrl_cbbTextTagName, ctrl_cbbTextAttrName,
+                        ctrl_entryTextValue);
 }
 
 void captureTask::onSetTextPage() {
@@ -375,6 +349,58 @@ bool captureTask::isCorrectTextRule() {
     return true;
 }
 
+bool captureTask::chapterCodeIsToc() const {
+    return ctrl_cbbTextCode->currentIndex() == 0 && ctrl_cbbTextCode->currentText() == STR_SAME_AS_TOC;
+}
+
+std::string captureTask::chapterCodeChoice() const {
+    // "同目录页" takes the contents page's encoding; a detection choice is resolved on the chapter
+    // page itself before anything is decoded.
+    return chapterCodeIsToc() ? ss(ctrl_cbbDirCode->currentText()) : ss(ctrl_cbbTextCode->currentText());
+}
+
+void captureTask::onSuggestTextRules() {
+    if (m_busy) {
+        return;
+    }
+    // The chosen chapter and its neighbour: lines standing in both are the site's, not the story's.
+    QStringList links;
+    if (QTreeWidgetItem* chosen = ctrl_treeChapters->currentItem()) {
+        const int row = ctrl_treeChapters->indexOfTopLevelItem(chosen);
+        const int rows = ctrl_treeChapters->topLevelItemCount();
+        const int other = row + 1 < rows ? row + 1 : row - 1;
+        links << chosen->text(2);
+        if (other >= 1 && other != row) {
+            links << ctrl_treeChapters->topLevelItem(other)->text(2);
+        }
+    }
+    if (links.isEmpty() || links.front().size() < 5) {
+        setStatus(QStringLiteral("自动识别需要一个章节链接，请先在【@2目录页测试@2】中选中一个章节。"));
+        return;
+    }
+    std::vector<std::string> urls;
+    for (const QString& link : links) {
+        urls.push_back(ss(link));
+    }
+    const std::string code = chapterCodeChoice();
+    const int timeout = m_ctx.settings.Timeout;
+    const int tries = m_ctx.settings.TryTime;
+    auto proposal = std::make_shared<RuleProposal>();
+    if (!runJob(QString(), false, [=](ProgressReporter&) {
+            *proposal = suggestChapterRules(urls, code, timeout, tries);
+            if (!proposal->found() && urls.size() > 1) {
+                // The neighbour may not load or be of another make; the chosen chapter still tells.
+                RuleProposal alone = suggestChapterRules({urls.front()}, code, timeout, tries);
+                if (alone.found()) {
+                    *proposal = std::move(alone);
+                }
+            }
+        })) {
+        return;
+    }
+    applyProposal(*proposal);
+}
+
 bool captureTask::onTextTest() {
     if (m_busy || !isCorrectTextRule()) {
         return false;
@@ -385,14 +411,8 @@ bool captureTask::onTextTest() {
         onPrevious();
         return false;
     }
-    // "同目录页" takes the contents page's encoding; a detection choice is resolved on the chapter
-    // page itself before anything is decoded.
-    std::string code = ss(ctrl_cbbTextCode->currentText());
-    const bool sameAsToc =
-        ctrl_cbbTextCode->currentIndex() == 0 && ctrl_cbbTextCode->currentText() == STR_SAME_AS_TOC;
-    if (sameAsToc) {
-        code = ss(ctrl_cbbDirCode->currentText());
-    }
+    const bool sameAsToc = chapterCodeIsToc();
+    const std::string code = chapterCodeChoice();
     const bool detect = code == ss(STR_DETECT);
     struct Out {
         bool arrived = true;

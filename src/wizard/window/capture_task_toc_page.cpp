@@ -16,6 +16,7 @@
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "engine/fetch.h"
+#include "engine/rule_proposal.h"
 #include "wizard/rule_checks.h"
 #include "wizard/rule_diagnosis.h"
 #include "wizard/window/capture_task_texts.h"
@@ -86,53 +87,29 @@ QWidget* captureTask::initPageDirRule() {
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
 
-    auto* common = makeGroup(page, QStringLiteral("常用规则（快速选用）"), QStringLiteral("green"));
-    auto* commonRow = new QHBoxLayout(common);
-    commonRow->setContentsMargins(4, 2, 4, 2);
-    commonRow->addWidget(makeLabel(common, QStringLiteral("常用规则")));
     QStringList rules;
     for (const TocRule& rule : STRS_COMBOBOX_TOC_RULES) {
         rules << QString::fromUtf8(rule.text);
     }
-    ctrl_cbbDirRules = makeCombo(common, QStringLiteral("ctrl_cbbDirRules"), rules, false);
-    ctrl_cbbDirRules->setCurrentIndex(-1);
-    commonRow->addWidget(ctrl_cbbDirRules, 1);
-    commonRow->addWidget(makeLabel(common, QStringLiteral("编码")));
-    ctrl_cbbDirCode =
-        makeCombo(common, QStringLiteral("ctrl_cbbDirCode"), toStringList(STRS_COMBOBOX_CODE), true, 8);
-    commonRow->addWidget(ctrl_cbbDirCode);
-    ctrl_btnDirSource =
-        new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "scode.ico"), QStringLiteral(" 原代码"), common);
-    ctrl_btnDirSource->setObjectName(QStringLiteral("ctrl_btnDirSource"));
-    ctrl_btnDirSource->setStyleSheet(QStringLiteral("color: purple;"));
-    ctrl_btnDirSource->setFixedWidth(65);
-    ctrl_btnDirSource->setAutoDefault(false);
-    commonRow->addWidget(ctrl_btnDirSource);
-    layout->addWidget(common);
+    CommonRulesRow common;
+    layout->addWidget(makeCommonRulesFrame(page, QStringLiteral("Dir"), QStringLiteral("常用规则"), rules,
+                                           QStringLiteral("编码"), toStringList(STRS_COMBOBOX_CODE), 8,
+                                           loadIcon(m_ctx.folder.imagesDir(), "scode.ico"), common));
+    ctrl_cbbDirRules = common.rules;
+    ctrl_btnDirSuggest = common.suggest;
+    ctrl_cbbDirCode = common.code;
+    ctrl_btnDirSource = common.source;
 
     auto* rule = makeGroup(page, QStringLiteral("规则设定（必填）"), QStringLiteral("red"));
     auto* ruleRows = new QVBoxLayout(rule);
     ruleRows->setContentsMargins(4, 2, 4, 2);
     ruleRows->setSpacing(2);
-    auto* row1 = new QHBoxLayout;
-    row1->addWidget(makeLabel(rule, QStringLiteral("方式")));
-    ctrl_cbbDirModel =
-        makeCombo(rule, QStringLiteral("ctrl_cbbDirModel"), toStringList(STRS_COMBOBOX_MODEL), false, 13);
-    ctrl_cbbDirModel->setCurrentIndex(3);
-    row1->addWidget(ctrl_cbbDirModel);
-    row1->addWidget(makeLabel(rule, QStringLiteral("标签名")));
-    ctrl_cbbDirTagName = makeCombo(rule, QStringLiteral("ctrl_cbbDirTagName"), STRS_COMBOBOX_NAMES, true, 7);
-    ctrl_cbbDirTagName->setCurrentText(QString());
-    row1->addWidget(ctrl_cbbDirTagName);
-    row1->addWidget(makeLabel(rule, QStringLiteral("属性名")));
-    ctrl_cbbDirAttrName =
-        makeCombo(rule, QStringLiteral("ctrl_cbbDirAttrName"), STRS_COMBOBOX_ATTRIBUTES, true, 7);
-    ctrl_cbbDirAttrName->setCurrentText(QString());
-    row1->addWidget(ctrl_cbbDirAttrName);
-    row1->addWidget(makeLabel(rule, QStringLiteral("值")));
-    ctrl_entryDirValue = new QLineEdit(rule);
-    ctrl_entryDirValue->setObjectName(QStringLiteral("ctrl_entryDirValue"));
-    row1->addWidget(ctrl_entryDirValue, 1);
+    TagRuleRow tagRule;
+    auto* row1 = makeTagRuleRow(rule, QStringLiteral("Dir"), toStringList(STRS_COMBOBOX_MODEL), tagRule);
+    ctrl_cbbDirModel = tagRule.model;
+    ctrl_cbbDirTagName = tagRule.tag;
+    ctrl_cbbDirAttrName = tagRule.attr;
+    ctrl_entryDirValue = tagRule.value;
     ctrl_chkDirRegular = new QCheckBox(QStringLiteral("正则"), rule);
     ctrl_chkDirRegular->setObjectName(QStringLiteral("ctrl_chkDirRegular"));
     row1->addWidget(ctrl_chkDirRegular);
@@ -164,11 +141,7 @@ QWidget* captureTask::initPageDirRule() {
     ctrl_entryBookValue = new QLineEdit(rule);
     ctrl_entryBookValue->setObjectName(QStringLiteral("ctrl_entryBookValue"));
     row3->addWidget(ctrl_entryBookValue, 1);
-    ctrl_btnDirTest = new QPushButton(QStringLiteral("测试"), rule);
-    ctrl_btnDirTest->setObjectName(QStringLiteral("ctrl_btnDirTest"));
-    ctrl_btnDirTest->setStyleSheet(QStringLiteral("color: red;"));
-    ctrl_btnDirTest->setFixedWidth(charsWidth(ctrl_btnDirTest, 6));
-    ctrl_btnDirTest->setAutoDefault(false);
+    ctrl_btnDirTest = makeTestButton(rule, QStringLiteral("ctrl_btnDirTest"), 6);
     row3->addWidget(ctrl_btnDirTest);
     ruleRows->addLayout(row3);
     layout->addWidget(rule);
@@ -178,13 +151,10 @@ QWidget* captureTask::initPageDirRule() {
                                          "1章节规则@1，其余只改动@1目录规则@1"));
     tip(ctrl_cbbDirCode, QStringLiteral("目录页编码设定，不建议改动\n在测试时发现有乱码可切换尝试"));
     tip(ctrl_btnDirSource, QStringLiteral("可打开查看目录页的@2HTML源代码@2"));
-    tip(ctrl_cbbDirModel, STR_TIP_MODEL);
-    tip(ctrl_cbbDirTagName, STR_TIP_TAG_NAME);
-    tip(ctrl_cbbDirAttrName, STR_TIP_ATTR_NAME);
-    tip(ctrl_entryDirValue, STR_TIP_VALUE);
-    tip(ctrl_cbbBookTag, STR_TIP_TAG_NAME);
-    tip(ctrl_cbbBookAttr, STR_TIP_ATTR_NAME);
-    tip(ctrl_entryBookValue, STR_TIP_VALUE);
+    tip(ctrl_btnDirSuggest, QStringLiteral("读取目录页，推荐@1目录规则@1、书名规则与分页设定\n"
+                                           "推荐后用【@2测试@2】检查结果"));
+    tipTagFields(ctrl_cbbDirModel, ctrl_cbbDirTagName, ctrl_cbbDirAttrName, ctrl_entryDirValue);
+    tipTagFields(nullptr, ctrl_cbbBookTag, ctrl_cbbBookAttr, ctrl_entryBookValue);
     tip(ctrl_chkDirRegular, QStringLiteral("标签名、属性、值支持正则表达\n常用在@2链接@2、@2关键字@2方式中"));
     tip(ctrl_chkDirPage,
         QStringLiteral("章节目录存在@1分页@1时需要启用，否则无法下载完整小说\n浏览器查看目录页时若出现“@"
@@ -202,6 +172,7 @@ QWidget* captureTask::initPageDirRule() {
     connect(ctrl_chkDirPage, &QCheckBox::toggled, this, [this] { onSetDirPage(); });
     connect(ctrl_cbbDirPageModel, &QComboBox::activated, this, [this] { onSetDirPage(); });
     connect(ctrl_btnDirSource, &QPushButton::clicked, this, [this] { onSeeSourceCode(0); });
+    connect(ctrl_btnDirSuggest, &QPushButton::clicked, this, [this] { onSuggestDirRules(); });
     connect(ctrl_btnDirTest, &QPushButton::clicked, this, [this] {
         if (m_intTaskTabIndex == 1) {
             onNext();
@@ -214,16 +185,13 @@ QWidget* captureTask::initPageDirRule() {
 }
 
 void captureTask::onSelectedDirModel() {
-    const int model = ctrl_cbbDirModel->currentIndex();
-    const bool tag = model == 0 || model == 3;
-    const bool attr = model >= 1 && model <= 3;
-    const bool value = model >= 2;
-    ctrl_cbbDirTagName->setEnabled(tag);
-    ctrl_cbbDirTagName->setFixedWidth(charsWidth(ctrl_cbbDirTagName, tag ? 7 : 1));
-    ctrl_cbbDirAttrName->setEnabled(attr);
-    ctrl_cbbDirAttrName->setFixedWidth(charsWidth(ctrl_cbbDirAttrName, attr ? 7 : 1));
-    ctrl_entryDirValue->setEnabled(value);
-    ctrl_chkDirRegular->setEnabled(value);
+    enableTagRuleFields(ctrl_cbbDirModel->currentIndex(), ctrl_cbbDirTagName, ctrl_cbbDirAttrName,
+                        ctrl_entryDirValue, ctrl_chkDirRegular);
+    // Fields the model does not read shrink so the value field gets the room.
+    ctrl_cbbDirTagName->setFixedWidth(
+        charsWidth(ctrl_cbbDirTagName, ctrl_cbbDirTagName->isEnabled() ? 7 : 1));
+    ctrl_cbbDirAttrName->setFixedWidth(
+        charsWidth(ctrl_cbbDirAttrName, ctrl_cbbDirAttrName->isEnabled() ? 7 : 1));
 }
 
 void captureTask::onSetDirPage() {
@@ -291,11 +259,7 @@ std::pair<std::string, std::string> captureTask::getHtmlFromUrl(const std::strin
         std::string html, code;
     };
     auto out = std::make_shared<Out>();
-    const std::string chosen =
-        ctrl_cbbDirCode->currentIndex() == 0 &&
-                ctrl_cbbDirCode->currentText() == QString::fromUtf8(STR_CODE_DETECT.data())
-            ? std::string(STR_CODE_DETECT)
-            : ss(ctrl_cbbDirCode->currentText());
+    const std::string chosen = tocCodeChoice();
     const int timeout = m_ctx.settings.Timeout;
     const int tries = m_ctx.settings.TryTime;
     const bool finished = runJob(QString(), false, [out, url, chosen, timeout, tries](ProgressReporter&) {
@@ -315,6 +279,29 @@ std::pair<std::string, std::string> captureTask::getHtmlFromUrl(const std::strin
         ctrl_cbbDirCode->setCurrentText(q(out->code));
     }
     return {out->html, out->code};
+}
+
+std::string captureTask::tocCodeChoice() const {
+    return ctrl_cbbDirCode->currentIndex() == 0 &&
+                   ctrl_cbbDirCode->currentText() == QString::fromUtf8(STR_CODE_DETECT.data())
+               ? std::string(STR_CODE_DETECT)
+               : ss(ctrl_cbbDirCode->currentText());
+}
+
+void captureTask::onSuggestDirRules() {
+    if (m_busy) {
+        return;
+    }
+    const std::string url = toc();
+    const std::string code = tocCodeChoice();
+    const int timeout = m_ctx.settings.Timeout;
+    const int tries = m_ctx.settings.TryTime;
+    auto proposal = std::make_shared<RuleProposal>();
+    if (!runJob(QString(), false,
+                [=](ProgressReporter&) { *proposal = suggestTocRules(url, code, timeout, tries); })) {
+        return;
+    }
+    applyProposal(*proposal);
 }
 
 bool captureTask::onDirTest() {

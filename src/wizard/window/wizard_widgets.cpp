@@ -9,7 +9,10 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -55,6 +58,75 @@ QHBoxLayout* makePagingRow(QWidget* parent, const QString& kind, QSpinBox* count
     row.part->setMinimumWidth(charsWidth(row.part, 10));
     layout->addWidget(row.part, 1);
     return layout;
+}
+
+QGroupBox* makeCommonRulesFrame(QWidget* parent, const QString& kind, const QString& label,
+                                const QStringList& rules, const QString& codeLabel, const QStringList& codes,
+                                int codeChars, const QIcon& sourceIcon, CommonRulesRow& row) {
+    auto* frame = makeGroup(parent, QStringLiteral("常用规则（快速选用）"), QStringLiteral("green"));
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(makeLabel(frame, label));
+    row.rules = makeCombo(frame, QStringLiteral("ctrl_cbb%1Rules").arg(kind), rules, false);
+    row.rules->setCurrentIndex(-1);
+    layout->addWidget(row.rules, 1);
+    row.suggest = new QPushButton(QStringLiteral("自动识别"), frame);
+    row.suggest->setObjectName(QStringLiteral("ctrl_btn%1Suggest").arg(kind));
+    row.suggest->setStyleSheet(QStringLiteral("color: green;"));
+    row.suggest->setAutoDefault(false);
+    layout->addWidget(row.suggest);
+    layout->addWidget(makeLabel(frame, codeLabel));
+    row.code = makeCombo(frame, QStringLiteral("ctrl_cbb%1Code").arg(kind), codes, true, codeChars);
+    layout->addWidget(row.code);
+    row.source = new QPushButton(sourceIcon, QStringLiteral(" 原代码"), frame);
+    row.source->setObjectName(QStringLiteral("ctrl_btn%1Source").arg(kind));
+    row.source->setStyleSheet(QStringLiteral("color: purple;"));
+    row.source->setFixedWidth(65);
+    row.source->setAutoDefault(false);
+    layout->addWidget(row.source);
+    return frame;
+}
+
+QHBoxLayout* makeTagRuleRow(QWidget* parent, const QString& kind, const QStringList& models,
+                            TagRuleRow& row) {
+    auto* layout = new QHBoxLayout;
+    layout->addWidget(makeLabel(parent, QStringLiteral("方式")));
+    row.model = makeCombo(parent, QStringLiteral("ctrl_cbb%1Model").arg(kind), models, false, 13);
+    row.model->setCurrentIndex(3);
+    layout->addWidget(row.model);
+    layout->addWidget(makeLabel(parent, QStringLiteral("标签名")));
+    row.tag = makeCombo(parent, QStringLiteral("ctrl_cbb%1TagName").arg(kind),
+                        wizard_texts::STRS_COMBOBOX_NAMES, true, 7);
+    row.tag->setCurrentText(QString());
+    layout->addWidget(row.tag);
+    layout->addWidget(makeLabel(parent, QStringLiteral("属性名")));
+    row.attr = makeCombo(parent, QStringLiteral("ctrl_cbb%1AttrName").arg(kind),
+                         wizard_texts::STRS_COMBOBOX_ATTRIBUTES, true, 7);
+    row.attr->setCurrentText(QString());
+    layout->addWidget(row.attr);
+    layout->addWidget(makeLabel(parent, QStringLiteral("值")));
+    row.value = new QLineEdit(parent);
+    row.value->setObjectName(QStringLiteral("ctrl_entry%1Value").arg(kind));
+    layout->addWidget(row.value, 1);
+    return layout;
+}
+
+void enableTagRuleFields(int model, QWidget* tag, QWidget* attr, QWidget* value, QWidget* regular) {
+    tag->setEnabled(model == 0 || model == 3);
+    attr->setEnabled(model >= 1 && model <= 3);
+    value->setEnabled(model >= 2);
+    if (regular) {
+        regular->setEnabled(model >= 2);
+    }
+}
+
+QPushButton* makeTestButton(QWidget* parent, const QString& name, int chars) {
+    auto* button = new QPushButton(QStringLiteral("测试"), parent);
+    button->setObjectName(name);
+    button->setStyleSheet(QStringLiteral("color: red;"));
+    button->setFixedWidth(charsWidth(button, chars));
+    button->setAutoDefault(false);
+    return button;
 }
 
 QWidget* makeSeparator(QWidget* parent) {

@@ -12,7 +12,10 @@ class QComboBox;
 class QSpinBox;
 class QGroupBox;
 class QHBoxLayout;
+class QIcon;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace tomewick {
@@ -33,6 +36,34 @@ struct PagingRow {
     QComboBox* part = nullptr;
 };
 QHBoxLayout* makePagingRow(QWidget* parent, const QString& kind, QSpinBox* count, PagingRow& row);
+// The quick-choice frame of a rule page: label `label`, the read-only list of common rules (nothing
+// chosen, it stretches), "自动识别", label `codeLabel` with the editable encoding list of width
+// `codeChars`, and " 原代码". Controls are named ctrl_cbb<kind>Rules, ctrl_btn<kind>Suggest,
+// ctrl_cbb<kind>Code and ctrl_btn<kind>Source.
+struct CommonRulesRow {
+    QComboBox* rules = nullptr;
+    QPushButton* suggest = nullptr;
+    QComboBox* code = nullptr;
+    QPushButton* source = nullptr;
+};
+QGroupBox* makeCommonRulesFrame(QWidget* parent, const QString& kind, const QString& label,
+                                const QStringList& rules, const QString& codeLabel, const QStringList& codes,
+                                int codeChars, const QIcon& sourceIcon, CommonRulesRow& row);
+// The first row of a tag rule: "方式" (the given models, width 13, "标签名+属性+值" chosen), "标签名",
+// "属性名" (width 7, empty) and "值" (stretches). Controls are named ctrl_cbb<kind>Model,
+// ctrl_cbb<kind>TagName, ctrl_cbb<kind>AttrName and ctrl_entry<kind>Value.
+struct TagRuleRow {
+    QComboBox* model = nullptr;
+    QComboBox* tag = nullptr;
+    QComboBox* attr = nullptr;
+    QLineEdit* value = nullptr;
+};
+QHBoxLayout* makeTagRuleRow(QWidget* parent, const QString& kind, const QStringList& models, TagRuleRow& row);
+// Enables the fields a tag-rule model reads: the tag name for 0 and 3, the attribute for 1-3, the
+// value (and `regular`, when given) from 2 on.
+void enableTagRuleFields(int model, QWidget* tag, QWidget* attr, QWidget* value, QWidget* regular = nullptr);
+// A page's "测试" button: red, `chars` wide, not taking Enter.
+QPushButton* makeTestButton(QWidget* parent, const QString& name, int chars);
 // A sunken horizontal line between rows.
 QWidget* makeSeparator(QWidget* parent);
 // std::string_view lists of the engine's constants as Qt text lists.
