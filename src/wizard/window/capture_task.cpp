@@ -75,6 +75,9 @@ void captureTask::applyProposal(const RuleProposal& proposal) {
         return;
     }
     setWidgetValue(rules->toMap());
+    // A long proposed value shows from its start.
+    ctrl_entryDirValue->setCursorPosition(0);
+    ctrl_entryTextValue->setCursorPosition(0);
     onSetDirPage();
     onSetTextPage();
     onSelectedDirModel();
@@ -104,7 +107,7 @@ void captureTask::initUI() {
     ctrl_notebook->setObjectName(QStringLiteral("ctrl_notebook"));
     // Six tabs with images fit the fixed width only with narrow padding.
     ctrl_notebook->setIconSize(QSize(14, 14));
-    ctrl_notebook->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 3px; }"));
+    ctrl_notebook->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 2px; }"));
     const auto images = m_ctx.folder.imagesDir();
     ctrl_notebook->addTab(initPageUrl(), loadIcon(images, "step01.png"), QStringLiteral(" 目录链接"));
     ctrl_notebook->addTab(initPageDirRule(), loadIcon(images, "step02.png"), QStringLiteral(" 目录规则"));

@@ -392,6 +392,7 @@ void captureTask::onSuggestTextRules() {
                 // The neighbour may not load or be of another make; the chosen chapter still tells.
                 RuleProposal alone = suggestChapterRules({urls.front()}, code, timeout, tries);
                 if (alone.found()) {
+                    alone.reason = "相邻章节无法用于比较，只按选中的章节推荐：" + alone.reason;
                     *proposal = std::move(alone);
                 }
             }

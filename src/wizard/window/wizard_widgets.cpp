@@ -73,6 +73,7 @@ QGroupBox* makeCommonRulesFrame(QWidget* parent, const QString& kind, const QStr
     row.suggest = new QPushButton(QStringLiteral("自动识别"), frame);
     row.suggest->setObjectName(QStringLiteral("ctrl_btn%1Suggest").arg(kind));
     row.suggest->setStyleSheet(QStringLiteral("color: green;"));
+    row.suggest->setFixedWidth(charsWidth(row.suggest, 8));
     row.suggest->setAutoDefault(false);
     layout->addWidget(row.suggest);
     layout->addWidget(makeLabel(frame, codeLabel));
@@ -93,6 +94,12 @@ QHBoxLayout* makeTagRuleRow(QWidget* parent, const QString& kind, const QStringL
     layout->addWidget(makeLabel(parent, QStringLiteral("方式")));
     row.model = makeCombo(parent, QStringLiteral("ctrl_cbb%1Model").arg(kind), models, false, 13);
     row.model->setCurrentIndex(3);
+    // Thirteen average characters cut "标签名+属性+值": the chosen model stays readable.
+    int widest = 0;
+    for (const QString& model : models) {
+        widest = std::max(widest, QFontMetrics(row.model->font()).horizontalAdvance(model));
+    }
+    row.model->setFixedWidth(std::max(charsWidth(row.model, 13), widest + 32));
     layout->addWidget(row.model);
     layout->addWidget(makeLabel(parent, QStringLiteral("标签名")));
     row.tag = makeCombo(parent, QStringLiteral("ctrl_cbb%1TagName").arg(kind),

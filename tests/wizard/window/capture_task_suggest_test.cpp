@@ -44,9 +44,11 @@ void serveTextlessBook(test::HttpServer& server) {
     server.server().Get("/book/index.html", [](const httplib::Request&, httplib::Response& res) {
         std::string links;
         for (int i = 1; i <= 12; ++i) {
-            links += "<dd><a href=\"/book/" + std::to_string(i) + ".html\">第" + std::to_string(i) + "章</a></dd>";
+            links +=
+                "<dd><a href=\"/book/" + std::to_string(i) + ".html\">第" + std::to_string(i) + "章</a></dd>";
         }
-        res.set_content("<html><body><h1>空书</h1><dl>" + links + "</dl></body></html>", "text/html; charset=utf-8");
+        res.set_content("<html><body><h1>空书</h1><dl>" + links + "</dl></body></html>",
+                        "text/html; charset=utf-8");
     });
     server.server().Get(R"(/book/\d+\.html)", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html><body><a href=\"/\">首页</a></body></html>", "text/html; charset=utf-8");
@@ -106,7 +108,8 @@ private slots:
             QVERIFY2(w.currentPage() == 4, qPrintable(QString::fromStdString(book.id) + ": " + status(w)));
             const QString text = control<QTextEdit>(w, "ctrl_textTest")->toPlainText();
             QVERIFY(!text.contains(QStringLiteral("未能捕获到章节正文！")));
-            const QString firstLine = QString::fromStdString(site.chapterText(book.id, 0)).section('\n', 0, 0);
+            const QString firstLine =
+                QString::fromStdString(site.chapterText(book.id, 0)).section('\n', 0, 0);
             QVERIFY2(text.contains(firstLine.left(12)), qPrintable(firstLine));
             QVERIFY(f.prompter.unexpected().isEmpty());
         }
@@ -126,7 +129,8 @@ private slots:
         QVERIFY2(status(w).contains(QStringLiteral("无法推荐目录规则")), qPrintable(status(w)));
 
         // The contents of a book whose chapters hold no text: the chapter proposal says so.
-        control<QLineEdit>(w, "ctrl_entryUrl")->setText(QString::fromStdString(server.url("/book/index.html")));
+        control<QLineEdit>(w, "ctrl_entryUrl")
+            ->setText(QString::fromStdString(server.url("/book/index.html")));
         control<QPushButton>(w, "ctrl_btnDirSuggest")->click();
         w.onNext();
         QCOMPARE(w.currentPage(), 2);
