@@ -48,6 +48,18 @@ SelectionCounts narrowingCounts(const Doc& doc, int model, std::string_view name
     return c;
 }
 
+std::size_t countLinksBelow(const HtmlNode& node) {
+    std::size_t links = 0;
+    for (const HtmlNode& child : node.children()) {
+        if (!child.isElement())
+            continue;
+        if (child.name() == "a" && child.attribute("href"))
+            ++links;
+        links += countLinksBelow(child);
+    }
+    return links;
+}
+
 std::string num(std::size_t n) {
     return std::to_string(n);
 }
@@ -172,9 +184,11 @@ ContentsDiagnosis diagnoseContentsRule(const std::string& html, const std::strin
         else
             ++d.usable;
     }
-    if (d.links == 0)
+    if (d.links == 0) {
         d.step = ContentsStep::NoLinkInside;
-    else if (d.usable == 0)
+        for (const HtmlNode& part : *selected)
+            d.linksBelow += countLinksBelow(part);
+    } else if (d.usable == 0)
         d.step = ContentsStep::AllFiltered;
     return d;
 }
@@ -186,6 +200,10 @@ std::string ContentsDiagnosis::message() const {
         case ContentsStep::NoElement:
             return noElementMessage(model, counts, name, attribute, value, regular);
         case ContentsStep::NoLinkInside:
+            if (linksBelow > 0)
+                return "规则选中了@2" + num(counts.selected) + "@2个标签，里面共有@2" + num(linksBelow) +
+                       "@2个链接，但每个选中的标签只读它自己的一个链接，选中整个列表的外框读不出章节：请改选"
+                       "每条链接所在的标签（如@2a@2、@2dd@2、@2li@2）。";
             return "规则选中了@2" + num(counts.selected) +
                    "@2个标签，但其中及其上级都没有链接，请改选链接所在的标签（如@2a@2、@2dd@2、@2li@2）。";
         case ContentsStep::AllFiltered:

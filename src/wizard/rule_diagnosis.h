@@ -40,10 +40,11 @@ struct ContentsDiagnosis {
     ContentsStep step = ContentsStep::Found;
     std::string error;  // BadRule: the compiler's message
     SelectionCounts counts;
-    std::size_t links = 0;      // selected parts that carry a link
-    std::size_t otherHost = 0;  // links to another host
-    std::size_t script = 0;     // javascript:, mailto: and the like, or "#" back to the page itself
-    std::size_t usable = 0;     // links on this site
+    std::size_t links = 0;       // selected parts that carry a link
+    std::size_t linksBelow = 0;  // NoLinkInside: links deeper inside the selected parts (a list's frame)
+    std::size_t otherHost = 0;   // links to another host
+    std::size_t script = 0;      // javascript:, mailto: and the like, or "#" back to the page itself
+    std::size_t usable = 0;      // links on this site
     // Rule values, kept for the message.
     int model = 0;
     std::string name, attribute, value;

@@ -68,6 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ContentsCase{"elements without links", "<ul><li>第1章</li><li>第2章</li></ul>", 0, "li",
                                  "", "", 0, ContentsStep::NoLinkInside, 2, 0, 2, 0, 0, 0, 0,
                                  "选中了@22@2个标签，但其中及其上级都没有链接"},
+                    ContentsCase{"the frame of the whole list",
+                                 R"(<div id="list"><dl><dt>最新章节</dt><dd><a href="1.html">一</a></dd>
+<dd><a href="2.html">二</a></dd></dl></div>)",
+                                 3, "div", "id", "list", 0, ContentsStep::NoLinkInside, 1, 1, 1, 0, 0, 0, 0,
+                                 "里面共有@22@2个链接，但每个选中的标签只读它自己的一个链接"},
                     ContentsCase{"every link filtered", kUselessLinks, 0, "dd", "", "", 0,
                                  ContentsStep::AllFiltered, 4, 0, 4, 4, 1, 3, 0,
                                  "@11@1个指向其他网站，@13@1个是脚本或空链接"},
