@@ -124,6 +124,12 @@ private slots:
         openRulePage(w, server.url("/empty.html"));
         control<QComboBox>(w, "ctrl_cbbDirTagName")->setCurrentText(QStringLiteral("li"));
         const RuleSet typed = w.currentRules();
+        // No chapter chosen yet (as in preset-edit mode before a test): nothing to read.
+        const int requests = server.requestCount();
+        w.onSuggestTextRules();
+        QVERIFY2(status(w).contains(QStringLiteral("请先在【目录页测试】中选中一个章节")),
+                 qPrintable(status(w)));
+        QCOMPARE(server.requestCount(), requests);
         control<QPushButton>(w, "ctrl_btnDirSuggest")->click();
         QCOMPARE(w.currentRules(), typed);
         QVERIFY2(status(w).contains(QStringLiteral("无法推荐目录规则")), qPrintable(status(w)));
