@@ -218,6 +218,11 @@ PaceTime CaptureRunner::paceNow() const {
 
 void CaptureRunner::paceSleep(PaceClock::duration duration) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration);
+    {
+        // Spacing counts from the start of the captures handed out: the workers take them first.
+        std::unique_lock lock(m_mutex);
+        m_jobTaken.wait(lock, [&] { return m_jobs.empty() || m_stopWorkers; });
+    }
     if (m_config.clock.sleep) {
         m_config.clock.sleep(ms);
         if (m_hooks.pump)
@@ -388,6 +393,7 @@ void CaptureRunner::workerLoop() {
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
+        m_jobTaken.notify_all();
         Report report;
         report.id = job.id;
         ChapterGate gate;

@@ -264,7 +264,7 @@ private:
 
     // Shared with the workers; one lock guards jobs, reports and the stop flag.
     std::mutex m_mutex;
-    std::condition_variable m_jobReady, m_reportReady;
+    std::condition_variable m_jobReady, m_reportReady, m_jobTaken;
     std::deque<Job> m_jobs;
     std::deque<Report> m_reports;
     bool m_stopWorkers = false;

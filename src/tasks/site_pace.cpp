@@ -238,22 +238,37 @@ void SitePace::record(const std::string& host, PaceAnswer answer, std::string_vi
     }
     h.pauseUntil = std::max(h.pauseUntil, now + delay);
     h.nextStart = std::max(h.nextStart, h.pauseUntil);
-    h.windowStart = h.pauseUntil;
-    h.windowOpen = true;
-    h.goodInWindow = 0;
+    if (!h.estimatePending) {
+        h.windowStart = h.pauseUntil;
+        h.windowOpen = true;
+        h.goodInWindow = 0;
+    }
 }
 
 void SitePace::slowDownLocked(Host& h, PaceTime now) {
-    double failedAt = h.spacing;
-    if (failedAt <= 0) {
-        // Not spaced yet: the good answers since the last pause tell how many a second went through.
-        const double seconds =
-            h.windowOpen ? std::chrono::duration<double>(now - h.windowStart).count() : 0.0;
-        const double perSecond = std::max(1.0, h.goodInWindow / std::max(1.0, seconds));
-        failedAt = 1000.0 / perSecond;
+    if (h.spacing <= 0) {
+        // Not spaced yet: how many a second went through is known once the answers to the requests
+        // under way are in, when the pause ends.
+        if (!h.estimatePending) {
+            h.estimatePending = true;
+            h.windowEnd = now;
+        }
+        return;
     }
-    h.safeSpacing = std::min(failedAt / kSafeShare, kSlowestSpacingMs);
-    h.spacing = std::min(failedAt * 2, kSlowestSpacingMs);
+    h.safeSpacing = std::min(h.spacing / kSafeShare, kSlowestSpacingMs);
+    h.spacing = std::min(h.spacing * 2, kSlowestSpacingMs);
+}
+
+void SitePace::estimateLocked(Host& h, PaceTime now) const {
+    const double seconds =
+        h.windowOpen ? std::chrono::duration<double>(h.windowEnd - h.windowStart).count() : 0.0;
+    const double perSecond = std::max(1.0, h.goodInWindow / std::max(1.0, seconds));
+    h.safeSpacing = std::min(1000.0 / perSecond / kSafeShare, kSlowestSpacingMs);
+    h.spacing = std::min(2000.0 / perSecond, kSlowestSpacingMs);
+    h.estimatePending = false;
+    h.windowStart = now;
+    h.windowOpen = true;
+    h.goodInWindow = 0;
 }
 
 PaceTime SitePace::nextStart(const std::string& host) const {
@@ -268,6 +283,9 @@ void SitePace::started(const std::string& host) {
     if (!h.windowOpen) {
         h.windowStart = now;
         h.windowOpen = true;
+    }
+    if (h.estimatePending && now >= h.pauseUntil) {
+        estimateLocked(h, now);
     }
     if (h.spacing > 0) {
         const auto gap = std::chrono::duration_cast<PaceClock::duration>(
@@ -289,7 +307,13 @@ int SitePace::atOnce(const std::string& host) const {
 LearnedPace SitePace::learned(const std::string& host) const {
     std::lock_guard lock(m_mutex);
     const Host h = currentLocked(host);
-    const double spacing = h.safeSpacing > 0 ? h.safeSpacing : h.spacing;
+    // The rate that drew the last wait, less a tenth; or the faster one that has worked since.
+    double spacing = h.safeSpacing > 0 && h.spacing > 0 ? std::min(h.safeSpacing, h.spacing) : h.spacing;
+    if (h.estimatePending) {
+        Host estimated = h;
+        estimateLocked(estimated, m_now());
+        spacing = estimated.safeSpacing;
+    }
     return {static_cast<int>(h.atOnce), h.backOff,
             std::chrono::milliseconds(static_cast<long long>(std::ceil(spacing)))};
 }

@@ -97,10 +97,13 @@ private:
         double safeSpacing = 0;  // a little slower than the rate that last drew a wait
         PaceTime nextStart{};
         PaceTime windowStart{};  // good answers are counted from here to tell the site's rate
+        PaceTime windowEnd{};
         bool windowOpen = false;
+        bool estimatePending = false;  // the first wait came before any spacing: rate told at the pause end
         int goodInWindow = 0;
     };
     void slowDownLocked(Host& h, PaceTime now);
+    void estimateLocked(Host& h, PaceTime now) const;
     Host startLocked(const std::string& host) const;
     Host currentLocked(const std::string& host) const;
     Host& hostLocked(const std::string& host);

@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 
+#include "demo_site/demo_site.h"
 #include "tasks/capture_runner.h"
 
 namespace tomewick::test {
@@ -26,6 +29,25 @@ public:
     RunnerClock runnerClock() {
         return {[this] { return now(); }, [this](std::chrono::milliseconds ms) { sleep(ms); },
                 [] { return 0.5; }};
+    }
+
+    // The runner on this clock against `site` reading the same clock. The clock moves only when the
+    // runner sleeps; so that a request reaches the site at the time it was handed out, as on a real
+    // clock, a sleep first waits until the requests of every capture begun have reached the site.
+    void drive(RunnerConfig& config, const demo::DemoSite& site) {
+        auto invoked = std::make_shared<std::atomic<int>>(0);
+        const int before = site.requestCount();
+        config.clock = runnerClock();
+        config.clock.sleep = [this, &site, invoked, before](std::chrono::milliseconds ms) {
+            while (site.requestCount() - before < invoked->load())
+                std::this_thread::yield();
+            sleep(ms);
+        };
+        config.capture = [invoked](const std::string& url, const CaptureRequest& request, int timeout,
+                                   int tries, const ChapterGate& gate, CaptureAnswer& answer) {
+            ++*invoked;
+            return captureCheckedChapter(url, request, timeout, tries, gate, answer);
+        };
     }
 
 private:

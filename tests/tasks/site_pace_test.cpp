@@ -196,17 +196,21 @@ TEST(SitePace, SpacesCapturesAfterAWaitAndClimbsBackSlowly) {
         pace.record("a.test", PaceAnswer::Good);
     }
     pace.record("a.test", PaceAnswer::Wait, "1");
-    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), 100.0);  // 20 a second went through: 10 now
-    EXPECT_EQ(pace.nextStart("a.test"), T0 + 1s);       // not before the pause ends
-    EXPECT_EQ(pace.learned("a.test").spacing, 56ms);    // 90 % of the rate that drew the wait
-    clock.now += 1s;
-    pace.started("a.test");
-    EXPECT_EQ(pace.nextStart("a.test"), T0 + 1100ms);
-    // About one more a second per second of good answers: ten a second for a second, then eleven.
-    for (int i = 0; i < 10; ++i) {
+    // Answers to requests already under way still come in during the pause and count.
+    for (int i = 0; i < 5; ++i) {
         pace.record("a.test", PaceAnswer::Good);
     }
-    EXPECT_NEAR(1000.0 / pace.spacingMs("a.test"), 11.0, 0.05);
+    EXPECT_EQ(pace.nextStart("a.test"), T0 + 1s);     // not before the pause ends
+    EXPECT_EQ(pace.learned("a.test").spacing, 45ms);  // 90 % of the 25 a second that went through
+    clock.now += 1s;
+    pace.started("a.test");
+    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), 80.0);  // half of them from the pause's end
+    EXPECT_EQ(pace.nextStart("a.test"), T0 + 1080ms);
+    // About one more a second per second of good answers: 12.5 a second for a second, then 13.4.
+    for (int i = 0; i < 12; ++i) {
+        pace.record("a.test", PaceAnswer::Good);
+    }
+    EXPECT_NEAR(1000.0 / pace.spacingMs("a.test"), 13.4, 0.1);
     // Waits double the spacing and never go past a minute.
     for (int i = 0; i < 20; ++i) {
         clock.now += 2min;
