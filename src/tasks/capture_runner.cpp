@@ -404,7 +404,8 @@ void CaptureRunner::workerLoop() {
                     return {};
                 // A page that says it is a block page never is the chapter; a real chapter that is
                 // short or equal to another is kept once it came back the same way.
-                if (job.keepIfOnlySuspect && report.verdict.rejection != ChapterRejection::BlockPage) {
+                if (report.verdict.rejection == job.refusedBefore &&
+                    report.verdict.rejection != ChapterRejection::BlockPage) {
                     m_checks->keep(job.index, text);
                     report.kept = true;
                     return {};
@@ -455,7 +456,8 @@ void CaptureRunner::submit(std::size_t row) {
     }
     if (m_checks) {
         auto it = m_notes.find(r.id);
-        job.keepIfOnlySuspect = it != m_notes.end() && !it->second.rejectedBefore.empty();
+        if (it != m_notes.end())
+            job.refusedBefore = it->second.lastRefusal;
     }
     {
         std::lock_guard lock(m_mutex);
@@ -500,6 +502,7 @@ void CaptureRunner::noteVerdict(const Report& r, std::size_t row) {
     }
     ++m_rejected[static_cast<std::size_t>(r.verdict.rejection)];
     notes.rejectedBefore.push_back(r.verdict.reason);
+    notes.lastRefusal = r.verdict.rejection;
     // A complete row keeps its earlier file: a refused recapture does not make it broken.
     if (row >= m_rows.size() || !m_rows[row].complete)
         notes.verdict = r.verdict;

@@ -182,12 +182,14 @@ private:
         CaptureRequest request;
         std::int64_t index = 0;  // row, as the checks count chapters
         std::string host;
-        bool keepIfOnlySuspect = false;  // refused before: a copy or a short text is kept this time
+        // The kind of the last refusal: a copy or a short text refused the same way before is kept.
+        ChapterRejection refusedBefore = ChapterRejection::None;
     };
     // What the checks said about a chapter in this runner's life.
     struct ChapterNotes {
         ChapterVerdict verdict;
         std::vector<std::string> rejectedBefore;
+        ChapterRejection lastRefusal = ChapterRejection::None;
     };
 
     void runPass(PassKind kind, int part);

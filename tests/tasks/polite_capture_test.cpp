@@ -261,5 +261,29 @@ TEST(PoliteCapture, UserSignaturesFromTheSettingsRefuseTheirPages) {
     EXPECT_EQ(p.fileOf(1).find("您的IP"), std::string::npos);
 }
 
+// A block page, then an ad page: two refusals of different kinds, so the ad is not kept as a short chapter.
+TEST(PoliteCapture, OnlyARefusalOfTheSameKindKeepsASuspect) {
+    Polite p(12);
+    std::atomic<int> visits{0};
+    p.fake->textOf = [&](const std::string& url) {
+        const int i = chapterOf(url);
+        if (i != 10)
+            return realText(i);
+        const int visit = visits++;
+        return visit == 0   ? std::string("\n访问太频繁，请稍后再试")
+               : visit == 1 ? std::string("\n本章正在手打中，请稍后刷新。")
+                            : realText(i);
+    };
+    auto& r = p.make();
+    r.autoCaptureAction();
+    EXPECT_TRUE(r.finished()) << r.lastOutputError();
+    EXPECT_EQ(visits.load(), 3);
+    EXPECT_NE(p.fileOf(9).find("这是第10章的正文第29句。"), std::string::npos);
+    EXPECT_EQ(p.fileOf(9).find("手打中"), std::string::npos);
+    const IntegrityReport report = r.integrityReport();
+    ASSERT_EQ(report.retried.size(), 1u);
+    EXPECT_EQ(report.retried[0].reasons.size(), 2u);
+}
+
 }  // namespace
 }  // namespace tomewick::test
