@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -222,7 +223,11 @@ TEST(PoliteCapture, ThePaceLearnedIsStoredAndIsTheNextTaskStart) {
     auto& second = next.make();
     second.autoCaptureAction();
     EXPECT_TRUE(second.finished());
-    EXPECT_LE(next.fake->maxLive(), learned.threads + 1);
+    // It climbs later on good answers; until the first of them it stays within what was learned.
+    const std::vector<int> live = next.fake->concurrency();
+    ASSERT_GE(live.size(), static_cast<std::size_t>(learned.threads));
+    EXPECT_LE(*std::max_element(live.begin(), live.begin() + learned.threads), learned.threads);
+    EXPECT_LT(next.fake->maxLive(), 16);
     EXPECT_GE(next.clock.sleptMs(), 29 * learned.delayMs * 9 / 10);  // spaced from the first capture on
 }
 
