@@ -51,6 +51,12 @@ std::size_t ChapterChecks::medianLocked() const {
     if (m_lengthOfIndex.empty()) {
         return 0;
     }
+    // The median of a long book moves slowly: it is taken again once the book grew by a 32nd, so a
+    // 20,000-chapter book costs a few passes over the lengths rather than one per chapter.
+    const std::size_t n = m_lengthOfIndex.size();
+    if (m_medianOf > 0 && n - m_medianOf <= m_medianOf / 32) {
+        return m_median;
+    }
     std::vector<std::size_t> lengths;
     lengths.reserve(m_lengthOfIndex.size());
     for (const auto& [index, length] : m_lengthOfIndex) {
@@ -58,7 +64,9 @@ std::size_t ChapterChecks::medianLocked() const {
     }
     auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
     std::nth_element(lengths.begin(), middle, lengths.end());
-    return *middle;
+    m_median = *middle;
+    m_medianOf = n;
+    return m_median;
 }
 
 std::size_t ChapterChecks::medianLength() const {

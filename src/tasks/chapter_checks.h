@@ -67,6 +67,8 @@ private:
     mutable std::mutex m_mutex;
     std::unordered_map<std::uint64_t, std::int64_t> m_indexOfHash;
     std::unordered_map<std::int64_t, std::size_t> m_lengthOfIndex;
+    mutable std::size_t m_median = 0;    // as last taken…
+    mutable std::size_t m_medianOf = 0;  // …over this many chapters
 };
 
 // How one chapter of the contents ended.
