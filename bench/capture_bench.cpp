@@ -86,7 +86,10 @@ void throughput(int threads, int chapters, int latency) {
     config.threads = threads;
     config.autoTry = 1;
     CaptureRunner runner(config, {});
-    runner.load();
+    if (Status loaded = runner.load(); !loaded.ok()) {
+        std::fprintf(stderr, "task not loaded: %s\n", loaded.error().c_str());
+        return;
+    }
     const auto start = Clock::now();
     runner.autoCaptureAction();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -130,7 +133,10 @@ void memory(int chapters) {
     config.threads = 10;
     config.autoTry = 1;
     CaptureRunner runner(config, {});
-    runner.load();
+    if (Status loaded = runner.load(); !loaded.ok()) {
+        std::fprintf(stderr, "task not loaded: %s\n", loaded.error().c_str());
+        return;
+    }
     runner.autoCaptureAction();
     std::printf(
         "capture %d chapters: peak resident %.1f MB (%.1f MB before, demo site in the same process), "

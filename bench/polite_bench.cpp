@@ -93,7 +93,10 @@ RunFigures runTask(const ProgramFolder& folder, std::int64_t id, demo::DemoSite&
     config.autoTry = 10;
     clock.drive(config, site);
     auto runner = std::make_unique<CaptureRunner>(config, hooks);
-    runner->load();
+    if (Status loaded = runner->load(); !loaded.ok()) {
+        std::fprintf(stderr, "task not loaded: %s\n", loaded.error().c_str());
+        return f;
+    }
     const auto startVirtual = clock.now();
     const auto startReal = std::chrono::steady_clock::now();
     runner->autoCaptureAction();
@@ -198,7 +201,10 @@ int cpuRun(bool on, const std::string& base) {
     config.autoTry = 1;
     config.polite = PoliteOptions{on, {}};
     CaptureRunner runner(config, {});
-    runner.load();
+    if (Status loaded = runner.load(); !loaded.ok()) {
+        std::fprintf(stderr, "task not loaded: %s\n", loaded.error().c_str());
+        return 1;
+    }
     runner.autoCaptureAction();
     std::printf("200 chapters, polite %s: finished %s\n", on ? "on" : "off",
                 runner.finished() ? "yes" : "NO");

@@ -49,7 +49,10 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
 // The same, fetching the pages: `code` is an encoding name or "自动检测".
 RuleProposal suggestTocRules(const std::string& url, std::string_view code = "自动检测", int timeout = 15,
                              int _try = 3);
+// When a second page does not load or the pages together give nothing, the first page alone is
+// tried and its reason starts with `aloneNote`.
 RuleProposal suggestChapterRules(const std::vector<std::string>& urls, std::string_view code = "自动检测",
-                                 int timeout = 15, int _try = 3);
+                                 int timeout = 15, int _try = 3,
+                                 std::string_view aloneNote = "另一章节无法用于比较，只按第一个章节推荐：");
 
 }  // namespace tomewick

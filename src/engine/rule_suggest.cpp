@@ -55,13 +55,19 @@ RuleProposal suggestTocRules(const std::string& url, std::string_view code, int 
 }
 
 RuleProposal suggestChapterRules(const std::vector<std::string>& urls, std::string_view code, int timeout,
-                                 int _try) {
+                                 int _try, std::string_view aloneNote) {
     std::vector<ChapterPage> chapters;
+    std::string otherWhy;
     for (const std::string& url : urls) {
         std::string why;
         auto page = fetchPage(url, code, timeout, _try, why);
-        if (!page)
-            return nothingFound(why);
+        if (!page) {
+            if (chapters.empty()) {
+                return nothingFound(why);
+            }
+            otherWhy = why;
+            break;
+        }
         chapters.push_back({url, std::move(page->html)});
     }
     PageFetch fetch = [&](const std::string& address) -> std::optional<std::string> {
@@ -69,7 +75,20 @@ RuleProposal suggestChapterRules(const std::vector<std::string>& urls, std::stri
         auto page = fetchPage(address, code, timeout, _try, ignored);
         return page ? std::optional<std::string>(std::move(page->html)) : std::nullopt;
     };
-    return proposeChapterRules(chapters, fetch);
+    const bool allLoaded = otherWhy.empty();
+    if (allLoaded) {
+        RuleProposal together = proposeChapterRules(chapters, fetch);
+        if (together.found() || chapters.size() < 2) {
+            return together;
+        }
+    }
+    // The other chapter may not load or be of another make; the first one still tells.
+    chapters.resize(1);
+    RuleProposal alone = proposeChapterRules(chapters, fetch);
+    if (alone.found()) {
+        alone.reason = std::string(aloneNote) + alone.reason;
+    }
+    return alone;
 }
 
 }  // namespace tomewick

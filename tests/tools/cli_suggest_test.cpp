@@ -82,6 +82,14 @@ TEST_F(CliSuggest, ChapterJsonHoldsRulesAndReasonThatChapterAccepts) {
     EXPECT_EQ(got, lines(m_site.chapterText("utf8", 0)));
 }
 
+TEST_F(CliSuggest, ASecondChapterThatDoesNotLoadLeavesTheFirstToTell) {
+    auto suggested = runCli(
+        {"suggest", "chapter", m_site.url("/utf8/1.html"), m_site.url("/utf8/missing.html"), "--try", "0"});
+    ASSERT_EQ(suggested.code, 0) << suggested.err;
+    EXPECT_EQ(suggested.err.rfind("另一章节无法用于比较，只按第一个章节推荐：", 0), 0u) << suggested.err;
+    EXPECT_NE(suggested.out.find("ContentPage=3"), std::string::npos) << suggested.out;
+}
+
 TEST_F(CliSuggest, NothingFoundAndUsageErrorsHaveTheirExitCodes) {
     test::HttpServer server;
     server.server().Get("/empty.html", [](const httplib::Request&, httplib::Response& res) {

@@ -387,15 +387,8 @@ void captureTask::onSuggestTextRules() {
     const int tries = m_ctx.settings.TryTime;
     auto proposal = std::make_shared<RuleProposal>();
     if (!runJob(QString(), false, [=](ProgressReporter&) {
-            *proposal = suggestChapterRules(urls, code, timeout, tries);
-            if (!proposal->found() && urls.size() > 1) {
-                // The neighbour may not load or be of another make; the chosen chapter still tells.
-                RuleProposal alone = suggestChapterRules({urls.front()}, code, timeout, tries);
-                if (alone.found()) {
-                    alone.reason = "相邻章节无法用于比较，只按选中的章节推荐：" + alone.reason;
-                    *proposal = std::move(alone);
-                }
-            }
+            *proposal =
+                suggestChapterRules(urls, code, timeout, tries, "相邻章节无法用于比较，只按选中的章节推荐：");
         })) {
         return;
     }
