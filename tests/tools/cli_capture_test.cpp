@@ -529,5 +529,50 @@ TEST_F(CliCapture, AdPagesAreRetriedAndTheJsonReportListsThem) {
     }
 }
 
+// A chapter whose text is another's, twice over: kept on its second capture, then the report stops the
+// output until --write-anyway.
+TEST_F(CliCapture, ABrokenBookIsWrittenOnlyWithWriteAnyway) {
+    demo::DemoOptions options;
+    options.bigChapters = 8;
+    demo::DemoSite site(options);
+    ASSERT_GT(site.start(), 0);
+    const ProgramFolder folder = programFolderAt(program);
+    fs::create_directories(folder.downloadDir());
+    NewTask t;
+    t.name = "重复章节";
+    t.url = site.url("/big/index.html");
+    t.code = "UTF-8";
+    t.save = (folder.downloadDir() / t.name).string();
+    t.saveModel = 1;
+    t.rules = demoRuleList(demoBook("big"), "UTF-8");
+    for (int i = 1; i <= 8; ++i)
+        t.chapters.push_back(
+            {"第" + std::to_string(i) + "章", site.url("/big/" + std::to_string(i) + ".html")});
+    t.chapters.push_back({"第9章", site.url("/big/3.html")});
+    auto id = storeTask(folder, t);
+    ASSERT_TRUE(id.ok());
+    const std::string taskId = std::to_string(*id);
+
+    CliResult refused = runCli(dir, {"--program-dir", program.string(), "run", taskId, "--json"});
+    EXPECT_EQ(refused.code, 1) << refused.err;
+    const auto out = nlohmann::json::parse(refused.out);
+    EXPECT_FALSE(out["finished"].get<bool>());
+    EXPECT_TRUE(out["output"].is_null());
+    // Not complete any more once the output was refused: listed as refused, to be captured again.
+    ASSERT_EQ(out["report"]["rejected"].size(), 1u);
+    EXPECT_EQ(out["report"]["rejected"][0]["chapter"].get<int>(), 9);
+    EXPECT_EQ(out["report"]["rejected"][0]["reason"].get<std::string>(), "与第3章内容相同");
+    EXPECT_EQ(out["report"]["toRecapture"], nlohmann::json::array({9}));
+    EXPECT_NE(refused.err.find("完整性检查未通过"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--write-anyway"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("第9章：已拒收，与第3章内容相同"), std::string::npos) << refused.err;
+
+    CliResult written = runCli(dir, {"--program-dir", program.string(), "run", taskId, "--write-anyway"});
+    EXPECT_EQ(written.code, 0) << written.err;
+    auto task = loadTask(folder, *id);
+    ASSERT_TRUE(task.ok());
+    EXPECT_TRUE(fs::is_regular_file(task->filename)) << task->filename;
+}
+
 }  // namespace
 }  // namespace tomewick::test

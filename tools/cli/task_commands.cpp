@@ -494,14 +494,17 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
         std::cerr << "仍有 " << missing.size() << " 个章节未下载：\n";
         for (const RunnerRow* r : missing)
             std::cerr << "  " << r->filename << '\t' << r->url << '\n';
-        return 1;
     }
     if (!capture.finished()) {
-        std::cerr << "输出文件未能生成：" << capture.lastOutputError() << '\n';
-        if (!report.toRecapture().empty())
+        // Chapters missing after every retry say enough; a refused output says why as well.
+        if (missing.empty() || !capture.lastOutputError().empty())
+            std::cerr << "输出文件未能生成：" << capture.lastOutputError() << '\n';
+        if (!capture.lastOutputError().empty() && !report.toRecapture().empty())
             std::cerr << "重新运行可再次捕获这些章节；加 --write-anyway 仍然生成输出文件。\n";
         return 1;
     }
+    if (!missing.empty())
+        return 1;
     if (!json)
         std::cout << "输出：" << capture.task().filename << '\n';
     return 0;
