@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "demo_site/demo_site.h"
 #include "engine/directory.h"
 #include "storage/program_folder.h"
@@ -22,19 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Folder {
-    fs::path dir;
-    ProgramFolder folder;
-    explicit Folder(const std::string& name) {
-        dir = fs::temp_directory_path() / ("tomewick-bench-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "download");
-        folder = programFolderAt(dir);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+struct Folder : bench::BenchFolder {
+    explicit Folder(const std::string& name) : BenchFolder("tomewick-bench-", name) {}
 };
 
 RuleSet bigBookRules() {

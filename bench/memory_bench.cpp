@@ -22,6 +22,7 @@
 
 #include <httplib.h>
 
+#include "bench_folder.h"
 #include "demo_site/demo_site.h"
 #include "engine/directory.h"
 #include "storage/db_operations.h"
@@ -123,19 +124,8 @@ private:
     std::atomic<bool> m_stopping{false};
 };
 
-struct Folder {
-    fs::path dir;
-    ProgramFolder folder;
-    explicit Folder(const std::string& name) {
-        dir = fs::temp_directory_path() / ("tomewick-memory-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "download");
-        folder = programFolderAt(dir);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+struct Folder : bench::BenchFolder {
+    explicit Folder(const std::string& name) : BenchFolder("tomewick-memory-", name) {}
 };
 
 RuleSet chapterRules() {

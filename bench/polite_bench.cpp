@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_folder.h"
 #include "demo_site/demo_misbehaviour.h"
 #include "demo_site/demo_site.h"
 #include "engine/directory.h"
@@ -34,19 +35,8 @@ using namespace tomewick;
 
 namespace {
 
-struct Folder {
-    fs::path dir;
-    ProgramFolder folder;
-    explicit Folder(const std::string& name) {
-        dir = fs::temp_directory_path() / ("tomewick-bench-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "download");
-        folder = programFolderAt(dir);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+struct Folder : bench::BenchFolder {
+    explicit Folder(const std::string& name) : BenchFolder("tomewick-bench-", name) {}
 };
 
 // The big book's chapters at `base` ("http://127.0.0.1:port/"), stored without walking the contents.
