@@ -107,7 +107,7 @@ tsan)
         -DTOMEWICK_TSAN=ON -DTOMEWICK_WERROR=ON
     cmake --build build-tsan -j "$jobs" --target test_tasks
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -R '^CaptureRunner\.'
+        ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -R '^(CaptureRunner|PoliteCapture|PoliteDemo)\.'
     ;;
 tidy-changed)
     base=${2:-HEAD~1}

@@ -88,6 +88,8 @@ public:
                 res.set_redirect(m_deadUrl);
             } else if (page->second.first.starts_with("status ")) {
                 res.status = std::stoi(page->second.first.substr(7));
+                if (res.status == 429)
+                    res.set_header("Retry-After", "7");
                 res.set_content("<html><body><div id=\"content\">请稍后再试，谢谢合作</div></body></html>",
                                 "text/html; charset=utf-8");
             } else if (page->second.first == "error") {
@@ -200,6 +202,43 @@ TEST(CaptureChapter, ALaterPageTheServerAsksToFetchAgainLaterFailsTheChapter) {
         Status result = captureChapter(site.url("1"), request(dir, "2"), 5, 0);
         EXPECT_EQ(result.ok(), saved) << result.error();
         EXPECT_EQ(std::filesystem::is_empty(dir.path()), !saved);
+    }
+}
+
+// The site's answer for the caller's pace: a 429 on a later page stops the chapter's other pages,
+// and its Retry-After comes back; the gate sees the whole text and a refusal writes nothing.
+TEST(CaptureChapter, TellsTheSitesAnswerAndPassesTheTextThroughTheGate) {
+    ChapterSite site;
+    site.page("1", "<div id=\"content\">第一页正文内容</div>");
+    site.page("1_2", "status 429");
+    site.page("1_3", "<div id=\"content\">第三页正文内容</div>");
+    site.page("2", "<div id=\"content\">第一页正文内容</div>");
+    site.page("2_2", "<div id=\"content\">第二页正文内容</div>");
+    {
+        test::TempDir dir;
+        CaptureAnswer answer;
+        const int before = site.requests();
+        EXPECT_FALSE(captureCheckedChapter(site.url("1"), request(dir, "3"), 5, 0, {}, answer).ok());
+        EXPECT_EQ(answer.status, 429);
+        EXPECT_EQ(answer.retryAfter, "7");
+        EXPECT_EQ(site.requests() - before, 2);  // the third page was not asked for
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse);
+        test::TempDir dir;
+        CaptureAnswer answer;
+        std::string seen;
+        const ChapterGate gate = [&](std::string_view text) {
+            seen = text;
+            return refuse ? std::string("疑似封锁页面") : std::string();
+        };
+        const Status status = captureCheckedChapter(site.url("2"), request(dir, "2"), 5, 0, gate, answer);
+        EXPECT_EQ(status.ok(), !refuse);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(seen, "\n第一页正文内容\n\n第二页正文内容");
+        EXPECT_EQ(answer.rejection, refuse ? "疑似封锁页面" : "");
+        EXPECT_EQ(std::filesystem::is_empty(dir.path()), refuse);
     }
 }
 
