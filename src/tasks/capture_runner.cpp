@@ -186,6 +186,23 @@ void CaptureRunner::setUpPolite() {
         signatures.insert(signatures.end(), r.signatures.begin(), r.signatures.end());
     }
     m_checks = std::make_unique<ChapterChecks>(std::move(signatures));
+    seedChecksFromBook();
+}
+
+void CaptureRunner::seedChecksFromBook() {
+    // A resumed or updated book: its latest complete chapters give the median at once and are what a
+    // new chapter must not copy. Only the latest few, so opening a long book stays quick.
+    constexpr std::size_t kSeedChapters = 200;
+    std::size_t seeded = 0;
+    for (std::size_t i = m_rows.size(); i-- > 0 && seeded < kSeedChapters;) {
+        if (!m_rows[i].complete)
+            continue;
+        auto text = getTextfileContent(fs::path(m_tailSave) / m_rows[i].filename, m_tailCode);
+        if (!text)
+            continue;
+        m_checks->keep(static_cast<std::int64_t>(i), *text);
+        ++seeded;
+    }
 }
 
 void CaptureRunner::saveLearnedPace() {

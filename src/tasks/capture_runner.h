@@ -218,6 +218,7 @@ private:
     void ensureWorkers();
     void workerLoop();
     void setUpPolite();
+    void seedChecksFromBook();
     void saveLearnedPace();
     PaceTime paceNow() const;
     // Waits on the clock, keeping reports drained and the pump going; stops early when paused.

@@ -290,5 +290,32 @@ TEST(PoliteCapture, OnlyARefusalOfTheSameKindKeepsASuspect) {
     EXPECT_EQ(report.retried[0].reasons.size(), 2u);
 }
 
+// A resumed book: its complete chapters give the median and the texts a new one must not copy.
+TEST(PoliteCapture, ChaptersAlreadyInTheBookSetTheMedianAndTheCopies) {
+    Polite p(12);
+    p.fake->textOf = [](const std::string& url) { return realText(chapterOf(url)); };
+    auto& first = p.make();
+    first.onCaptureSelectionChapters({0, 1, 2, 3, 4, 5, 6, 7, 8}, 0, false);
+    ASSERT_EQ(std::count_if(first.rows().begin(), first.rows().end(),
+                            [](const RunnerRow& r) { return r.complete; }),
+              9);
+    // The rest: chapter 10 a short ad, chapter 11 a copy of chapter 2; both are refused at once.
+    std::atomic<int> visits10{0}, visits11{0};
+    p.fake->textOf = [&](const std::string& url) {
+        const int i = chapterOf(url);
+        if (i == 10 && visits10++ == 0)
+            return std::string("\n本章正在手打中，请稍后刷新。");
+        if (i == 11 && visits11++ == 0)
+            return realText(2);
+        return realText(i);
+    };
+    auto& r = p.make();
+    r.autoCaptureAction();
+    EXPECT_TRUE(r.finished()) << r.lastOutputError();
+    EXPECT_EQ(r.rejectedCount(ChapterRejection::TooShort), 1);
+    EXPECT_EQ(r.rejectedCount(ChapterRejection::SameAsAnother), 1);
+    EXPECT_NE(p.fileOf(10).find("这是第11章的正文第0句。"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tomewick::test
