@@ -102,12 +102,13 @@ tidy)
     ;;
 tsan)
     install_missing "${packages[@]}"
-    # Only what the runner's tests need: the core, the demo site and tests/tasks, without Qt.
+    # Only what the runner's tests need: the core, the demo site and tests/tasks, without Qt. Tests with
+    # the demo site in the process (PoliteDemo) stay out: the system's httplib is not instrumented.
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_WITH_GUI=OFF \
         -DTOMEWICK_TSAN=ON -DTOMEWICK_WERROR=ON
     cmake --build build-tsan -j "$jobs" --target test_tasks
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -R '^(CaptureRunner|PoliteCapture|PoliteDemo)\.'
+        ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -R '^(CaptureRunner|PoliteCapture)\.'
     ;;
 tidy-changed)
     base=${2:-HEAD~1}
