@@ -20,12 +20,12 @@
 #include "bench_folder.h"
 #include "demo_site/demo_misbehaviour.h"
 #include "demo_site/demo_site.h"
-#include "engine/directory.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
 #include "storage/site_pace_store.h"
 #include "storage/task_store.h"
 #include "support/demo_rules.h"
+#include "support/paced_capture.h"
 #include "support/virtual_clock.h"
 #include "tasks/capture_runner.h"
 #include "tasks/zip_writer.h"
@@ -38,72 +38,6 @@ namespace {
 struct Folder : bench::BenchFolder {
     explicit Folder(const std::string& name) : BenchFolder("tomewick-bench-", name) {}
 };
-
-// The big book's chapters at `base` ("http://127.0.0.1:port/"), stored without walking the contents.
-std::int64_t storeBigBook(const ProgramFolder& folder, const std::string& base, int chapters,
-                          const std::string& name, int saveModel = 0) {
-    NewTask t;
-    t.name = name;
-    t.url = base + "big/index.html";
-    t.code = "UTF-8";
-    t.save = (folder.downloadDir() / name).string();
-    t.saveModel = saveModel;
-    t.rules = makeRuleList(test::demoRuleSet(test::demoBook("big")), "UTF-8", "UTF-8");
-    for (int i = 1; i <= chapters; ++i)
-        t.chapters.push_back({"第" + std::to_string(i) + "章", base + "big/" + std::to_string(i) + ".html"});
-    return storeTask(folder, t).valueOr(0);
-}
-
-struct RunFigures {
-    int requests = 0, limited = 0, requestsAfter100 = 0, limitedAfter100 = 0;
-    double virtualSeconds = 0, realSeconds = 0;
-    bool finished = false;
-};
-
-RunFigures runTask(const ProgramFolder& folder, std::int64_t id, demo::DemoSite& site,
-                   test::VirtualClock& clock, int threads, RunnerHooks hooks = {},
-                   CaptureRunner** out = nullptr) {
-    RunFigures f;
-    const int requests0 = site.requestCount(), limited0 = site.limitedCount();
-    int requests100 = -1, limited100 = 0;
-    auto rowChanged = hooks.rowChanged;
-    hooks.rowChanged = [&](std::size_t row, bool scroll) {
-        if (requests100 < 0 && site.requestCount() - requests0 >= 100) {
-            requests100 = site.requestCount();
-            limited100 = site.limitedCount();
-        }
-        if (rowChanged)
-            rowChanged(row, scroll);
-    };
-    RunnerConfig config;
-    config.folder = folder;
-    config.taskId = id;
-    config.mode = CAPTURE_MULTI;
-    config.threads = threads;
-    config.autoTry = 10;
-    clock.drive(config, site);
-    auto runner = std::make_unique<CaptureRunner>(config, hooks);
-    if (Status loaded = runner->load(); !loaded.ok()) {
-        std::fprintf(stderr, "task not loaded: %s\n", loaded.error().c_str());
-        return f;
-    }
-    const auto startVirtual = clock.now();
-    const auto startReal = std::chrono::steady_clock::now();
-    runner->autoCaptureAction();
-    f.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startReal).count();
-    f.virtualSeconds = std::chrono::duration<double>(clock.now() - startVirtual).count();
-    f.finished = runner->finished();
-    f.requests = site.requestCount() - requests0;
-    f.limited = site.limitedCount() - limited0;
-    if (requests100 >= 0) {
-        f.requestsAfter100 = site.requestCount() - requests100;
-        f.limitedAfter100 = site.limitedCount() - limited100;
-    }
-    if (out) {
-        *out = runner.release();
-    }
-    return f;
-}
 
 double share(int part, int whole) {
     return whole > 0 ? 100.0 * part / whole : 0.0;
@@ -119,26 +53,26 @@ void rateLimit(int chapters, int threads) {
     demo::DemoSite site(options);
     site.start();
     Folder f("polite-rate");
-    const std::int64_t first = storeBigBook(f.folder, site.url("/"), chapters, "第一本");
-    const RunFigures a = runTask(f.folder, first, site, clock, threads);
+    const std::int64_t first = test::storeBigBook(f.folder, site.url("/"), chapters, "第一本");
+    const test::PacedRun a = test::capturePaced(f.folder, first, site, clock, threads);
     std::printf(
         "rate 20/s, Retry-After 1, %d chapters, Thread %d: finished %s, %d requests, %d answered 429 "
         "(%.2f %%); after the first 100: %d of %d (%.2f %%); %.1f s virtual, %.2f s real\n",
-        chapters, threads, a.finished ? "yes" : "NO", a.requests, a.limited, share(a.limited, a.requests),
-        a.limitedAfter100, a.requestsAfter100, share(a.limitedAfter100, a.requestsAfter100), a.virtualSeconds,
-        a.realSeconds);
+        chapters, threads, a.runner->finished() ? "yes" : "NO", a.requests, a.limited,
+        share(a.limited, a.requests), a.limitedAfter100, a.requestsAfter100,
+        share(a.limitedAfter100, a.requestsAfter100), a.virtualSeconds, a.realSeconds);
     if (auto learned = loadSitePace(f.folder, "127.0.0.1"); learned && *learned)
         std::printf("  learned: %d at once, %lld ms apart (%.1f a second)\n", (*learned)->threads,
                     static_cast<long long>((*learned)->delayMs),
                     (*learned)->delayMs > 0 ? 1000.0 / static_cast<double>((*learned)->delayMs) : 0.0);
-    const std::int64_t second = storeBigBook(f.folder, site.url("/"), chapters, "第二本");
-    const RunFigures b = runTask(f.folder, second, site, clock, threads);
+    const std::int64_t second = test::storeBigBook(f.folder, site.url("/"), chapters, "第二本");
+    const test::PacedRun b = test::capturePaced(f.folder, second, site, clock, threads);
     std::printf(
         "  next task at the learned pace: finished %s, %d requests, %d answered 429 (%.2f %%); %.1f s "
         "virtual "
         "(%.1f a second)\n",
-        b.finished ? "yes" : "NO", b.requests, b.limited, share(b.limited, b.requests), b.virtualSeconds,
-        b.virtualSeconds > 0 ? chapters / b.virtualSeconds : 0.0);
+        b.runner->finished() ? "yes" : "NO", b.requests, b.limited, share(b.limited, b.requests),
+        b.virtualSeconds, b.virtualSeconds > 0 ? chapters / b.virtualSeconds : 0.0);
 }
 
 void softBan(int chapters, int threads) {
@@ -151,10 +85,9 @@ void softBan(int chapters, int threads) {
     demo::DemoSite site(options);
     site.start();
     Folder f("polite-ban");
-    const std::int64_t id = storeBigBook(f.folder, site.url("/"), chapters, "封禁测试", 6);
-    CaptureRunner* runner = nullptr;
-    const RunFigures r = runTask(f.folder, id, site, clock, threads, {}, &runner);
-    std::unique_ptr<CaptureRunner> owned(runner);
+    const std::int64_t id = test::storeBigBook(f.folder, site.url("/"), chapters, "封禁测试", 6);
+    const test::PacedRun r = test::capturePaced(f.folder, id, site, clock, threads);
+    const CaptureRunner* owned = r.runner.get();
     const IntegrityReport report = owned->integrityReport();
     int banned = 0, ads = 0;
     auto task = loadTask(f.folder, id);
@@ -174,7 +107,7 @@ void softBan(int chapters, int threads) {
         "refused %d block pages and %d short texts, report: %zu retried, clean %s; EPUB entries with ban "
         "text "
         "%d, with ad text %d; %s; %.1f s virtual, %.2f s real\n",
-        chapters, threads, r.finished ? "yes" : "NO", r.requests,
+        chapters, threads, owned->finished() ? "yes" : "NO", r.requests,
         owned->rejectedCount(ChapterRejection::BlockPage), owned->rejectedCount(ChapterRejection::TooShort),
         report.retried.size(), report.clean() ? "yes" : "no", banned, ads, check.c_str(), r.virtualSeconds,
         r.realSeconds);
@@ -182,7 +115,7 @@ void softBan(int chapters, int threads) {
 
 int cpuRun(bool on, const std::string& base) {
     Folder f(on ? "polite-cpu-on" : "polite-cpu-off");
-    const std::int64_t id = storeBigBook(f.folder, base, 200, "二百章");
+    const std::int64_t id = test::storeBigBook(f.folder, base, 200, "二百章");
     RunnerConfig config;
     config.folder = f.folder;
     config.taskId = id;

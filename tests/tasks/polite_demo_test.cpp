@@ -10,6 +10,7 @@
 #include "storage/program_folder.h"
 #include "storage/task_store.h"
 #include "support/demo_rules.h"
+#include "support/paced_capture.h"
 #include "support/temp_dir.h"
 #include "support/virtual_clock.h"
 #include "tasks/capture_runner.h"
@@ -19,56 +20,6 @@ namespace tomewick::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::int64_t storeBigBook(const ProgramFolder& folder, const demo::DemoSite& site, int chapters,
-                          const std::string& name, int saveModel) {
-    NewTask t;
-    t.name = name;
-    t.url = site.url("/big/index.html");
-    t.code = "UTF-8";
-    t.save = (folder.downloadDir() / name).string();
-    t.saveModel = saveModel;
-    t.rules = makeRuleList(demoRuleSet(demoBook("big")), "UTF-8", "UTF-8");
-    for (int i = 1; i <= chapters; ++i)
-        t.chapters.push_back(
-            {"第" + std::to_string(i) + "章 标题", site.url("/big/" + std::to_string(i) + ".html")});
-    fs::create_directories(folder.downloadDir());
-    return storeTask(folder, t).valueOr(0);
-}
-
-struct PacedRun {
-    int requests = 0, limited = 0, requestsAfter100 = 0, limitedAfter100 = 0;
-    std::unique_ptr<CaptureRunner> runner;
-};
-
-PacedRun capture(const ProgramFolder& folder, std::int64_t id, demo::DemoSite& site, VirtualClock& clock,
-                 int threads) {
-    PacedRun run;
-    const int requests0 = site.requestCount(), limited0 = site.limitedCount();
-    int requests100 = -1, limited100 = 0;
-    RunnerHooks hooks;
-    hooks.rowChanged = [&](std::size_t, bool) {
-        if (requests100 < 0 && site.requestCount() - requests0 >= 100) {
-            requests100 = site.requestCount();
-            limited100 = site.limitedCount();
-        }
-    };
-    RunnerConfig config;
-    config.folder = folder;
-    config.taskId = id;
-    config.mode = CAPTURE_MULTI;
-    config.threads = threads;
-    config.autoTry = 10;
-    clock.drive(config, site);
-    run.runner = std::make_unique<CaptureRunner>(config, hooks);
-    EXPECT_TRUE(run.runner->load().ok());
-    run.runner->autoCaptureAction();
-    run.requests = site.requestCount() - requests0;
-    run.limited = site.limitedCount() - limited0;
-    run.requestsAfter100 = site.requestCount() - requests100;
-    run.limitedAfter100 = site.limitedCount() - limited100;
-    return run;
-}
 
 TEST(PoliteDemo, RateLimitedSiteIsLearnedAndTheNextTaskKeepsItsPace) {
     VirtualClock clock;
@@ -81,11 +32,13 @@ TEST(PoliteDemo, RateLimitedSiteIsLearnedAndTheNextTaskKeepsItsPace) {
     ASSERT_GT(site.start(), 0);
     TempDir dir;
     const ProgramFolder folder = programFolderAt(dir.path());
-    const PacedRun first = capture(folder, storeBigBook(folder, site, 300, "第一本", 0), site, clock, 64);
+    const PacedRun first =
+        capturePaced(folder, storeBigBook(folder, site.url("/"), 300, "第一本", 0), site, clock, 64);
     EXPECT_TRUE(first.runner->finished());
     EXPECT_GT(first.limited, 0);  // the first burst went over the limit
     EXPECT_LT(first.limitedAfter100 * 20, first.requestsAfter100) << first.limitedAfter100;  // < 5 %
-    const PacedRun next = capture(folder, storeBigBook(folder, site, 300, "第二本", 0), site, clock, 64);
+    const PacedRun next =
+        capturePaced(folder, storeBigBook(folder, site.url("/"), 300, "第二本", 0), site, clock, 64);
     EXPECT_TRUE(next.runner->finished());
     EXPECT_LT(next.limited * 100, next.requests) << next.limited;  // < 1 %
 }
@@ -101,8 +54,8 @@ TEST(PoliteDemo, SoftBansAndAdsStayOutOfTheEpub) {
     ASSERT_GT(site.start(), 0);
     TempDir dir;
     const ProgramFolder folder = programFolderAt(dir.path());
-    const std::int64_t id = storeBigBook(folder, site, 60, "封禁测试", 6);
-    const PacedRun run = capture(folder, id, site, clock, 8);
+    const std::int64_t id = storeBigBook(folder, site.url("/"), 60, "封禁测试", 6);
+    const PacedRun run = capturePaced(folder, id, site, clock, 8);
     ASSERT_TRUE(run.runner->finished())
         << run.runner->lastOutputError() << " pending " << run.runner->pendingIds().size() << " passes "
         << run.runner->passesRun() << " failures " << run.runner->failureCount();
