@@ -363,16 +363,7 @@ void createTask::onResreshTask() {
     if (pageCount != 1) {
         progress = std::make_unique<progressWindow>(m_ctx.prompter, QString(), 0, this);
     }
-    if (pageCount == 0) {
-        setStatus(
-            QStringLiteral("当前目录分页为自动分析页数，但不少网站在超过总页数仍会有误判情况，"
-                           "如分析页数过多时请暂停捕获改@2手动设定@2@1总页数@1（在目录页面中查看）。"));
-    } else if (pageCount != 1) {
-        setStatus(QStringLiteral("分页目录可能存在@1重复章节@1，加载完后可用 "),
-                  image(QStringLiteral("del_rep2.png")), QStringLiteral(" 或"));
-        setStatus(QStringLiteral(" "), image(QStringLiteral("del_rep1.png")),
-                  QStringLiteral(" 清除重复章节！"), false);
-    }
+    showPagingNote(pageCount, QString(), true);
     const std::string bookTag = firstFill ? ruleText(m_rules[5]) : std::string();
     const std::string bookAttr = firstFill ? ruleText(m_rules[6]) : std::string();
     const std::string bookValue = firstFill ? ruleText(m_rules[7]) : std::string();
@@ -413,12 +404,28 @@ void createTask::onResreshTask() {
         setStatus(QStringLiteral("已捕获到@1%1@1章节链接信息，请将多余、重复的章节删除后生成任务！")
                       .arg(count(rows)));
     }
+    // The paging note said before the load would be lost under the count; it stays below it.
+    showPagingNote(pageCount, QStringLiteral("\n"), false);
     if (unreachable > 0) {
         setStatus(QStringLiteral("\n其中有@1%1@1个无法访问的链接（红色显示），可用 ").arg(count(unreachable)),
                   image(QStringLiteral("clean.png")), QStringLiteral(" 一次删除！"), false);
     }
     if (!result.warning.empty()) {
         setStatus(QStringLiteral("\n@1%1@1").arg(q(result.warning)), QPixmap(), QString(), false);
+    }
+}
+
+void createTask::showPagingNote(int pageCount, const QString& lead, bool cleare) {
+    if (pageCount == 0) {
+        setStatus(
+            lead + QStringLiteral("当前目录分页为自动分析页数，但不少网站在超过总页数仍会有误判情况，"
+                                  "如分析页数过多时请暂停捕获改@2手动设定@2@1总页数@1（在目录页面中查看）。"),
+            QPixmap(), QString(), cleare);
+    } else if (pageCount != 1) {
+        setStatus(lead + QStringLiteral("分页目录可能存在@1重复章节@1，加载完后可用 "),
+                  image(QStringLiteral("del_rep2.png")), QStringLiteral(" 或"), cleare);
+        setStatus(QStringLiteral(" "), image(QStringLiteral("del_rep1.png")),
+                  QStringLiteral(" 清除重复章节！"), false);
     }
 }
 

@@ -103,6 +103,8 @@ private:
     // Shows the list's selection in the view, keeping the scroll position.
     void pushSelection();
     void fitSerialColumn();
+    // The note on paged contents; `lead` goes before it when it follows another message.
+    void showPagingNote(int pageCount, const QString& lead, bool cleare);
     void setStatus(const QString& text);
     void setStatus(const QString& text, const QPixmap& image, const QString& text2, bool cleare = true);
     QPixmap image(const QString& name) const;

@@ -411,6 +411,10 @@ void captureTask::onPrevious() {
 void captureTask::onTabChanged(int index) {
     m_intTaskTabIndex = index;
     setNavigationButtonState();
+    // The last page's message would otherwise be read as if it were about this one.
+    if (index == 5) {
+        setStatus(savePageStatus());
+    }
 }
 
 void captureTask::setNavigationButtonState() {

@@ -101,6 +101,8 @@ public:
     void insertText2Test(const QString& text, const QString& tag = {}, bool clean = false);
     // Page 5: saving and hand-off
     void writeAllRuleInfos();
+    // What the save page tells the user it is for, by mode.
+    QString savePageStatus() const;
     bool onSaveRule();
     void onCreateTask();
     void setWebsiteBaseValue(std::int64_t site_id);

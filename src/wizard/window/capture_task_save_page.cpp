@@ -243,6 +243,24 @@ void captureTask::makeNameSuggestions() {
     ctrl_cbbSiteName->setCurrentText(typed);
 }
 
+QString captureTask::savePageStatus() const {
+    if (m_intTaskId != 0) {
+        return QStringLiteral(
+            "修改@2名称@2或@2备注信息@2后用【@2保存规则@2】按键保存对预设网站的修改，"
+            "右侧为当前规则汇总。");
+    }
+    if (m_isDirectCreateTask) {
+        return QStringLiteral(
+            "当前使用的是@2预设网站@2的规则，右侧为规则汇总，可用【@2生成任务@2】按键创建任务！");
+    }
+    if (m_isSavedRule) {
+        return QStringLiteral("规则已保存为预设网站，可用【@2生成任务@2】按键创建任务！");
+    }
+    return QStringLiteral(
+        "填写@1预设网站@1的@2名称@2和@2备注信息@2后用【@2保存规则@2】按键保存，"
+        "也可用【@2生成任务@2】按键不保存直接创建任务。");
+}
+
 bool captureTask::onSaveRule() {
     if (m_busy) {
         return false;

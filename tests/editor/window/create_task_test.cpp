@@ -172,8 +172,10 @@ private slots:
         // The serial is shown whole beside its image, not elided.
         QVERIFY(tree()->columnWidth(0) >= 16 + tree()->fontMetrics().horizontalAdvance(QStringLiteral("13")));
         QCOMPARE(cell(0, 1), QString::fromStdString(titles[0]));
+        // The duplicate hint given before the load stays under the count.
         QCOMPARE(plain(status()),
-                 QStringLiteral("已捕获到3页目录中共13个章节链接信息，请将多余、重复的章节删除后生成任务！"));
+                 QStringLiteral("已捕获到3页目录中共13个章节链接信息，请将多余、重复的章节删除后生成任务！\n"
+                                "分页目录可能存在重复章节，加载完后可用 \uFFFC 或 \uFFFC 清除重复章节！"));
         QCOMPARE(bookName()->text(), QStringLiteral("剑影江湖"));
         QCOMPARE(savePath()->text(),
                  QString::fromStdString((f->ctx.folder.downloadDir() / "剑影江湖").string()));
@@ -370,6 +372,9 @@ private slots:
         open(awkwardUrl(), ddRules());
         QCOMPARE(tree()->model()->rowCount(), 8);
         QVERIFY(plain(status()).contains(QStringLiteral("其中有4个无法访问的链接")));
+        // One contents page: no paging note.
+        QVERIFY(plain(status()).startsWith(QStringLiteral("已捕获到8章节链接信息")));
+        QVERIFY(!plain(status()).contains(QStringLiteral("分页")));
         for (int row : {1, 3, 5, 6}) {
             QCOMPARE(tree()->model()->index(row, 1).data(Qt::ForegroundRole).value<QBrush>().color(),
                      COLOR_EMPHA1);
@@ -551,8 +556,11 @@ private slots:
         QVERIFY(progressShown);
         QVERIFY(stayedOpen);
         QVERIFY(w->isVisible());
+        // The warning on found page counts is still there once the count is in.
         QCOMPARE(plain(status()),
-                 QStringLiteral("已捕获到3页目录中共13个章节链接信息，请将多余、重复的章节删除后生成任务！"));
+                 QStringLiteral("已捕获到3页目录中共13个章节链接信息，请将多余、重复的章节删除后生成任务！\n"
+                                "当前目录分页为自动分析页数，但不少网站在超过总页数仍会有误判情况，"
+                                "如分析页数过多时请暂停捕获改手动设定总页数（在目录页面中查看）。"));
         QVERIFY(!w->findChild<QDialog*>() || !w->findChild<QDialog*>()->isVisible());
     }
 

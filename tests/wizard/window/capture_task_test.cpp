@@ -153,6 +153,9 @@ private slots:
         // First press opens the save page with name suggestions, the second stores the preset.
         QVERIFY(w.onSaveRule());
         QCOMPARE(w.currentPage(), 5);
+        // The save page says what it is for instead of keeping the chapter test's result.
+        QVERIFY2(!status(w).contains(QStringLiteral("章节正文信息")), qPrintable(status(w)));
+        QVERIFY(status(w).startsWith(QStringLiteral("填写预设网站的名称和备注信息后用【保存规则】按键保存")));
         QVERIFY(child<QTextEdit>(w, "ctrl_textSummary")
                     ->toPlainText()
                     .contains(QStringLiteral("章节分页： 页数：3")));
@@ -164,6 +167,9 @@ private slots:
         child<QTextEdit>(w, "ctrl_textSiteNote")->setPlainText(QStringLiteral("第一行\n第二行"));
         QVERIFY(w.onSaveRule());
         QVERIFY(status(w).contains(QStringLiteral("预设网站“星河”已保存成功！")));
+        notebook->setCurrentIndex(4);
+        notebook->setCurrentIndex(5);
+        QCOMPARE(status(w), QStringLiteral("规则已保存为预设网站，可用【生成任务】按键创建任务！"));
         auto sites = loadSites(f.ctx.folder);
         QCOMPARE(sites->size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(sites->front().note), QStringLiteral("第一行\n第二行"));
@@ -293,6 +299,7 @@ private slots:
         QVERIFY(!child<QPushButton>(w, "ctrl_btnNext")->isEnabled());
         notebook->setCurrentIndex(5);
         QVERIFY(!child<QPushButton>(w, "ctrl_btnNext")->isEnabled());
+        QVERIFY(status(w).contains(QStringLiteral("保存对预设网站的修改")));
         QVERIFY(child<QTextEdit>(w, "ctrl_textSummary")
                     ->toPlainText()
                     .contains(QStringLiteral("目录分页： 页数：自动")));
