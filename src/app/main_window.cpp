@@ -15,7 +15,10 @@
 #include "sites/window/web_site_manager.h"
 #include "storage/db_operations.h"
 #include "storage/task_store.h"
+#include "tasks/book_update.h"
+#include "tasks/capture_runner.h"
 #include "tasks/final_output.h"
+#include "wizard/window/background_job.h"
 #include "wizard/window/capture_task.h"
 
 #include <QApplication>
@@ -200,6 +203,8 @@ void main::initMenu() {
     m_menuActions << add(ctrl_menu, " 重新下载", "redown.png", [this] { onRestartTasks(); });
     m_menuActions << add(ctrl_menu, " 删除任务", "delete.png", [this] { onDeleteTask(); });
     m_menuActions << add(ctrl_menu, " 刷新任务", "refresh.png", [this] { onRefreshSelected(); });
+    m_menuActions << add(ctrl_menu, " 更新章节", "book.png", [this] { onUpdateTask(); });
+    m_menuActions.last()->setObjectName(QStringLiteral("ctrl_actUpdate"));
     m_menuActions << add(ctrl_menu, " 打开目录", "path.png", [this] { onOpenFolder(); });
     ctrl_menu->addSeparator();
     auto* start = new QMenu(QStringLiteral(" 开始任务"), ctrl_menu);
@@ -218,10 +223,11 @@ void main::initMenu() {
 
 QMenu* main::preparedPopupMenu() {
     const bool selected = !selectedRows(ctrl_treeTasks).isEmpty();
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= 7; ++i) {
         m_menuActions[i]->setEnabled(selected);
     }
-    m_menuActions[7]->setEnabled(ctrl_treeTasks->topLevelItemCount() > 0);
+    m_menuActions[6]->setEnabled(selected && !m_updating);
+    m_menuActions[8]->setEnabled(ctrl_treeTasks->topLevelItemCount() > 0);
     return ctrl_menu;
 }
 
@@ -532,6 +538,73 @@ void main::onRefreshSelected() {
     const auto rows = selectedRows(ctrl_treeTasks);
     if (!rows.isEmpty()) {
         refreshTasks({taskIdOf(rows.first())});
+    }
+}
+
+void main::onUpdateTask() {
+    QTreeWidgetItem* item = ctrl_treeTasks->currentItem();
+    if (!item) {
+        setStatus(QStringLiteral("请@2选择@2要更新章节的任务后再使用此命令"));
+        return;
+    }
+    if (m_updating) {
+        return;
+    }
+    const std::int64_t id = taskIdOf(item);
+    const QString title = QStringLiteral("更新章节");
+    auto walk = readContentsWalk(m_ctx.folder, id);
+    if (!walk) {
+        m_ctx.prompter->warning(this, title, QStringLiteral("无法读取任务：%1").arg(q(walk.error())));
+        return;
+    }
+    // The walk runs off the GUI thread (the window keeps answering); the database is written here.
+    auto contents = std::make_shared<Result<std::vector<ContentsEntry>>>(
+        Result<std::vector<ContentsEntry>>::failure("已取消读取目录"));
+    const int timeout = m_ctx.settings.Timeout, tries = m_ctx.settings.TryTime;
+    m_updating = true;
+    setStatus(QStringLiteral("正在读取“@1%1@1”的目录……").arg(item->text(1)));
+    runBackgroundJob(
+        this, m_ctx.prompter, title, true,
+        [walk = *walk, contents, timeout, tries](ProgressReporter& progress) {
+            *contents = walkContents(walk, &progress, timeout, tries);
+        },
+        [] { return false; });
+    m_updating = false;
+    item = findRow(ctrl_treeTasks, QString::number(id));
+    if (!item) {
+        return;  // the task left the list meanwhile
+    }
+    const QString name = item->text(1);
+    if (!*contents) {
+        setStatus(QStringLiteral("“@1%1@1”的目录读取失败，任务未改动。").arg(name));
+        m_ctx.prompter->warning(this, title,
+                                QStringLiteral("目录读取失败，任务未改动：\n%1").arg(q(contents->error())));
+        return;
+    }
+    auto update = updateTaskChapters(m_ctx.folder, id, **contents);
+    if (!update) {
+        setStatus(QStringLiteral("“@1%1@1”更新失败，任务未改动。").arg(name));
+        m_ctx.prompter->warning(this, title,
+                                QStringLiteral("任务更新失败，任务未改动：\n%1").arg(q(update.error())));
+        return;
+    }
+    refreshTasks({id});
+    QStringList lines;
+    for (const std::string& line : bookUpdateLines(*update)) {
+        lines << q(line);
+    }
+    auto counts = loadTaskCount(m_ctx.folder, id);
+    const bool capture = counts && counts->complete < counts->total;
+    if (capture) {
+        lines << QString() << QStringLiteral("点击【确定】后开始下载，完成后重新生成输出文件。");
+    }
+    m_ctx.prompter->information(this, title, lines.join(QLatin1Char('\n')));
+    setStatus(update->added.empty()
+                  ? QStringLiteral("“@1%1@1”没有新章节。").arg(name)
+                  : QStringLiteral("“@1%1@1”新增@2%2@2章。").arg(name).arg(update->added.size()));
+    if (capture) {
+        m_openTask(id, false, CAPTURE_SMART);
+        refreshTasks({id});
     }
 }
 

@@ -59,6 +59,8 @@ public:
     void onRefresh() { refreshTasks(); }
     void onRefreshSelected();
     void onOpenFolder();
+    // Reads the focused task's contents again, adds the new chapters, says what changed and captures them.
+    void onUpdateTask();
     void onWebSites();
     void onCaptureLog();
     void onSetup();
@@ -94,6 +96,7 @@ private:
     QMenu* ctrl_menu = nullptr;
     QList<QToolButton*> ctrl_buttons;  // each named by its tool: "新建", "开始1", …
     QList<QAction*> m_menuActions;
+    bool m_updating = false;  // a contents walk of onUpdateTask is under way
 };
 
 }  // namespace tomewick

@@ -329,6 +329,44 @@ Result<std::array<std::string, 14>> readCaptureRules(const ProgramFolder& folder
                                        col(4, 3), col(4, 4), col(4, 5), col(4, 6)};
 }
 
+Result<RuleList> readTaskRules(const ProgramFolder& folder, std::int64_t task_id) {
+    using R = Result<RuleList>;
+    auto rows = getDatabFromSQL(folder,
+                                "SELECT type, model, name, arrt, code, value, regular FROM CaptureSetup "
+                                "WHERE task_id = ? ORDER BY id",
+                                {task_id}, TASK_DB);
+    if (!rows) {
+        return R::failure(rows.error());
+    }
+    std::array<const SqlRow*, 6> byType{};
+    for (const SqlRow& row : *rows) {
+        const std::int64_t type = sqlInt(row[0], -1);
+        if (type >= 0 && type < 6 && byType[type] == nullptr) {
+            byType[type] = &row;
+        }
+    }
+    for (int type = 0; type < 6; ++type) {
+        if (byType[type] == nullptr) {
+            return R::failure("task " + std::to_string(task_id) + " has no rule row of type " +
+                              std::to_string(type));
+        }
+    }
+    // Columns of a row: 1 model, 2 name, 3 arrt, 4 code, 5 value, 6 regular; where each entry goes is
+    // writeTaskRules' table read backwards.
+    auto text = [&](int type, int column) -> RuleValue { return sqlText((*byType[type])[column]); };
+    auto number = [&](int type, int column) -> RuleValue { return sqlInt((*byType[type])[column]); };
+    RuleList r;
+    r[0] = number(0, 1), r[1] = text(0, 2), r[2] = text(0, 3), r[21] = text(0, 4), r[3] = text(0, 5);
+    r[4] = number(0, 6);
+    r[8] = number(1, 1), r[9] = text(1, 2), r[10] = text(1, 3), r[22] = text(1, 4), r[11] = text(1, 5);
+    r[5] = text(2, 2), r[6] = text(2, 3), r[7] = text(2, 5);
+    r[12] = number(3, 1), r[13] = text(3, 2), r[14] = text(3, 3);
+    r[15] = number(4, 1), r[16] = text(4, 2), r[17] = text(4, 3), r[18] = text(4, 4), r[19] = text(4, 5);
+    r[20] = number(4, 6);
+    r[23] = number(5, 1), r[24] = text(5, 2), r[25] = text(5, 3);
+    return r;
+}
+
 Result<std::string> readTocCode(const ProgramFolder& folder, std::int64_t task_id) {
     auto rows =
         getDatabFromSQL(folder, "SELECT code FROM CaptureSetup WHERE task_id = ? AND type = 0 ORDER BY id",

@@ -97,6 +97,9 @@ Status writeTaskRules(Connection& connection, std::int64_t task_id, const RuleLi
 // The 14 chapter-rule values of a capture request, as text: row 1 model, name, arrt, value, code;
 // row 3 model, name, arrt; row 4 model, name, arrt, code, value, regular. Fails when a row is missing.
 Result<std::array<std::string, 14>> readCaptureRules(const ProgramFolder& folder, std::int64_t task_id);
+// The task's whole RuleList read back from its six rows (the inverse of writeTaskRules); fails when a
+// row is missing.
+Result<RuleList> readTaskRules(const ProgramFolder& folder, std::int64_t task_id);
 // The encoding stored with the task's contents rule (its type-0 row); empty when there is none.
 Result<std::string> readTocCode(const ProgramFolder& folder, std::int64_t task_id);
 

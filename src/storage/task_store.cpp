@@ -163,7 +163,7 @@ Result<std::vector<ChapterRow>> loadChapters(const ProgramFolder& folder, std::i
     using R = Result<std::vector<ChapterRow>>;
     auto rows = getDatabFromSQL(folder,
                                 "SELECT id, task_id, serial, name, url, complete, filename FROM ChaptersList "
-                                "WHERE task_id = ? ORDER BY id",
+                                "WHERE task_id = ? ORDER BY serial, id",
                                 {task_id}, TASK_DB);
     if (!rows) {
         return R::failure(rows.error());
@@ -216,6 +216,46 @@ Status markChaptersComplete(const ProgramFolder& folder, const std::vector<std::
         }
         return success();
     });
+}
+
+Status rewriteTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
+                           const std::vector<ChapterRow>& chapters) {
+    Status written = inTransaction(folder.database(TASK_DB), [&](Connection& connection) {
+        auto insert = connection.prepare(
+            "INSERT INTO ChaptersList (task_id, serial, name, url, complete, filename) VALUES (?, ?, ?, ?, "
+            "?, ?)");
+        auto update = connection.prepare(
+            "UPDATE ChaptersList SET serial = ?, name = ?, url = ?, complete = ?, filename = ? "
+            "WHERE id = ? AND task_id = ?");
+        if (!insert || !update) {
+            return Status::failure(!insert ? insert.error() : update.error());
+        }
+        for (const ChapterRow& c : chapters) {
+            const std::int64_t complete = c.complete;
+            Status s = c.id == 0
+                           ? insert->execute({task_id, c.serial, c.name, c.url, complete, c.filename})
+                           : update->execute({c.serial, c.name, c.url, complete, c.filename, c.id, task_id});
+            if (!s) {
+                return s;
+            }
+            if (c.id != 0 && connection.changes() != 1) {
+                return Status::failure("ChaptersList: no chapter " + std::to_string(c.id) + " in task " +
+                                       std::to_string(task_id));
+            }
+        }
+        return connection.exec("UPDATE CaptureTask SET chapter = ? WHERE id = ?",
+                               {static_cast<std::int64_t>(chapters.size()), task_id});
+    });
+    if (!written) {
+        return written;
+    }
+    // The history shows downloaded of chapters: it follows the grown book.
+    if (Status s = execOn(folder, SYSTEM_DB, "UPDATE log SET chapter = ? WHERE task_id = ?",
+                          {static_cast<std::int64_t>(chapters.size()), task_id});
+        !s) {
+        logLine("rewriteTaskChapters: " + s.error());
+    }
+    return success();
 }
 
 Status resetTaskChapters(const ProgramFolder& folder, std::int64_t task_id) {

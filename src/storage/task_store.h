@@ -57,8 +57,8 @@ struct ChapterRow {
 Result<std::vector<TaskRow>> loadTasks(const ProgramFolder& folder);  // ascending id
 // Fails when the task does not exist.
 Result<TaskRow> loadTask(const ProgramFolder& folder, std::int64_t task_id);
-Result<std::vector<ChapterRow>> loadChapters(const ProgramFolder& folder,
-                                             std::int64_t task_id);  // ascending id
+// In book order: ascending serial (ascending id for a task never updated, where the two agree).
+Result<std::vector<ChapterRow>> loadChapters(const ProgramFolder& folder, std::int64_t task_id);
 
 struct TaskCounts {
     std::int64_t total = 0, complete = 0;
@@ -71,6 +71,10 @@ Result<TaskCounts> loadTaskCount(const ProgramFolder& folder, std::int64_t task_
 // Sets complete of the chapters, one transaction.
 Status markChaptersComplete(const ProgramFolder& folder, const std::vector<std::int64_t>& chapterIds,
                             int complete = 1);
+// An updated chapter list, one transaction: rows with id 0 are inserted, the others get their serial,
+// name, url, complete and filename; the task's chapter count (and its history row's) follows.
+Status rewriteTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
+                           const std::vector<ChapterRow>& chapters);
 // Restart: every chapter of the task back to complete = 0.
 Status resetTaskChapters(const ProgramFolder& folder, std::int64_t task_id);
 // The task row, its chapter rows and its rule rows, one transaction; the history row is kept.

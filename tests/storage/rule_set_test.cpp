@@ -252,6 +252,17 @@ TEST_F(RuleStorageTest, TaskRowsHoldTheTypedColumnsAndFeedTheCaptureRules) {
                                               "6", "2", "20", r.CleanAd1,         r.CleanAd2, "0"};
     EXPECT_EQ(*capture, want);
     EXPECT_FALSE(readCaptureRules(folder, 12).ok());
+
+    // The whole list back (the contents walk of an update reads it).
+    auto back = readTaskRules(folder, 11);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(ruleSetFromList(*back), r);
+    EXPECT_EQ(ruleText((*back)[21]), "GBK");
+    EXPECT_EQ(ruleText((*back)[22]), "BIG5");
+    EXPECT_FALSE(readTaskRules(folder, 12).ok());
+    ASSERT_TRUE(
+        setDatabFromSQL(folder, "DELETE FROM CaptureSetup WHERE task_id = 11 AND type = 5", {}, TASK_DB));
+    EXPECT_FALSE(readTaskRules(folder, 11).ok());
 }
 
 }  // namespace

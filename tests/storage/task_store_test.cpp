@@ -183,5 +183,51 @@ TEST_F(TaskStoreTest, CaptureRunnerUpdates) {
     EXPECT_EQ(count("SELECT capture FROM log WHERE task_id = 1", SYSTEM_DB), 2);
 }
 
+// An update inserts a chapter between two others: the book is read back by serial, not by id.
+TEST_F(TaskStoreTest, RewrittenChapterListReadsInItsNewOrder) {
+    auto id = storeTask(folder, makeTask("连载", 3));
+    auto other = storeTask(folder, makeTask("别的", 2));
+    ASSERT_TRUE(id.ok() && other.ok());
+    auto book = loadChapters(folder, *id);
+    ASSERT_TRUE(book.ok());
+    ASSERT_TRUE(markChaptersComplete(folder, {(*book)[0].id}).ok());
+    std::vector<ChapterRow> rows = *book;
+    rows[0].complete = 1;
+    ChapterRow inserted;
+    inserted.name = "第1.5章 插入";
+    inserted.url = "http://127.0.0.1/book/1/15.html";
+    rows.insert(rows.begin() + 1, inserted);
+    rows.push_back({0, 0, 0, "第4章 新", "http://127.0.0.1/book/1/4.html", 0, ""});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].serial = static_cast<std::int64_t>(i) + 1;
+        rows[i].filename = std::to_string(i + 1) + " " + rows[i].name + ".txt";
+    }
+    rows[2].url = "http://127.0.0.1/moved/2.html";
+    ASSERT_TRUE(rewriteTaskChapters(folder, *id, rows).ok());
+
+    auto back = loadChapters(folder, *id);
+    ASSERT_TRUE(back.ok());
+    ASSERT_EQ(back->size(), 5u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ((*back)[i].name, rows[i].name) << i;
+        EXPECT_EQ((*back)[i].url, rows[i].url) << i;
+        EXPECT_EQ((*back)[i].serial, static_cast<std::int64_t>(i) + 1) << i;
+        EXPECT_EQ((*back)[i].filename, rows[i].filename) << i;
+        EXPECT_EQ((*back)[i].complete, rows[i].complete) << i;
+    }
+    EXPECT_EQ((*back)[0].id, (*book)[0].id);  // kept rows keep their ids
+    EXPECT_EQ(loadTask(folder, *id)->chapter, 5);
+    EXPECT_EQ(count("SELECT chapter FROM log WHERE task_id = 1", SYSTEM_DB), 5);
+    EXPECT_EQ(loadChapters(folder, *other)->size(), 2u);
+
+    // A row of another task is refused, and nothing of the rewrite is kept.
+    std::vector<ChapterRow> wrong = *back;
+    wrong.push_back(loadChapters(folder, *other)->front());
+    wrong.back().serial = 6;
+    EXPECT_FALSE(rewriteTaskChapters(folder, *id, wrong).ok());
+    EXPECT_EQ(loadChapters(folder, *id)->size(), 5u);
+    EXPECT_EQ(loadTask(folder, *id)->chapter, 5);
+}
+
 }  // namespace
 }  // namespace tomewick

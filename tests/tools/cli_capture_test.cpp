@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -482,11 +483,113 @@ TEST_F(CliCapture, KilledBetweenChapterWritesAndTheirBatchSyncLeavesOnlyWholeFil
     EXPECT_EQ(loadTaskCount(folder, taskId)->complete, 80);
 }
 
-}  // namespace
-}  // namespace tomewick::test
+const demo::DemoBook& bigBook(const demo::DemoSite& site) {
+    for (const auto& b : site.books())
+        if (b.id == "big")
+            return b;
+    return site.books().front();
+}
 
-namespace tomewick::test {
-namespace {
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The site's contents grew by ten: exactly those ten join the book, in order, and only they are fetched.
+TEST_F(CliCapture, UpdateAddsTheNewChaptersInOrderAndRebuildsTheOutput) {
+    demo::DemoOptions options;
+    options.bigChapters = 40;
+    options.growFrom = 20;
+    options.growBy = 10;
+    demo::DemoSite site(options);
+    ASSERT_GT(site.start(), 0);
+    const demo::DemoBook& big = bigBook(site);
+    CliResult added = runCli(dir, addArgs(program, site.url(big.tocPath), false, {"--save-model", "2"}));
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string id = nonBlankLines(added.out).at(0);
+    ASSERT_EQ(runCli(dir, {"--program-dir", program.string(), "run", id}).code, 0);
+    ProgramFolder folder = programFolderAt(program);
+    const std::int64_t taskId = std::stoll(id);
+    ASSERT_EQ(loadChapters(folder, taskId)->size(), 20u);
+
+    const int before = site.requestCount();
+    CliResult update = runCli(dir, {"--program-dir", program.string(), "update", id});
+    ASSERT_EQ(update.code, 0) << update.err;
+    EXPECT_NE(update.out.find("新增 10 章："), std::string::npos) << update.out;
+    EXPECT_EQ(update.out.find("网站已不再列出"), std::string::npos) << update.out;
+    EXPECT_EQ(site.requestCount() - before, 11);  // the contents, then the ten new chapters
+
+    auto task = loadTask(folder, taskId);
+    auto chapters = loadChapters(folder, taskId);
+    ASSERT_EQ(chapters->size(), 30u);
+    for (std::size_t i = 0; i < chapters->size(); ++i) {
+        const auto& c = (*chapters)[i];
+        EXPECT_EQ(c.name, big.chapterTitles[i]);
+        EXPECT_EQ(c.serial, static_cast<std::int64_t>(i) + 1);
+        EXPECT_EQ(c.complete, 1);
+        EXPECT_EQ(nonBlankLines(readBytes(fs::path(task->save) / c.filename)),
+                  nonBlankLines(site.chapterText("big", static_cast<int>(i))))
+            << c.filename;
+    }
+    // The merged book is written anew with every chapter once.
+    const std::string merged = readBytes(fs::path(task->save) / (big.name + ".txt"));
+    const auto firstLine = [&](int i) { return nonBlankLines(site.chapterText("big", i)).at(0); };
+    EXPECT_EQ(occurrences(merged, firstLine(0)), 1u);
+    EXPECT_EQ(occurrences(merged, firstLine(29)), 1u);
+    EXPECT_LT(merged.find(firstLine(19)), merged.find(firstLine(20)));
+
+    // Grown to the whole book, then nothing new: the contents are read and nothing else.
+    ASSERT_EQ(runCli(dir, {"--program-dir", program.string(), "update", id}).code, 0);
+    EXPECT_EQ(loadChapters(folder, taskId)->size(), 40u);
+    const int settled = site.requestCount();
+    CliResult none = runCli(dir, {"--program-dir", program.string(), "update", id});
+    EXPECT_EQ(none.code, 0) << none.err;
+    EXPECT_EQ(nonBlankLines(none.out), std::vector<std::string>{"没有新章节。"});
+    EXPECT_EQ(site.requestCount() - settled, 1);
+}
+
+// The site dropped chapter 5 and added ten: chapter 5 stays where it was and is reported; nothing shifts.
+TEST_F(CliCapture, UpdateKeepsAndReportsAChapterTheSiteRemoved) {
+    demo::DemoOptions options;
+    options.bigChapters = 30;
+    options.growFrom = 20;
+    options.growBy = 10;
+    options.dropOnRevisit = 5;
+    demo::DemoSite site(options);
+    ASSERT_GT(site.start(), 0);
+    const demo::DemoBook& big = bigBook(site);
+    CliResult added = runCli(dir, addArgs(program, site.url(big.tocPath), false));
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string id = nonBlankLines(added.out).at(0);
+    ASSERT_EQ(runCli(dir, {"--program-dir", program.string(), "run", id}).code, 0);
+
+    CliResult update = runCli(dir, {"--program-dir", program.string(), "update", id, "--quiet"});
+    ASSERT_EQ(update.code, 0) << update.err;
+    const auto lines = nonBlankLines(update.out);
+    const auto at = std::find(lines.begin(), lines.end(), "网站已不再列出 1 章，仍保留在书中：");
+    ASSERT_NE(at, lines.end()) << update.out;
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(*(at + 1), "  5 " + big.chapterTitles[4]);
+
+    ProgramFolder folder = programFolderAt(program);
+    auto chapters = loadChapters(folder, std::stoll(id));
+    ASSERT_EQ(chapters->size(), 30u);
+    for (std::size_t i = 0; i < 30; ++i) {
+        EXPECT_EQ((*chapters)[i].name, big.chapterTitles[i]) << i;
+        EXPECT_EQ((*chapters)[i].complete, 1) << i;
+    }
+}
+
+TEST_F(CliCapture, UpdateOfAMissingTaskOrWithoutATaskFails) {
+    EXPECT_EQ(runCli(dir, {"--program-dir", program.string(), "update"}).code, 2);
+    EXPECT_EQ(runCli(dir, {"--program-dir", program.string(), "update", "x1"}).code, 2);
+    CliResult missing = runCli(dir, {"--program-dir", program.string(), "update", "7"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("7"), std::string::npos);
+}
+
 
 // Ad pages in place of three chapters: refused, captured again, and the report says so; --json
 // prints one object.

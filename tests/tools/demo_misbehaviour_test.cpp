@@ -149,5 +149,19 @@ TEST(DemoMisbehaviour, ContentsGrowOnEachVisitUpToTheWholeBook) {
     EXPECT_LT(first.body.find("1.html"), first.body.find("2.html"));
 }
 
+TEST(DemoMisbehaviour, DroppedChapterLeavesTheContentsAfterTheFirstVisit) {
+    DemoOptions options;
+    options.bigChapters = 6;
+    options.dropOnRevisit = 3;
+    DemoSite site(options);
+    ASSERT_GT(site.start(), 0);
+    const HttpResponse first = get(site, "/big/index.html");
+    EXPECT_EQ(listedChapters(first), 6);
+    const HttpResponse later = get(site, "/big/index.html");
+    EXPECT_EQ(listedChapters(later), 5);
+    EXPECT_EQ(later.body.find("\"3.html\""), std::string::npos);
+    EXPECT_NE(later.body.find("\"4.html\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tomewick

@@ -23,6 +23,7 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
 int runChapterCommand(const CliContext& context, const std::vector<std::string>& args);
 int runAddCommand(const CliContext& context, const std::vector<std::string>& args);
 int runRunCommand(const CliContext& context, const std::vector<std::string>& args);
+int runUpdateCommand(const CliContext& context, const std::vector<std::string>& args);
 int runPresetsCommand(const CliContext& context, const std::vector<std::string>& args);
 int runSuggestCommand(const CliContext& context, const std::vector<std::string>& args);
 

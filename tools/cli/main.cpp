@@ -21,6 +21,7 @@ constexpr std::string_view kUsage =
     "  chapter URL  读取章节页，输出整理后的正文\n"
     "  add          新建下载任务\n"
     "  run          执行下载任务\n"
+    "  update       更新连载任务：只加入目录中的新章节，下载并重新生成输出\n"
     "  presets      导出、导入预设网站（规则交换文件）\n"
     "  suggest toc URL | suggest chapter URL [URL2]\n"
     "               分析页面，推荐目录或章节规则（KEY=VALUE 行）\n"
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
         return cli::runAddCommand(context, rest);
     if (command == "run")
         return cli::runRunCommand(context, rest);
+    if (command == "update")
+        return cli::runUpdateCommand(context, rest);
     if (command == "presets")
         return cli::runPresetsCommand(context, rest);
     if (command == "suggest")

@@ -33,6 +33,20 @@ std::string tocWithChapters(const std::string& body, int n) {
     return body.substr(0, cut) + body.substr(listEnd);
 }
 
+// The contents page without its `n`th chapter line (from 1); unchanged when it has fewer.
+std::string tocWithoutChapter(const std::string& body, int n) {
+    static const std::string kEnd = "</dd>\n";
+    std::size_t start = body.find("<dd>");
+    for (int i = 1; i < n && start != std::string::npos; ++i) {
+        start = body.find("<dd>", start + 1);
+    }
+    const std::size_t end = start == std::string::npos ? std::string::npos : body.find(kEnd, start);
+    if (end == std::string::npos || end > body.find("</dl>")) {
+        return body;
+    }
+    return body.substr(0, start) + body.substr(end + kEnd.size());
+}
+
 DemoPage shortPage(const std::string& text) {
     return DemoPage{200,
                     "text/html; charset=utf-8",
@@ -101,12 +115,18 @@ DemoPage Misbehaviour::answer(int n, const std::string& path, const DemoPage& pa
             return shortPage(DEMO_AD_TEXT);
         }
     }
-    if (m_options.growBy > 0 && isDdBook(bookOf(path)) && path == "/" + bookOf(path) + "/index.html") {
+    if ((m_options.growBy > 0 || m_options.dropOnRevisit > 0) && isDdBook(bookOf(path)) &&
+        path == "/" + bookOf(path) + "/index.html") {
         const int visit = m_tocVisits[path]++;
-        const int first = m_options.growFrom > 0 ? m_options.growFrom : m_options.growBy;
-        DemoPage grown = page;
-        grown.body = tocWithChapters(page.body, first + visit * m_options.growBy);
-        return grown;
+        DemoPage changed = page;
+        if (m_options.growBy > 0) {
+            const int first = m_options.growFrom > 0 ? m_options.growFrom : m_options.growBy;
+            changed.body = tocWithChapters(changed.body, first + visit * m_options.growBy);
+        }
+        if (m_options.dropOnRevisit > 0 && visit > 0) {
+            changed.body = tocWithoutChapter(changed.body, m_options.dropOnRevisit);
+        }
+        return changed;
     }
     return page;
 }

@@ -27,6 +27,7 @@ struct DemoOptions {
     int adEvery = 0;            // chapter N, 2N, … of the <dl> books answer an ad page on their first visit
     int growFrom = 0;           // the <dl> books' contents list this many chapters on the first visit…
     int growBy = 0;             // …and this many more on each later visit (growFrom 0: start at growBy)
+    int dropOnRevisit = 0;      // the <dl> books' contents leave out chapter N after the first visit
     // The clock of the rate limit; empty for the steady clock. Tests hand a still one.
     std::function<std::chrono::steady_clock::time_point()> clock;
 };

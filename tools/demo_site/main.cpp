@@ -46,7 +46,7 @@ int usage() {
     std::fputs(
         "usage: tomewick-demo-site [--port N] [--latency MS] [--fail-every N] [--big N] [--keep-alive N]\n"
         "                          [--compress] [--rate N] [--retry-after S] [--ban-every N]\n"
-        "                          [--ad-every N] [--grow-from N] [--grow-by N]\n"
+        "                          [--ad-every N] [--grow-from N] [--grow-by N] [--drop N]\n"
         "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq or big: its rules, one KEY=VALUE a line)\n",
         stderr);
     return 2;
@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
                       : arg == "--ad-every"    ? &options.adEvery
                       : arg == "--grow-from"   ? &options.growFrom
                       : arg == "--grow-by"     ? &options.growBy
+                      : arg == "--drop"        ? &options.dropOnRevisit
                                                : nullptr;
         if (!target || !readNumber(argv[++i], *target)) {
             return usage();
