@@ -21,11 +21,11 @@ namespace {
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 struct Matches {
-    std::vector<std::size_t> bookRow;  // per contents entry: the matched book row, or kNone
-    std::vector<bool> repeat;          // per contents entry: an address the book holds, all rows taken
+    std::vector<std::size_t> bookRow;   // per contents entry: the matched book row, or kNone
+    std::vector<bool> repeat;           // per contents entry: an address the book holds, all rows taken
     std::vector<std::size_t> repeatOf;  // per repeat: the book's last row of that address
-    std::vector<bool> byTitle;         // per contents entry: matched by its title
-    std::vector<bool> listed;          // per book row: some entry matched it
+    std::vector<bool> byTitle;          // per contents entry: matched by its title
+    std::vector<bool> listed;           // per book row: some entry matched it
 };
 
 Matches matchContents(const std::vector<ChapterRow>& book, const std::vector<ContentsEntry>& contents) {
@@ -83,10 +83,13 @@ std::vector<std::size_t> placeOfEntries(const Matches& m) {
 // The entries of the longest run (not necessarily adjacent) whose places rise, or fall with
 // `falling`: the links that agree with the book's order. A chapter the site moved, or listed again in
 // a "latest chapters" block, falls out of it.
-std::vector<bool> longestOrderedRun(const std::vector<std::size_t>& place, bool falling, std::size_t& length) {
+std::vector<bool> longestOrderedRun(const std::vector<std::size_t>& place, bool falling,
+                                    std::size_t& length) {
     std::vector<std::size_t> tails;  // entry ending the best run of each length
     std::vector<std::size_t> parent(place.size(), kNone);
-    auto before = [&](std::size_t a, std::size_t b) { return falling ? place[a] > place[b] : place[a] < place[b]; };
+    auto before = [&](std::size_t a, std::size_t b) {
+        return falling ? place[a] > place[b] : place[a] < place[b];
+    };
     for (std::size_t j = 0; j < place.size(); ++j) {
         if (place[j] == kNone)
             continue;
@@ -201,8 +204,8 @@ Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t 
     return ContentsWalk{task->url, ruleText((*list)[21]), ruleSetFromList(*list)};
 }
 
-Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk, ProgressReporter* progress, int timeout,
-                                                int tries) {
+Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk, ProgressReporter* progress,
+                                                int timeout, int tries) {
     using R = Result<std::vector<ContentsEntry>>;
     const RuleSet& rules = walk.rules;
     // One page needs no progress window, as when the task was made.
@@ -283,7 +286,8 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
         const ChapterRow& row = update.chapters[i];
         if (row.id == 0)
             continue;
-        const std::string oldName = getChapterFilename(static_cast<std::int64_t>(++position), oldCount, row.name);
+        const std::string oldName =
+            getChapterFilename(static_cast<std::int64_t>(++position), oldCount, row.name);
         std::error_code ec;
         if (oldName != row.filename && fs::exists(save / oldName, ec)) {
             renames.push_back({save / oldName, save / row.filename});
@@ -334,7 +338,8 @@ std::vector<std::string> bookUpdateLines(const BookUpdate& update, std::size_t t
     if (update.added.empty())
         lines.push_back("没有新章节。");
     group(update.added, "新增 " + std::to_string(update.added.size()) + " 章：");
-    group(update.unlisted, "网站已不再列出 " + std::to_string(update.unlisted.size()) + " 章，仍保留在书中：");
+    group(update.unlisted,
+          "网站已不再列出 " + std::to_string(update.unlisted.size()) + " 章，仍保留在书中：");
     group(update.readdressed,
           std::to_string(update.readdressed.size()) + " 章的地址已变（按章节名对上），已改用新地址：");
     group(update.recapture, std::to_string(update.recapture.size()) + " 章的文件已不在，将重新下载：");

@@ -54,8 +54,9 @@ Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t 
 // The contents read by the walk `add` and the chapter list editor use; no database is touched, so it
 // may run off the GUI thread. A page of a paged contents that did not arrive fails the walk (the update
 // would miss its chapters), as does a walk the user cancelled or one that found no link.
-Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk, ProgressReporter* progress = nullptr,
-                                                int timeout = 15, int tries = 3);
+Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk,
+                                                ProgressReporter* progress = nullptr, int timeout = 15,
+                                                int tries = 3);
 
 // Both of the above.
 Result<std::vector<ContentsEntry>> walkTaskContents(const ProgramFolder& folder, std::int64_t task_id,

@@ -5,6 +5,7 @@
 #include "app/common/status_view.h"
 #include "app/main_window.h"
 #include "demo_site/demo_site.h"
+#include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 
 #include <QMenu>
@@ -61,17 +62,15 @@ class UpdateTaskTest : public QObject {
                 big = &b;
         if (!big)
             qFatal("no big book");
-        RuleSet rules;
-        rules.DirModel = 0;
-        rules.DirTagName = "dd";
         NewTask t;
         t.name = big->name;
         t.url = site.url(big->tocPath);
         t.code = "UTF-8";
         t.save = f->saveDir(t.name).string();
-        t.rules = makeRuleList(rules, "UTF-8", "UTF-8");
+        t.rules = test::demoRuleList(*big);
         for (int i = 1; i <= chapters; ++i) {
-            t.chapters.push_back({big->chapterTitles[i - 1], site.url("/big/" + std::to_string(i) + ".html")});
+            t.chapters.push_back(
+                {big->chapterTitles[i - 1], site.url("/big/" + std::to_string(i) + ".html")});
             if (i == gone)
                 t.chapters.push_back({"第3.5章 已删", site.url("/big/gone.html")});
         }

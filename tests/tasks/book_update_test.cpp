@@ -10,8 +10,8 @@
 #include "engine/file_utils.h"
 #include "storage/db_operations.h"
 #include "support/temp_dir.h"
-#include "tasks/final_output.h"
 #include "task_fixture.h"
+#include "tasks/final_output.h"
 
 namespace tomewick {
 namespace {
@@ -86,37 +86,62 @@ INSTANTIATE_TEST_SUITE_P(
         // Removed from the site: kept in its place, reported; the book does not shift.
         PlanCase{"RemovedOneKeepsItsPlace", {"A", "B", "C"}, {"A", "C", "D"}, "A B C D", "D", "B", ""},
         // Counting would take the site's fourth link as the book's fourth chapter.
-        PlanCase{"RemovedAndGrownIsNotCounted", {"A", "B", "C", "D"}, {"A", "C", "D", "E"}, "A B C D E", "E",
-                 "B", ""},
+        PlanCase{"RemovedAndGrownIsNotCounted",
+                 {"A", "B", "C", "D"},
+                 {"A", "C", "D", "E"},
+                 "A B C D E",
+                 "E",
+                 "B",
+                 ""},
         PlanCase{"InsertedInTheMiddle", {"A", "C"}, {"A", "B", "C"}, "A B C", "B", "", ""},
         PlanCase{"NewBeforeEverything", {"B", "C"}, {"A", "B", "C"}, "A B C", "A", "", ""},
         PlanCase{"MovedAddressMatchedByTitle", {"A", "B"}, {"A", "B=v/B", "C"}, "A B C", "C", "", "B"},
         PlanCase{"RepeatedLinkIsNotNew", {"A", "B"}, {"A", "A", "B", "C", "C"}, "A B C", "C", "", ""},
         // A "latest chapters" block above the list: the new ones go where the full list puts them.
-        PlanCase{"LatestBlockAboveTheList", {"A", "B", "C"}, {"E", "D", "C", "A", "B", "C", "D", "E"},
-                 "A B C D E", "D E", "", ""},
-        PlanCase{"LatestBlockRepeatsAnOldOne", {"A", "B", "C"}, {"C", "A", "B", "C", "D"}, "A B C D", "D", "",
+        PlanCase{"LatestBlockAboveTheList",
+                 {"A", "B", "C"},
+                 {"E", "D", "C", "A", "B", "C", "D", "E"},
+                 "A B C D E",
+                 "D E",
+                 "",
                  ""},
+        PlanCase{
+            "LatestBlockRepeatsAnOldOne", {"A", "B", "C"}, {"C", "A", "B", "C", "D"}, "A B C D", "D", "", ""},
         // A chapter the site moved up does not drag the new ones with it.
-        PlanCase{"MovedChapterIsNoAnchor", {"A", "B", "C", "D"}, {"A", "D", "B", "C", "E"}, "A B C D E", "E",
-                 "", ""},
+        PlanCase{"MovedChapterIsNoAnchor",
+                 {"A", "B", "C", "D"},
+                 {"A", "D", "B", "C", "E"},
+                 "A B C D E",
+                 "E",
+                 "",
+                 ""},
         PlanCase{"ChapterMovedToTheTop", {"A", "B", "C"}, {"C", "A", "B", "D"}, "A B C D", "D", "", ""},
-        PlanCase{"DroppedLastChapterStaysBeforeTheNewOnes", {"A", "B", "C"}, {"A", "B", "D", "E"}, "A B C D E",
-                 "D E", "C", ""},
+        PlanCase{"DroppedLastChapterStaysBeforeTheNewOnes",
+                 {"A", "B", "C"},
+                 {"A", "B", "D", "E"},
+                 "A B C D E",
+                 "D E",
+                 "C",
+                 ""},
         PlanCase{"NewestFirstSite", {"A", "B", "C"}, {"E", "D", "C", "B", "A"}, "A B C D E", "D E", "", ""},
         // Two chapters of one title: the one at its own address is not taken by the title of a new one.
-        PlanCase{"SameTitleAtItsOwnAddressStays", {"请假=u/1", "A", "请假=u/2"},
-                 {"请假=u/1", "A", "请假=u/2", "请假=u/3"}, "请假 A 请假 请假", "请假", "", ""},
+        PlanCase{"SameTitleAtItsOwnAddressStays",
+                 {"请假=u/1", "A", "请假=u/2"},
+                 {"请假=u/1", "A", "请假=u/2", "请假=u/3"},
+                 "请假 A 请假 请假",
+                 "请假",
+                 "",
+                 ""},
         PlanCase{"TitleOnlyAmongUnlistedRows", {"A", "B"}, {"A", "B=v/B", "B"}, "A B B", "B", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlanBookUpdate, KeepsTheBookRowsAndNumbersFilesByTheNewCount) {
-    std::vector<ChapterRow> book = bookOf({"第1章", "第2章", "第3章", "第4章", "第5章", "第6章", "第7章", "第8章",
-                                           "第9章"});
+    std::vector<ChapterRow> book =
+        bookOf({"第1章", "第2章", "第3章", "第4章", "第5章", "第6章", "第7章", "第8章", "第9章"});
     book[2].complete = 1;
     book[2].name = "第3章 改过的名";  // the editor's name stands, not the site's
-    auto site = contentsOf({"第1章", "第2章", "第3章", "第4章", "第5章", "第6章", "第7章", "第8章", "第9章",
-                            "第10章"});
+    auto site = contentsOf(
+        {"第1章", "第2章", "第3章", "第4章", "第5章", "第6章", "第7章", "第8章", "第9章", "第10章"});
     const BookUpdate u = planBookUpdate(book, site);
     ASSERT_EQ(u.chapters.size(), 10u);
     EXPECT_EQ(u.chapters[2].id, 3);
@@ -131,8 +156,8 @@ TEST(PlanBookUpdate, KeepsTheBookRowsAndNumbersFilesByTheNewCount) {
 TEST(BookUpdateLines, SaysWhatChangedAndCutsLongLists) {
     const BookUpdate u = planBookUpdate(bookOf({"A", "B"}), contentsOf({"A", "C", "D", "E"}));
     const auto lines = bookUpdateLines(u, 2);
-    const std::vector<std::string> want = {"新增 3 章：", "  3 C", "  4 D", "  ……另有 1 章",
-                                           "网站已不再列出 1 章，仍保留在书中：", "  2 B"};
+    const std::vector<std::string> want = {
+        "新增 3 章：", "  3 C", "  4 D", "  ……另有 1 章", "网站已不再列出 1 章，仍保留在书中：", "  2 B"};
     EXPECT_EQ(lines, want);
     const auto none = bookUpdateLines(planBookUpdate(bookOf({"A"}), contentsOf({"A"})));
     EXPECT_EQ(none, std::vector<std::string>{"没有新章节。"});
@@ -146,9 +171,9 @@ protected:
     std::int64_t id = 0;
     fs::path save;
 
-    // Nine chapters "第i章 标题" at http://127.0.0.1:1/c/i.html, the first `complete` of them captured.
+    // Nine chapters "第i章" at http://127.0.0.1:1/c/i.html, the first `complete` of them captured.
     void makeBook(int complete, int saveModel = 0) {
-        id = test::storeSampleTask(folder, 9, saveModel);
+        id = test::storeRunnerTask(folder, 9, saveModel);
         ASSERT_GT(id, 0);
         save = loadTask(folder, id)->save;
         fs::create_directories(save);
@@ -164,7 +189,8 @@ protected:
     static std::vector<ContentsEntry> siteWith(std::vector<int> numbers) {
         std::vector<ContentsEntry> site;
         for (int i : numbers)
-            site.push_back({"第" + std::to_string(i) + "章 标题", "http://127.0.0.1:1/c/" + std::to_string(i) + ".html"});
+            site.push_back(
+                {"第" + std::to_string(i) + "章", "http://127.0.0.1:1/c/" + std::to_string(i) + ".html"});
         return site;
     }
 };
@@ -184,30 +210,30 @@ TEST_F(UpdateTaskTest, FilesFollowTheirChaptersToTheNewNames) {
 
     auto rows = *loadChapters(folder, id);
     ASSERT_EQ(rows.size(), 11u);
-    EXPECT_EQ(rows[2].name, "第3章 标题");
+    EXPECT_EQ(rows[2].name, "第3章");
     EXPECT_EQ(rows[5].name, "第5.5章 插入");
-    EXPECT_EQ(rows[10].name, "第10章 标题");
+    EXPECT_EQ(rows[10].name, "第10章");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string want = getChapterFilename(static_cast<std::int64_t>(i) + 1, 11, rows[i].name);
         EXPECT_EQ(rows[i].filename, want);
-        const bool isNew = rows[i].name == "第5.5章 插入" || rows[i].name == "第10章 标题";
+        const bool isNew = rows[i].name == "第5.5章 插入" || rows[i].name == "第10章";
         EXPECT_EQ(rows[i].complete, isNew ? 0 : 1) << rows[i].name;
         EXPECT_EQ(fs::exists(save / want), !isNew) << want;
     }
     // Each file still holds its own chapter's text.
     EXPECT_EQ(getTextfileContent(save / rows[6].filename, "UTF-8").valueOr(""), "正文 6");
-    EXPECT_FALSE(fs::exists(save / "1 第1章 标题.txt"));
+    EXPECT_FALSE(fs::exists(save / "1 第1章.txt"));
 }
 
 TEST_F(UpdateTaskTest, AFileInTheWayStopsTheUpdateWithNothingChanged) {
     makeBook(9);
     // A file of the user's own under the name chapter 9 would get.
-    ASSERT_TRUE(saveTextFile(save / "09 第9章 标题.txt", "别动", "UTF-8"));
+    ASSERT_TRUE(saveTextFile(save / "09 第9章.txt", "别动", "UTF-8"));
     auto u = updateTaskChapters(folder, id, siteWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_FALSE(u.ok());
-    EXPECT_EQ(getTextfileContent(save / "09 第9章 标题.txt", "UTF-8").valueOr(""), "别动");
-    EXPECT_TRUE(fs::exists(save / "1 第1章 标题.txt"));
-    EXPECT_TRUE(fs::exists(save / "9 第9章 标题.txt"));
+    EXPECT_EQ(getTextfileContent(save / "09 第9章.txt", "UTF-8").valueOr(""), "别动");
+    EXPECT_TRUE(fs::exists(save / "1 第1章.txt"));
+    EXPECT_TRUE(fs::exists(save / "9 第9章.txt"));
     EXPECT_EQ(loadChapters(folder, id)->size(), 9u);
 }
 

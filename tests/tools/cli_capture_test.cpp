@@ -506,7 +506,7 @@ TEST_F(CliCapture, UpdateAddsTheNewChaptersInOrderAndRebuildsTheOutput) {
     demo::DemoSite site(options);
     ASSERT_GT(site.start(), 0);
     const demo::DemoBook& big = bigBook(site);
-    CliResult added = runCli(dir, addArgs(program, site.url(big.tocPath), false, {"--save-model", "2"}));
+    CliResult added = runCli(dir, addArgs(program, site.url(big.tocPath), big, {"--save-model", "2"}));
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
     ASSERT_EQ(runCli(dir, {"--program-dir", program.string(), "run", id}).code, 0);
@@ -560,7 +560,7 @@ TEST_F(CliCapture, UpdateKeepsAndReportsAChapterTheSiteRemoved) {
     demo::DemoSite site(options);
     ASSERT_GT(site.start(), 0);
     const demo::DemoBook& big = bigBook(site);
-    CliResult added = runCli(dir, addArgs(program, site.url(big.tocPath), false));
+    CliResult added = runCli(dir, addArgs(program, site.url(big.tocPath), big));
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
     ASSERT_EQ(runCli(dir, {"--program-dir", program.string(), "run", id}).code, 0);

@@ -19,13 +19,14 @@ namespace {
 
 constexpr std::string_view kUpdateUsage =
     "用法：tomewick-cli update 任务编号 [--mode smart|multi|single] [--timeout S] [--try N] [--quiet]\n"
-    "                             [--convert t2s|s2t]\n"
+    "                             [--convert t2s|s2t] [--json] [--write-anyway]\n"
     "按任务保存的目录规则重新读取目录，只加入新章节（先按链接、再按章节名对照，不按数量），\n"
     "按网站顺序插入书中，然后下载并重新生成输出文件（选项同 run）。\n"
-    "网站不再列出的章节保留在书中并列出。\n"
+    "网站不再列出的章节保留在书中并列出。--json 时这些行写到标准错误，标准输出只有 run 的 JSON 对象\n"
+    "（无须下载时为 {\"task\": 编号, \"added\": 0}）。\n"
     "退出码：0 已是最新或已全部下载并输出；1 目录读取失败或仍有章节未下载；2 用法错误。\n";
 
-// The options of `run` that take a value, taken out so the rest parses as the shared options.
+// The options only `run` knows, taken out so the rest parses as the shared options.
 std::vector<std::string> withoutRunOptions(const std::vector<std::string>& args) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -33,7 +34,8 @@ std::vector<std::string> withoutRunOptions(const std::vector<std::string>& args)
             ++i;
             continue;
         }
-        if (args[i].rfind("--mode=", 0) == 0 || args[i].rfind("--convert=", 0) == 0)
+        if (args[i].rfind("--mode=", 0) == 0 || args[i].rfind("--convert=", 0) == 0 ||
+            args[i] == "--write-anyway")
             continue;
         rest.push_back(args[i]);
     }
@@ -89,13 +91,19 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
         std::cerr << "任务更新失败，任务未改动：" << update.error() << '\n';
         return 1;
     }
+    // With --json standard output holds one object, run's.
+    std::ostream& lines = options->json ? std::cerr : std::cout;
     for (const std::string& line : bookUpdateLines(*update))
-        std::cout << line << '\n';
-    std::cout << std::flush;
+        lines << line << '\n';
+    lines << std::flush;
 
     auto counts = loadTaskCount(folder, taskId);
-    if (counts && counts->complete == counts->total)
-        return 0;  // nothing new and nothing left to capture: the output stands as it is
+    if (counts && counts->complete == counts->total) {
+        // Nothing new and nothing left to capture: the output stands as it is.
+        if (options->json)
+            std::cout << "{\"task\": " << taskId << ", \"added\": 0}\n";
+        return 0;
+    }
     return runRunCommand(context, args);
 }
 
