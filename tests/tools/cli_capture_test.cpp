@@ -590,7 +590,6 @@ TEST_F(CliCapture, UpdateOfAMissingTaskOrWithoutATaskFails) {
     EXPECT_NE(missing.err.find("7"), std::string::npos);
 }
 
-
 // Ad pages in place of three chapters: refused, captured again, and the report says so; --json
 // prints one object.
 TEST_F(CliCapture, AdPagesAreRetriedAndTheJsonReportListsThem) {
