@@ -1,6 +1,7 @@
 #include "engine/fetch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -45,10 +46,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         return 0;  // ends the transfer with a write error
     }
     if (t->hold && body.size() + n > body.capacity()) {
-        // The buffer grows by doubling, each step taken from the budget before it is made.
-        const std::size_t capacity =
-            std::min(std::max({body.capacity() * 2, body.size() + n, kFirstBodyBytes}), t->maxBody);
-        if (!t->hold->reserve(capacity)) {
+        // The buffer grows by doubling, each step taken from the budget before it is made. The budget
+        // is taken in a first piece of kFirstBodyBytes, but the buffer only as it fills: a block that
+        // large would be mapped and unmapped by the allocator for every page.
+        const std::size_t capacity = std::min(std::max(body.capacity() * 2, body.size() + n), t->maxBody);
+        if (!t->hold->reserve(std::min(std::max(capacity, kFirstBodyBytes), t->maxBody))) {
             t->refused = true;
             return 0;
         }
@@ -329,11 +331,14 @@ std::string removeBlankBetweenTags(std::string_view html) {
     const int32_t length = static_cast<int32_t>(std::min<std::size_t>(html.size(), INT32_MAX));
     int32_t i = 0;
     while (i < length) {
-        const char ch = html[i];
-        out.push_back(ch);
-        ++i;
-        if (ch != '>') {
-            continue;
+        // Everything up to and with the next '>' is kept as it is.
+        const void* close = std::memchr(html.data() + i, '>', static_cast<std::size_t>(length - i));
+        const int32_t end =
+            close ? static_cast<int32_t>(static_cast<const char*>(close) - html.data()) + 1 : length;
+        out.append(html.data() + i, static_cast<std::size_t>(end - i));
+        i = end;
+        if (!close) {
+            break;
         }
         // Skip a run of whitespace only when a "<" closes it.
         int32_t j = i;
