@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -232,6 +234,18 @@ bool isValidUtf8(std::string_view bytes) {
     const auto length = static_cast<int32_t>(bytes.size());
     int32_t i = 0;
     while (i < length) {
+        // Markup is mostly ASCII: eight bytes at a time while none has its high bit set.
+        while (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= length) {
+            break;
+        }
         if (s[i] < 0x80) {
             ++i;
             continue;
@@ -258,6 +272,13 @@ Result<std::string> decodeStrict(std::string_view bytes, std::string_view code) 
 }
 
 Result<std::string> encodeText(std::string_view utf8, std::string_view code) {
+    if (isUtf8Name(code)) {
+        // Nothing to convert: the text only has to be valid.
+        if (!isValidUtf8(utf8)) {
+            return Result<std::string>::failure("文本不是有效的 UTF-8");
+        }
+        return std::string(utf8);
+    }
     ConverterPtr conv = openConverter(code);
     if (!conv) {
         return Result<std::string>::failure("未知的编码: " + std::string(code));
@@ -274,9 +295,6 @@ Result<std::string> encodeText(std::string_view utf8, std::string_view code) {
                   static_cast<int32_t>(utf8.size()), &status);
     if (U_FAILURE(status)) {
         return Result<std::string>::failure("文本不是有效的 UTF-8");
-    }
-    if (isUtf8Name(code)) {
-        return std::string(utf8);
     }
     status = U_ZERO_ERROR;
     ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
