@@ -10,6 +10,7 @@
 #include "engine/fetch.h"
 #include "engine/file_utils.h"
 #include "engine/html_tree.h"
+#include "engine/log.h"
 #include "engine/memory_budget.h"
 #include "engine/numerals.h"
 #include "engine/page_reader.h"
@@ -199,9 +200,12 @@ Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules
             return Status::failure(answer.rejection + "：" + url);
     }
     const std::filesystem::path file = std::filesystem::path(rules[14]) / std::filesystem::path(rules[16]);
-    if (!saveTextFile(file, text, rules[15], durability)) {
+    Result<std::size_t> written = writeTextFileSized(file, text, rules[15], durability);
+    if (!written.ok()) {
+        logLine("saveTextFile " + file.string() + ": " + written.error());
         return Status::failure("章节文件未能以" + rules[15] + "写入：" + file.string());
     }
+    answer.fileBytes = *written;
     return success();
 }
 

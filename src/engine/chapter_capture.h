@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,9 +64,10 @@ using ChapterGate = std::function<std::string(std::string_view text)>;
 
 // What the site answered, for the caller's pace.
 struct CaptureAnswer {
-    long status = 0;         // as ChapterTexts::status
-    std::string retryAfter;  // as ChapterTexts::retryAfter
-    std::string rejection;   // the gate's reason when it refused the text
+    long status = 0;                          // as ChapterTexts::status
+    std::string retryAfter;                   // as ChapterTexts::retryAfter
+    std::string rejection;                    // the gate's reason when it refused the text
+    std::optional<std::uintmax_t> fileBytes;  // size of the chapter file written
 };
 
 // Captures and writes the chapter; the failure says why.

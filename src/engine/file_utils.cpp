@@ -1,6 +1,7 @@
 #include "engine/file_utils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #if __has_include(<unistd.h>)
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 #define TOMEWICK_HAVE_FSYNC 1
@@ -42,6 +44,8 @@ public:
         if (!m_file) {
             return Status::failure(std::strerror(errno));
         }
+        // Written in whole chunks: a buffer would only add a copy, and making it asks for the file's size.
+        std::setvbuf(m_file, nullptr, _IONBF, 0);
         return success();
     }
 
@@ -86,6 +90,24 @@ private:
     std::FILE* m_file = nullptr;
 };
 
+#if __has_include(<unistd.h>)
+std::atomic<long long> g_processId{0};
+
+// Asked of the system once per process (a temporary name per file written needs it); a child made by
+// fork asks again.
+long long currentProcessId() {
+    long long pid = g_processId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static const int forgetInChild =
+            ::pthread_atfork(nullptr, nullptr, [] { g_processId.store(0, std::memory_order_relaxed); });
+        (void)forgetInChild;
+        pid = ::getpid();
+        g_processId.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+#endif
+
 constexpr std::string_view kTemporaryPrefix = ".tomewick-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
@@ -105,7 +127,7 @@ bool isWriterAlive(std::string_view name) {
 #if __has_include(<unistd.h>)
     if (pid <= 0 || pid > INT_MAX)
         return false;
-    if (pid == ::getpid())
+    if (pid == currentProcessId())
         return true;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 #else
@@ -294,7 +316,10 @@ Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSin
 Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSink& sink,
                            Durability durability) {
     std::error_code ec;
-    if (file.filename().empty() || fs::is_directory(file, ec)) {
+    // One look at the target: a folder is refused, a file that is replaced keeps its permissions.
+    const fs::file_status old = fs::status(file, ec);
+    const bool keepPermissions = !ec && fs::is_regular_file(old);
+    if (file.filename().empty() || fs::is_directory(old)) {
         return Status::failure("不是文件名: " + file.string());
     }
     fs::path temp;
@@ -325,9 +350,7 @@ Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSin
     if (!finished.ok()) {
         return giveUp(finished.error());
     }
-    // A replaced file keeps its permissions.
-    fs::file_status old = fs::status(file, ec);
-    if (!ec && fs::is_regular_file(old)) {
+    if (keepPermissions) {
         fs::permissions(temp, old.permissions(), ec);
     }
     fs::rename(temp, file, ec);
@@ -385,14 +408,36 @@ bool saveTextFile(const fs::path& file, std::string_view text, std::string_view 
     return saveTextFile(file, text, code, sink);
 }
 
-Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink,
-                     Durability durability) {
+namespace {
+
+Result<std::size_t> writeTextFileSized(const fs::path& file, std::string_view text, std::string_view code,
+                                       FileSink& sink, Durability durability) {
     std::string_view used = code.empty() ? std::string_view("UTF-8") : code;
     Result<std::string> bytes = encodeText(toCrLfLineEnds(text), used);
     if (!bytes.ok()) {
-        return Status::failure(bytes.error());
+        return Result<std::size_t>::failure(bytes.error());
     }
-    return writeFileAtomically(file, *bytes, sink, durability);
+    if (Status written = writeFileAtomically(file, *bytes, sink, durability); !written.ok()) {
+        return Result<std::size_t>::failure(written.error());
+    }
+    return bytes->size();
+}
+
+}  // namespace
+
+Result<std::size_t> writeTextFileSized(const fs::path& file, std::string_view text, std::string_view code,
+                                       Durability durability) {
+    DiskSink sink;
+    return writeTextFileSized(file, text, code, sink, durability);
+}
+
+Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink,
+                     Durability durability) {
+    Result<std::size_t> written = writeTextFileSized(file, text, code, sink, durability);
+    if (!written.ok()) {
+        return Status::failure(written.error());
+    }
+    return success();
 }
 
 Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink) {
@@ -514,7 +559,7 @@ fs::path temporaryFileBeside(const fs::path& file) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char name[64];
 #if __has_include(<unistd.h>)
-    const long long pid = ::getpid();
+    const long long pid = currentProcessId();
 #else
     const long long pid = 0;
 #endif

@@ -81,6 +81,9 @@ Status writeTextFile(const std::filesystem::path& file, std::string_view text, s
                      FileSink& sink, Durability durability);
 bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
                   Durability durability);
+// writeTextFile that gives the size of the file written.
+Result<std::size_t> writeTextFileSized(const std::filesystem::path& file, std::string_view text,
+                                       std::string_view code, Durability durability);
 bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
                   FileSink& sink);
 bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,

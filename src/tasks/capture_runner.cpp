@@ -434,6 +434,7 @@ void CaptureRunner::workerLoop() {
         try {
             report.ok =
                 m_config.capture(job.url, job.request, m_config.timeout, m_config.tries, gate, answer).ok();
+            report.fileBytes = answer.fileBytes;
         } catch (const std::exception& e) {
             logLine(std::string("capture: ") + e.what());
         } catch (...) {
@@ -498,9 +499,11 @@ void CaptureRunner::drainReports() {
             --m_hostInFlight[m_hosts[row]];
         if (m_checks)
             noteVerdict(r, row);
-        if (r.ok)
+        if (r.ok) {
             m_successes.push_back(r.id);
-        else
+            if (r.fileBytes)
+                m_writtenBytes[r.id] = *r.fileBytes;
+        } else
             m_failures.push_back(r.id);
     }
 }
@@ -567,11 +570,18 @@ void CaptureRunner::applySuccess(std::int64_t id, const std::string& text, bool 
     if (row >= m_rows.size())
         return;
     RunnerRow& r = m_rows[row];
-    std::error_code ec;
-    const auto size = fs::file_size(fs::path(m_tailSave) / r.filename, ec);
-    // Complete only when the capture said so and its file is there.
-    if (ec)
-        return;
+    // Complete only when the capture said so and its file is there: written by the capture, which gave
+    // its size, or found on disk.
+    std::uintmax_t size = 0;
+    if (auto it = m_writtenBytes.find(id); it != m_writtenBytes.end()) {
+        size = it->second;
+        m_writtenBytes.erase(it);
+    } else {
+        std::error_code ec;
+        size = fs::file_size(fs::path(m_tailSave) / r.filename, ec);
+        if (ec)
+            return;
+    }
     r.size = std::to_string(size);
     r.complete = true;
     m_toMark.push_back(id);
@@ -854,9 +864,20 @@ void CaptureRunner::endOfPass(int part) {
 }
 
 std::vector<std::int64_t> CaptureRunner::uncompleteVanishedChapters() {
+    // One listing of the save folder rather than a look at each chapter's file.
+    std::unordered_set<std::string> present;
+    std::error_code listError;
+    for (fs::directory_iterator it(m_tailSave, listError), end; !listError && it != end;
+         it.increment(listError)) {
+        std::error_code ec;
+        if (it->is_regular_file(ec))
+            present.insert(it->path().filename().string());
+    }
+    // A listing that failed part way looks at each file after all.
+    const bool listed = !listError;
     std::vector<std::int64_t> missing;
     for (const auto& r : m_rows) {
-        if (r.complete && !fileExists(r))
+        if (r.complete && !(listed ? present.contains(r.filename) : fileExists(r)))
             missing.push_back(r.id);
     }
     if (missing.empty())
@@ -962,6 +983,7 @@ void CaptureRunner::doReset(bool deleteFiles) {
         logLine("resetTaskChapters: " + s.error());
     m_toMark.clear();
     m_successes.clear();
+    m_writtenBytes.clear();
     m_failures.clear();
     m_notes.clear();
     setUpPolite();  // the checks start again from no chapters

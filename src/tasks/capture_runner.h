@@ -174,7 +174,8 @@ private:
         std::int64_t id = 0;
         bool ok = false;
         ChapterVerdict verdict;
-        bool kept = false;  // refused by the checks, saved anyway
+        bool kept = false;                        // refused by the checks, saved anyway
+        std::optional<std::uintmax_t> fileBytes;  // as the capture reported it
     };
     struct Job {
         std::int64_t id = 0;
@@ -242,6 +243,7 @@ private:
     std::deque<std::int64_t> m_pending;
     std::vector<std::int64_t> m_failures;
     std::deque<std::int64_t> m_successes;
+    std::unordered_map<std::int64_t, std::uintmax_t> m_writtenBytes;  // of successes, as reported
     std::vector<std::int64_t> m_toMark;
     std::int64_t m_completeCount = 0;
     std::size_t m_passSize = 0;

@@ -277,9 +277,12 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
     // Killed after a deleting form removed some chapter files: the output already holds them.
     std::error_code ec;
     bool missing = false;
-    for (const auto& f : files)
-        missing = missing || !fs::is_regular_file(f, ec);
-    if (missing && saveModelDeletesChapters(task->saveModel)) {
+    if (saveModelDeletesChapters(task->saveModel)) {
+        for (const auto& f : files) {
+            missing = missing || !fs::is_regular_file(f, ec);
+        }
+    }
+    if (missing) {
         const fs::path done = expectedOutputPath(task->save, task->name, task->saveModel, files);
         if (!done.empty() && fs::is_regular_file(done, ec)) {
             removeFiles(files);
