@@ -108,6 +108,17 @@ void stripeRow(QTreeWidgetItem* item, int position, bool err, int columns) {
     }
 }
 
+void stripeNewRow(QTreeWidgetItem* item, int position, int columns) {
+    if (position % 2 != 0) {
+        return;  // an even row keeps the defaults
+    }
+    item->setData(0, ROLE_ROW_TAG, QStringLiteral("odd"));
+    const QBrush background(COLOR_STRIPE);
+    for (int c = 0; c < columns; ++c) {
+        item->setBackground(c, background);
+    }
+}
+
 void showInterlacedStyle(QTreeWidget* tree, const QSet<QString>& errs) {
     const int n = tree->topLevelItemCount();
     if (n == 0) {

@@ -29,6 +29,8 @@ void showInterlacedStyle(QTreeWidget* tree, const QSet<QString>& errs = {});
 // each change of a row already in a view costs a model notification, so rows are best striped
 // as they are made, before they go into the list.
 void stripeRow(QTreeWidgetItem* item, int position, bool err, int columns);
+// stripeRow for a row just made, which holds no colours yet: only odd rows are touched.
+void stripeNewRow(QTreeWidgetItem* item, int position, int columns);
 // The tag a row carries after striping: "odd", "err", "err_odd" or "".
 QString rowTag(const QTreeWidgetItem* item);
 // Deletes the selected rows (every row with `all`); returns how many.

@@ -271,6 +271,7 @@ void TaskStart::init_datas() {
     QList<QTreeWidgetItem*> items;
     const auto& rows = m_runner->rows();
     items.reserve(static_cast<int>(rows.size()));
+    const int columns = ctrl_treeChapters->columnCount();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto* item = new QTreeWidgetItem;
         item->setText(COL_INDEX, QStringLiteral(" %1").arg(i + 1));
@@ -281,11 +282,11 @@ void TaskStart::init_datas() {
         item->setText(COL_STATE, rows[i].complete ? QStringLiteral("1") : QStringLiteral("0"));
         item->setIcon(COL_INDEX, rows[i].complete ? m_iconSuccess : m_iconEmpty);
         setRowId(item, QString::number(rows[i].id));
-        stripeRow(item, static_cast<int>(i), false, ctrl_treeChapters->columnCount());
+        stripeNewRow(item, static_cast<int>(i), columns);
         items.push_back(item);
     }
+    // Striped as they were made: no second pass over rows already in the view.
     ctrl_treeChapters->addTopLevelItems(items);
-    showInterlacedStyle(ctrl_treeChapters);
     // Wide enough for the state image and the largest position, so no number is cut to "…".
     const QString widest = QStringLiteral(" %1").arg(rows.size());
     const int indexWidth = ctrl_treeChapters->iconSize().width() + 16 +
