@@ -37,6 +37,8 @@
 #include "storage/task_store.h"
 #include "tasks/capture_runner.h"
 #include "tasks/final_output.h"
+#include "tasks/integrity_text.h"
+#include "tasks/window/integrity_panel.h"
 
 namespace tomewick {
 
@@ -117,6 +119,8 @@ void TaskStart::initUI() {
                {33, 180, 250, 180, 40, 0}, 20, 1);
     listLayout->addWidget(ctrl_treeChapters);
     root->addWidget(listBox, 1);
+    ctrl_grpReport = new IntegrityPanel;
+    root->addWidget(ctrl_grpReport);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 5, 0, 5);
@@ -166,7 +170,17 @@ void TaskStart::initUI() {
 
     connect(ctrl_btnMulti, &QPushButton::clicked, this, [this] { start(PassKind::Multi, 0); });
     connect(ctrl_btnSingle, &QPushButton::clicked, this, [this] { start(PassKind::Single, 0); });
-    connect(ctrl_btnPause, &QPushButton::clicked, this, [this] { m_runner->stop(); });
+    connect(ctrl_btnPause, &QPushButton::clicked, this, [this] {
+        m_pausedByUser = true;
+        m_runner->stop();
+    });
+    connect(ctrl_grpReport, &IntegrityPanel::recaptureRequested, this, [this] { onRecaptureReport(); });
+    connect(ctrl_grpReport, &IntegrityPanel::chapterChosen, this, [this](int row) {
+        if (QTreeWidgetItem* item = ctrl_treeChapters->topLevelItem(row)) {
+            ctrl_treeChapters->setCurrentItem(item);
+            ctrl_treeChapters->scrollToItem(item);
+        }
+    });
     connect(ctrl_btnClose, &QPushButton::clicked, this, [this] { onClose(); });
     connect(ctrl_btnRedown, &QPushButton::clicked, this, [this] { recaptureBook(); });
     connect(ctrl_btnBrowse, &QPushButton::clicked, this, [this] { onBrowse(); });
@@ -186,7 +200,15 @@ RunnerHooks TaskStart::hooks() {
     h.progress = [this](double fraction, const std::string&) {
         ctrl_progress->setValue(static_cast<int>(fraction * 400));
     };
-    h.status = [this](const std::string& text) { status(q(text)); };
+    h.status = [this](const std::string& text) {
+        m_lastStatus = q(text);
+        status(m_lastStatus);
+    };
+    h.paused = [this](const PauseEvent& event) {
+        // The site's countdown stands in the status line while it lasts, then the runner's line again.
+        status(event.secondsLeft > 0 ? QStringLiteral("@1%1@1").arg(q(event.text)) : m_lastStatus);
+    };
+    h.confirmOutput = [this](const IntegrityReport& report) { return confirmOutput(report); };
     h.rowChanged = [this](std::size_t row, bool scroll) { updateRow(row, scroll); };
     h.passKind = [this](PassKind kind) {
         if (kind != PassKind::None) {
@@ -195,6 +217,8 @@ RunnerHooks TaskStart::hooks() {
         } else {
             // A pass counts failed chapters as done; once it ends the bar shows what is really complete.
             showCompleteShare();
+            if (!m_pausedByUser && !m_runner->closing())
+                showReport(m_runner->integrityReport());
         }
         setWindowTitle(kind == PassKind::Multi    ? m_baseTitle + QStringLiteral("【多线程下载中】")
                        : kind == PassKind::Single ? m_baseTitle + QStringLiteral("【单线程下载中】")
@@ -231,7 +255,7 @@ RunnerHooks TaskStart::hooks() {
     return h;
 }
 
-void TaskStart::init_datas() {
+void TaskStart::init_datas(const std::function<void(RunnerConfig&)>& adjust) {
     Settings settings = loadSettings(m_ctx.folder, INT_TASK_WINDOW_THREAD_DEFAULT);
     RunnerConfig config;
     config.folder = m_ctx.folder;
@@ -245,6 +269,8 @@ void TaskStart::init_datas() {
         return OutputChoice{ctrl_entrySavePath->text().toStdString(), ctrl_cbbSaveModel->currentIndex(),
                             ctrl_cbbCode->currentText().toStdString()};
     };
+    if (adjust)
+        adjust(config);
     m_runner = std::make_unique<CaptureRunner>(config, hooks());
     if (auto loaded = m_runner->load(); !loaded) {
         status(QStringLiteral("任务读取失败：@1%1@1").arg(q(loaded.error())));
@@ -356,6 +382,7 @@ void TaskStart::updateButtons() {
     ctrl_btnMulti->setEnabled(canStart);
     ctrl_btnSingle->setEnabled(canStart);
     ctrl_btnPause->setEnabled(!m_runner->closing() && !m_runner->finished());
+    ctrl_grpReport->setRecaptureEnabled(!m_runner->busy() && !m_runner->closing() && !m_finishing);
 }
 
 void TaskStart::showCompleteShare() {
@@ -400,6 +427,7 @@ void TaskStart::afterRunner() {
 }
 
 void TaskStart::start(PassKind kind, int part) {
+    m_pausedByUser = false;
     if (kind == PassKind::Multi)
         runnerCall([&] { m_runner->multithreadingStart(part); });
     else
@@ -499,6 +527,63 @@ void TaskStart::onSaveModel(int index) {
         ctrl_cbbSaveModel->setCurrentIndex(0);
 }
 
+void TaskStart::showReport(const IntegrityReport& report) {
+    std::vector<std::string> titles;
+    titles.reserve(m_runner->rows().size());
+    for (const RunnerRow& r : m_runner->rows())
+        titles.push_back(r.title);
+    ctrl_grpReport->showReport(report, titles);
+}
+
+bool TaskStart::confirmOutput(const IntegrityReport& report) {
+    showReport(report);
+    if (!m_ctx.prompter)
+        return false;
+    std::vector<std::string> titles;
+    for (const RunnerRow& r : m_runner->rows())
+        titles.push_back(r.title);
+    QStringList lines;
+    constexpr int kShown = 8;
+    int listed = 0, more = 0;
+    for (const ReportLine& line : integrityReportLines(report, titles)) {
+        if (line.kind == ReportLineKind::Retried)
+            continue;
+        if (listed < kShown) {
+            lines << QStringLiteral("  ") + q(line.text);
+            ++listed;
+        } else {
+            ++more;
+        }
+    }
+    if (more > 0)
+        lines << QStringLiteral("  ……另有%1条").arg(more);
+    const QString text = q(integritySummary(report)) + QStringLiteral("\n") + lines.join(QLatin1Char('\n')) +
+                         QStringLiteral(
+                             "\n\n有%1个章节需要重新捕获，是否仍然生成输出文件？\n"
+                             "【是】仍然生成输出文件；\n"
+                             "【否】暂不生成，可点击“重新捕获这些章节”重新下载。")
+                             .arg(report.toRecapture().size());
+    return m_ctx.prompter->question(this, QStringLiteral("完整性检查"), text) == Answer::Yes;
+}
+
+void TaskStart::onRecaptureReport() {
+    const std::vector<std::size_t> rows = ctrl_grpReport->recaptureRows();
+    if (rows.empty())
+        return;
+    m_pausedByUser = false;
+    runnerCall([&] { m_runner->onCaptureSelectionChapters(rows, 0, true); });
+    if (m_runner->busy() || m_runner->closing() || m_finishing || m_closeConfirmed)
+        return;
+    const auto& all = m_runner->rows();
+    const bool whole = std::all_of(all.begin(), all.end(), [](const RunnerRow& r) { return r.complete; });
+    // A pass over selected chapters makes no output: with the book whole a normal pass (nothing left
+    // to capture) checks it again and writes it.
+    if (whole)
+        start(PassKind::Multi, 0);
+    else
+        showReport(m_runner->integrityReport());
+}
+
 void TaskStart::onMenu(const QPoint& global) {
     QMenu menu(this);
     auto add = [&](const QString& label, const QString& image, std::function<void()> action, bool enabled) {
@@ -536,7 +621,8 @@ void TaskStart::onMenu(const QPoint& global) {
     menu.exec(global);
 }
 
-TaskStart::TaskStart(AppContext& ctx, std::int64_t task_id, bool view, int mode, QWidget* parent)
+TaskStart::TaskStart(AppContext& ctx, std::int64_t task_id, bool view, int mode, QWidget* parent,
+                     const std::function<void(RunnerConfig&)>& adjust)
     : QDialog(parent),
       m_ctx(ctx),
       m_taskId(task_id),
@@ -545,7 +631,7 @@ TaskStart::TaskStart(AppContext& ctx, std::int64_t task_id, bool view, int mode,
       m_quiet(mode == CAPTURE_MANUAL) {
     setModal(true);
     initUI();
-    init_datas();
+    init_datas(adjust);
 }
 
 TaskStart::~TaskStart() = default;

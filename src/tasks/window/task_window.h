@@ -21,7 +21,10 @@ namespace tomewick {
 
 struct AppContext;
 class CaptureRunner;
+class IntegrityPanel;
+struct IntegrityReport;
 class StatusView;
+struct RunnerConfig;
 struct RunnerHooks;
 enum class PassKind;
 
@@ -30,7 +33,9 @@ enum class PassKind;
 class TaskStart : public QDialog {
     Q_OBJECT
 public:
-    TaskStart(AppContext& ctx, std::int64_t task_id, bool view, int mode, QWidget* parent = nullptr);
+    // `adjust` may change the runner's configuration before it loads (tests hand a clock and a capture).
+    TaskStart(AppContext& ctx, std::int64_t task_id, bool view, int mode, QWidget* parent = nullptr,
+              const std::function<void(RunnerConfig&)>& adjust = {});
     ~TaskStart() override;
 
     // True when the task finished and its output was written.
@@ -51,7 +56,7 @@ protected:
 
 private:
     void initUI();
-    void init_datas();
+    void init_datas(const std::function<void(RunnerConfig&)>& adjust);
     RunnerHooks hooks();
     QPushButton* makeButton(const QString& text, const QString& image);
     std::filesystem::path images() const;
@@ -73,6 +78,12 @@ private:
     void onBrowse();
     void onSaveModel(int index);
     void onMenu(const QPoint& global);
+    // The report of the book as it stands in the panel under the list.
+    void showReport(const IntegrityReport& report);
+    // The question before the output is written over a book the report finds broken.
+    bool confirmOutput(const IntegrityReport& report);
+    // "重新捕获这些章节": the report's chapters captured again, then the output when the book is whole.
+    void onRecaptureReport();
 
     AppContext& m_ctx;
     std::int64_t m_taskId;
@@ -90,6 +101,8 @@ private:
     bool m_outputLockedAtOpen = false;
     bool m_loadFailed = false;
     QIcon m_iconSuccess, m_iconEmpty;
+    QString m_lastStatus;         // the runner's last line, shown again when a site's pause ends
+    bool m_pausedByUser = false;  // the pass ended by 暂停: no report for a run not over
 
     QLineEdit* ctrl_entrySavePath = nullptr;
     QPushButton* ctrl_btnBrowse = nullptr;
@@ -103,6 +116,7 @@ private:
     QPushButton* ctrl_btnRedown = nullptr;
     StatusView* ctrl_textProgress = nullptr;
     QProgressBar* ctrl_progress = nullptr;
+    IntegrityPanel* ctrl_grpReport = nullptr;
 };
 
 }  // namespace tomewick

@@ -1,0 +1,200 @@
+// The task window and the polite capture: the site's pause counted down in the status line, the
+// integrity report as a list, the question before a broken book is written, and 重新捕获这些章节.
+
+#include "tasks/window/task_window.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "support/gui/gui_fixture.h"
+#include "support/virtual_clock.h"
+#include "tasks/capture_runner.h"
+#include "tasks/integrity_text.h"
+#include "tasks/task_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace tomewick;
+
+namespace {
+
+int chapterOf(const std::string& url) {
+    return std::stoi(url.substr(url.rfind('/') + 1));
+}
+
+// A chapter of a few thousand characters, different for each chapter.
+std::string storyText(int chapter) {
+    std::string text = "\n";
+    for (int line = 0; line < 40; ++line)
+        text += "第" + std::to_string(chapter) + "章第" + std::to_string(line) +
+                "段，夜色渐深，旅人仍在赶路，山风吹过林梢。\n";
+    return text;
+}
+
+struct Capture {
+    test::VirtualClock clock;
+    std::shared_ptr<test::FakeCapture> fake = std::make_shared<test::FakeCapture>();
+
+    Capture() {
+        fake->textOf = [](const std::string& url) { return storyText(chapterOf(url)); };
+    }
+    // One capture at a time: the median is known before the chapters the tests spoil.
+    int threads = 0;
+    std::function<void(RunnerConfig&)> adjust() {
+        return [this](RunnerConfig& config) {
+            if (threads > 0)
+                config.threads = threads;
+            config.clock = clock.runnerClock();
+            config.pumpIntervalMs = 5;
+            auto fakeRef = fake;
+            config.capture = [fakeRef](const std::string& u, const CaptureRequest& r, int t, int n,
+                                       const ChapterGate& gate, CaptureAnswer& answer) {
+                return (*fakeRef)(u, r, t, n, gate, answer);
+            };
+        };
+    }
+};
+
+}  // namespace
+
+class TaskWindowReportTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<gui::GuiFolder> f;
+
+    QPushButton* button(const QObject& w, const char* name) { return gui::control<QPushButton>(w, name); }
+    QTreeWidget* report(const QObject& w) { return gui::control<QTreeWidget>(w, "ctrl_treeReport"); }
+
+private slots:
+    void initTestCase() { gui::startGuiTest(); }
+    void init() { f = std::make_unique<gui::GuiFolder>(); }
+    void cleanup() {
+        QVERIFY2(f->prompter.unexpected().isEmpty(), qPrintable(f->prompter.unexpected().join("; ")));
+        QCOMPARE(f->prompter.pendingAnswers(), 0);
+        f.reset();
+    }
+
+    void thePauseCountsDownInTheStatusLine() {
+        const auto id = test::storeRunnerTask(f->ctx.folder, 12);
+        Capture c;
+        std::atomic<int> asked{0};
+        c.fake->statusOf = [&](const std::string& url, std::string& retryAfter) -> long {
+            if (chapterOf(url) == 5 && asked++ == 0) {
+                retryAfter = "3";
+                return 429;
+            }
+            return 200;
+        };
+        TaskStart w(f->ctx, id, false, 0, nullptr, c.adjust());
+        auto* line = gui::control<QTextEdit>(w, "ctrl_textProgress");
+        QStringList seen;
+        connect(line, &QTextEdit::textChanged, this, [&] {
+            if (seen.isEmpty() || seen.last() != line->toPlainText())
+                seen << line->toPlainText();
+        });
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        for (const char* text : {"网站要求暂停3秒", "网站要求暂停2秒", "网站要求暂停1秒"})
+            QVERIFY2(seen.contains(QString::fromUtf8(text)), qPrintable(seen.join(" | ")));
+        const int paused = static_cast<int>(seen.indexOf(QStringLiteral("网站要求暂停1秒")));
+        QVERIFY(paused + 1 < seen.size());  // the line moved on once capture went on
+        QVERIFY(!line->toPlainText().startsWith(QStringLiteral("网站要求暂停")));
+        // The chapter the site turned away is missing after this pass; the retry completes the book.
+        QVERIFY(!gui::control<QGroupBox>(w, "ctrl_grpReport")->isHidden());
+        QCOMPARE(report(w)->topLevelItem(0)->text(0), QStringLiteral("5"));
+        QCOMPARE(report(w)->topLevelItem(0)->text(1), QStringLiteral("缺失"));
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        QVERIFY2(w.runner().finished(), integritySummary(w.runner().integrityReport()).c_str());
+        // A clean book names nothing: no report under the list.
+        QVERIFY(gui::control<QGroupBox>(w, "ctrl_grpReport")->isHidden());
+    }
+
+    void aBrokenBookIsListedAskedAboutAndCapturedAgain() {
+        const auto id = test::storeRunnerTask(f->ctx.folder, 12, 2);
+        Capture c;
+        c.threads = 1;
+        std::atomic<bool> fixed{false};
+        // Chapter 7 is an ad page until the site is fixed: refused, then kept the second time.
+        c.fake->textOf = [&](const std::string& url) {
+            const int i = chapterOf(url);
+            return i == 7 && !fixed ? std::string("\n本章正在手打中，请稍后刷新。") : storyText(i);
+        };
+        TaskStart w(f->ctx, id, false, 0, nullptr, c.adjust());
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        QVERIFY(!w.runner().finished());
+        f->prompter.queueAnswer(Answer::No);
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+
+        // The question came, through the prompter, and No wrote nothing.
+        QCOMPARE(f->prompter.titles(), QStringList{QStringLiteral("完整性检查")});
+        const QString asked = f->prompter.texts().front();
+        QVERIFY2(asked.contains(QStringLiteral("是否仍然生成输出文件")), qPrintable(asked));
+        QVERIFY2(asked.contains(QStringLiteral("第7章")), qPrintable(asked));
+        QVERIFY(!w.runner().finished());
+        QVERIFY(loadTask(f->ctx.folder, id)->filename.empty());
+
+        // The report under the list names chapter 7 and why.
+        QVERIFY(!gui::control<QGroupBox>(w, "ctrl_grpReport")->isHidden());
+        QTreeWidget* list = report(w);
+        QList<QTreeWidgetItem*> seventh;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == QStringLiteral("7"))
+                seventh << list->topLevelItem(i);
+        QVERIFY(!seventh.isEmpty());
+        QVERIFY2(seventh.front()->text(2).startsWith(QStringLiteral("第7章")),
+                 qPrintable(seventh.front()->text(2)));
+        QVERIFY(gui::control<QLabel>(w, "ctrl_lblSummary")->text().contains(QStringLiteral("需重新捕获1章")));
+        // A double click on the line shows the chapter in the list.
+        emit list->itemDoubleClicked(seventh.front(), 2);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeChapters")->currentItem()->text(1),
+                 QStringLiteral("第7章"));
+
+        // One click captures it again and, the book whole and clean, writes the output unasked.
+        fixed = true;
+        QPushButton* again = button(w, "ctrl_btnRecapture");
+        QCOMPARE(again->text(), QStringLiteral("重新捕获这些章节"));
+        QVERIFY(again->isEnabled());
+        QTest::mouseClick(again, Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        QVERIFY2(w.runner().finished(), w.runner().lastOutputError().c_str());
+        const auto task = *loadTask(f->ctx.folder, id);
+        QVERIFY(fs::exists(task.filename));
+        const std::string merged = test::readBytes(task.filename);
+        QVERIFY(merged.find("手打中") == std::string::npos);
+        QVERIFY(merged.find("第7章第0段") != std::string::npos);
+        QCOMPARE(f->prompter.titles().size(), 1);  // asked once, before the fix
+    }
+
+    void yesWritesTheBookOverTheReport() {
+        const auto id = test::storeRunnerTask(f->ctx.folder, 12, 2);
+        Capture c;
+        c.threads = 1;
+        c.fake->textOf = [&](const std::string& url) {
+            const int i = chapterOf(url);
+            return i == 9 ? std::string("\n本章正在手打中，请稍后刷新。") : storyText(i);
+        };
+        TaskStart w(f->ctx, id, false, 0, nullptr, c.adjust());
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        f->prompter.queueAnswer(Answer::Yes);
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        QCOMPARE(f->prompter.titles(), QStringList{QStringLiteral("完整性检查")});
+        QVERIFY(w.runner().finished());
+        QVERIFY(fs::exists(loadTask(f->ctx.folder, id)->filename));
+        QVERIFY(!gui::control<QGroupBox>(w, "ctrl_grpReport")->isHidden());
+    }
+};
+
+QTEST_MAIN(TaskWindowReportTest)
+#include "task_window_report_test.moc"
