@@ -501,8 +501,9 @@ void CaptureRunner::drainReports() {
             noteVerdict(r, row);
         if (r.ok) {
             m_successes.push_back(r.id);
-            if (r.fileBytes)
+            if (r.fileBytes) {
                 m_writtenBytes[r.id] = *r.fileBytes;
+            }
         } else
             m_failures.push_back(r.id);
     }
@@ -579,8 +580,9 @@ void CaptureRunner::applySuccess(std::int64_t id, const std::string& text, bool 
     } else {
         std::error_code ec;
         size = fs::file_size(fs::path(m_tailSave) / r.filename, ec);
-        if (ec)
+        if (ec) {
             return;
+        }
     }
     r.size = std::to_string(size);
     r.complete = true;
@@ -870,15 +872,17 @@ std::vector<std::int64_t> CaptureRunner::uncompleteVanishedChapters() {
     for (fs::directory_iterator it(m_tailSave, listError), end; !listError && it != end;
          it.increment(listError)) {
         std::error_code ec;
-        if (it->is_regular_file(ec))
+        if (it->is_regular_file(ec)) {
             present.insert(it->path().filename().string());
+        }
     }
     // A listing that failed part way looks at each file after all.
     const bool listed = !listError;
     std::vector<std::int64_t> missing;
     for (const auto& r : m_rows) {
-        if (r.complete && !(listed ? present.contains(r.filename) : fileExists(r)))
+        if (r.complete && !(listed ? present.contains(r.filename) : fileExists(r))) {
             missing.push_back(r.id);
+        }
     }
     if (missing.empty())
         return missing;
