@@ -203,9 +203,9 @@ void main::initMenu() {
     m_menuActions << add(ctrl_menu, " 重新下载", "redown.png", [this] { onRestartTasks(); });
     m_menuActions << add(ctrl_menu, " 删除任务", "delete.png", [this] { onDeleteTask(); });
     m_menuActions << add(ctrl_menu, " 刷新任务", "refresh.png", [this] { onRefreshSelected(); });
+    m_menuActions << add(ctrl_menu, " 打开目录", "path.png", [this] { onOpenFolder(); });
     m_menuActions << add(ctrl_menu, " 更新章节", "book.png", [this] { onUpdateTask(); });
     m_menuActions.last()->setObjectName(QStringLiteral("ctrl_actUpdate"));
-    m_menuActions << add(ctrl_menu, " 打开目录", "path.png", [this] { onOpenFolder(); });
     ctrl_menu->addSeparator();
     auto* start = new QMenu(QStringLiteral(" 开始任务"), ctrl_menu);
     start->setIcon(icon(QStringLiteral("start3.png")));
@@ -603,8 +603,14 @@ void main::onUpdateTask() {
                   ? QStringLiteral("“@1%1@1”没有新章节。").arg(name)
                   : QStringLiteral("“@1%1@1”新增@2%2@2章。").arg(name).arg(update->added.size()));
     if (capture) {
-        m_openTask(id, false, CAPTURE_SMART);
+        const bool finished = m_openTask(id, false, CAPTURE_SMART);
         refreshTasks({id});
+        setStatus(
+            finished
+                ? QStringLiteral("“@1%1@1”已更新：新增@2%2@2章，已下载并重新生成输出文件。")
+                      .arg(name)
+                      .arg(update->added.size())
+                : QStringLiteral("“@1%1@1”已更新，但仍有章节@1未下载@1，可在任务窗口中继续下载。").arg(name));
     }
 }
 

@@ -46,8 +46,15 @@ class UpdateTaskTest : public QObject {
     }
     // The command as the pop-up menu gives it.
     void triggerUpdate() {
-        QAction* action = w->preparedPopupMenu()->findChild<QAction*>(QStringLiteral("ctrl_actUpdate"));
+        QMenu* menu = w->preparedPopupMenu();
+        QAction* action = menu->findChild<QAction*>(QStringLiteral("ctrl_actUpdate"));
         QVERIFY(action);
+        // Right after " 打开目录", which stays enabled as the rest of the row commands.
+        const auto actions = menu->actions();
+        const auto at = actions.indexOf(action);
+        QCOMPARE(actions[at - 1]->text(), QStringLiteral(" 打开目录"));
+        for (int i = 1; i < actions.size(); ++i)
+            QVERIFY2(actions[i]->isSeparator() || actions[i]->isEnabled(), qPrintable(actions[i]->text()));
         QCOMPARE(action->text(), QStringLiteral(" 更新章节"));
         QVERIFY(action->isEnabled());
         action->trigger();
@@ -141,7 +148,7 @@ private slots:
         QCOMPARE(rows[10].url, site.url("/big/10.html"));
         QTreeWidgetItem* item = findRow(list(), QString::number(id));
         QCOMPARE(item->text(2), QStringLiteral("11"));
-        QVERIFY(status().contains(QStringLiteral("新增4章")));
+        QCOMPARE(status(), QStringLiteral("“长夜行”已更新：新增4章，已下载并重新生成输出文件。"));
     }
 
     void nothingNewOpensNoTaskWindow() {

@@ -403,6 +403,9 @@ void TaskStart::updateRow(std::size_t row, bool scroll) {
     item->setText(COL_SIZE, q(r.size));
     item->setText(COL_STATE, r.complete ? QStringLiteral("1") : QStringLiteral("0"));
     item->setIcon(COL_INDEX, r.complete ? m_iconSuccess : m_iconEmpty);
+    // A chapter shown red for a failed pass is red no longer once it is in.
+    if (r.complete)
+        stripeRow(item, static_cast<int>(row), false, ctrl_treeChapters->columnCount());
     if (scroll)
         ctrl_treeChapters->scrollToItem(item);
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/common/list_helpers.h"
 #include "support/gui/gui_fixture.h"
 #include "support/virtual_clock.h"
 #include "tasks/capture_runner.h"
@@ -113,6 +114,10 @@ private slots:
         QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
         QTRY_VERIFY(!w.runner().busy());
         QVERIFY2(w.runner().finished(), integritySummary(w.runner().integrityReport()).c_str());
+        // The chapter shown red after the first pass is red no longer.
+        QTreeWidgetItem* fifth = gui::control<QTreeWidget>(w, "ctrl_treeChapters")->topLevelItem(4);
+        QCOMPARE(rowTag(fifth), QStringLiteral("odd"));
+        QVERIFY(fifth->foreground(1) != QBrush(Qt::red));
         // A clean book names nothing: no report under the list.
         QVERIFY(gui::control<QGroupBox>(w, "ctrl_grpReport")->isHidden());
     }
