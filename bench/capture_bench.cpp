@@ -131,7 +131,8 @@ void memory(int chapters) {
     std::printf(
         "capture %d chapters: peak resident %.1f MB (%.1f MB before, demo site in the same process), "
         "finished %s\n",
-        chapters, maxRssKb() / 1024.0, before / 1024.0, runner.finished() ? "yes" : "NO");
+        chapters, static_cast<double>(maxRssKb()) / 1024.0, static_cast<double>(before) / 1024.0,
+        runner.finished() ? "yes" : "NO");
 }
 
 }  // namespace

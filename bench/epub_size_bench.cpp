@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     const Status written = epub.cradte_ePubBook();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("EPUB of %d chapters: %s, %.2f MB, written in %.2f s\n", chapters,
-                written ? "written" : written.error().c_str(), fs::file_size(book) / 1e6, seconds);
+                written ? "written" : written.error().c_str(), static_cast<double>(fs::file_size(book)) / 1e6,
+                seconds);
     fs::remove_all(dir);
     return 0;
 }

@@ -38,7 +38,7 @@ using namespace tomewick;
 
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kMiB = std::size_t{1024} * 1024;
 
 std::string gzipOf(std::size_t zeros) {
     z_stream z{};
@@ -182,7 +182,7 @@ Outcome runCli(const fs::path& cli, const Folder& f, std::int64_t id) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        o.peakMb = peakKb / 1024.0;
+        o.peakMb = static_cast<double>(peakKb) / 1024.0;
         o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);

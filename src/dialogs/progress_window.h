@@ -32,6 +32,7 @@ public:
     bool isGo() const { return m_go; }
 
     // ProgressReporter: open shows the window (non-blocking), update drives bar 1.
+    using QDialog::open;
     void open(std::string_view title, int steps) override;
     void update(int step, std::string_view text) override;
     bool cancelled() const override { return !m_go; }

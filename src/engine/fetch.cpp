@@ -35,7 +35,7 @@ struct Transfer {
 };
 
 // The first piece of a body taken from the budget; most pages never need more.
-constexpr std::size_t kFirstBodyBytes = 256 * 1024;
+constexpr std::size_t kFirstBodyBytes = std::size_t{256} * 1024;
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);

@@ -28,7 +28,7 @@ namespace tomewick {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 // An extension longer than this is part of the name, not a file type.
 constexpr std::size_t kMaxExtensionBytes = 16;
 constexpr std::string_view kUnnamed = "未命名";

@@ -8,7 +8,7 @@ namespace tomewick {
 
 namespace {
 
-constexpr std::size_t kFirstPageBytes = 256 * 1024;
+constexpr std::size_t kFirstPageBytes = std::size_t{256} * 1024;
 constexpr std::size_t kCopiesOfTheText = 4;  // body, decoded text, text without blanks, extracted text
 constexpr std::size_t kBytesPerTagByte = 100;
 constexpr std::size_t kBytesPerTag = 160;

@@ -22,12 +22,12 @@ constexpr uint32_t kMatchLimit = 20'000'000;
 constexpr uint32_t kDepthLimit = 20'000'000;
 constexpr uint32_t kHeapLimitKiB = 256 * 1024;
 // Long runs of a repeated group on a whole page need more than the default 32 KiB of JIT stack.
-constexpr std::size_t kJitStackMax = 32 * 1024 * 1024;
+constexpr std::size_t kJitStackMax = std::size_t{32} * 1024 * 1024;
 
 // A JIT stack may only be used by one match at a time, so every thread has its own.
 pcre2_jit_stack* threadJitStack(void*) {
     struct Holder {
-        pcre2_jit_stack* stack = pcre2_jit_stack_create(64 * 1024, kJitStackMax, nullptr);
+        pcre2_jit_stack* stack = pcre2_jit_stack_create(std::size_t{64} * 1024, kJitStackMax, nullptr);
         ~Holder() { pcre2_jit_stack_free(stack); }
     };
     thread_local Holder holder;

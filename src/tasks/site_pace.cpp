@@ -190,7 +190,8 @@ std::chrono::milliseconds SitePace::backOffLocked(Host& h) {
     }
     // Half fixed, half random: never close to zero, and parallel downloaders spread out.
     const double jitter = std::clamp(m_jitter(), 0.0, 1.0);
-    return milliseconds(base.count() / 2 + static_cast<long long>(jitter * (base.count() / 2)));
+    const long long half = base.count() / 2;
+    return milliseconds(half + static_cast<long long>(jitter * static_cast<double>(half)));
 }
 
 void SitePace::record(const std::string& host, PaceAnswer answer, std::string_view retryAfter) {

@@ -404,8 +404,9 @@ TEST(DirectoryWalk, OnlyAPageThatSendsTheBrowserElsewhereIsCalledARedirect) {
     for (const auto& [html, error] : cases) {
         SCOPED_TRACE(html);
         test::HttpServer server;
-        server.server().Get("/toc/", [&html](const httplib::Request&, httplib::Response& res) {
-            res.set_content(html, "text/html; charset=utf-8");
+        const std::string& page = html;
+        server.server().Get("/toc/", [&page](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page, "text/html; charset=utf-8");
         });
         server.start();
         DirectoryResult result = getPageChapterHyperlinks(server.url("/toc/"), "UTF-8", 1, 0, "_2", 0, "dd",

@@ -221,8 +221,8 @@ TEST(TextFileSave, FullDiskLeavesOldFileAndNoTemporary) {
     TempDir dir;
     fs::path file = dir.path() / "chapter.txt";
     writeBytes(file, "old content");
-    std::string big(300 * 1024, 'x');
-    for (std::size_t limit : {std::size_t{0}, std::size_t{10}, std::size_t{100 * 1024}}) {
+    std::string big(std::size_t{300} * 1024, 'x');
+    for (std::size_t limit : {std::size_t{0}, std::size_t{10}, std::size_t{100} * 1024}) {
         FailAfterBytesSink sink(limit);
         Status written = writeFileAtomically(file, big, sink);
         EXPECT_FALSE(written.ok()) << limit;
@@ -277,7 +277,7 @@ TEST(TextFileSave, ManyThreadsWritingTheirOwnFiles) {
             EXPECT_EQ(*text, "线程" + std::to_string(t) + "\n文件" + std::to_string(f));
         }
     }
-    EXPECT_EQ(entriesOf(dir.path()).size(), std::size_t{kThreads * kFiles});
+    EXPECT_EQ(entriesOf(dir.path()).size(), std::size_t{kThreads} * kFiles);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(PageReader, PagesBeyondTheBudgetAreRefusedNotParsed) {
     });
     server.start();
     // Room for the text page, not for the parse tree of a page of nothing but tags.
-    MemoryBudget budget(4 * 1024 * 1024);
+    MemoryBudget budget(std::size_t{4} * 1024 * 1024);
     {
         MemoryHold hold(budget);
         ReadPage page = readPage(server.url("/text"), "自动检测", INT_MAX_CHAPTER_BODY_BYTES, 5, 0, hold);
@@ -89,7 +89,7 @@ TEST(PageReader, PagesBeyondTheBudgetAreRefusedNotParsed) {
     }
     EXPECT_EQ(budget.used(), 0u);
     // The body itself over the budget: refused while it arrives, and not fetched again.
-    MemoryBudget tiny(300 * 1024);
+    MemoryBudget tiny(std::size_t{300} * 1024);
     MemoryHold hold(tiny);
     const int before = server.requestCount();
     ReadPage page = readPage(server.url("/text"), "自动检测", INT_MAX_CHAPTER_BODY_BYTES, 5, 3, hold);

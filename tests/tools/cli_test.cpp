@@ -238,6 +238,11 @@ protected:
     test::HttpServer m_server;
 };
 
+// The style attribute that marks the text element on that site, written whole.
+const std::string kHjwzwTextStyle =
+    "ContentAttrValue=font-size: 20px; line-height: 30px; word-wrap: break-word; table-layout: fixed; "
+    "word-break: break-all; width: 750px; margin: 0 auto; text-indent: 2em;";
+
 TEST_F(CliRealPages, TocAndChapterOfEachSite) {
     struct Case {
         std::string site;
@@ -265,10 +270,8 @@ TEST_F(CliRealPages, TocAndChapterOfEachSite) {
          {"DirModel=4", "DirAttrValue=/Book/Read/", "DirRegular=1"},
          33,
          "恐怖修仙世界",
-         {"ContentTagName=div", "ContentAttrName=style",
-          "ContentAttrValue=font-size: 20px; line-height: 30px; word-wrap: break-word; table-layout: fixed; "
-          "word-break: break-all; width: 750px; margin: 0 auto; text-indent: 2em;",
-          "TrimModel=3", "CleanAd1=^.*(黃金屋|恐怖修仙世界).*\\n"},
+         {"ContentTagName=div", "ContentAttrName=style", kHjwzwTextStyle, "TrimModel=3",
+          "CleanAd1=^.*(黃金屋|恐怖修仙世界).*\\n"},
          "周凡勉力眨了一下眼睛"},
     };
     for (const Case& c : cases) {

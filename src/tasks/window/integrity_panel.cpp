@@ -86,7 +86,7 @@ void IntegrityPanel::showReport(const IntegrityReport& report, const std::vector
         item->setText(1, kindText(line.kind));
         item->setText(2, q(line.text));
         setRowId(item, QString::number(line.index));
-        stripeRow(item, items.size(), false, 3);
+        stripeRow(item, static_cast<int>(items.size()), false, 3);
         items.push_back(item);
     }
     ctrl_treeReport->addTopLevelItems(items);

@@ -183,7 +183,7 @@ private slots:
             page += page;
         viewer->searchPatter(page, "", 0);
         if (marks < 0)
-            marks = page.count("div", Qt::CaseInsensitive);
+            marks = static_cast<int>(page.count("div", Qt::CaseInsensitive));
         auto* find = gui::control<QComboBox>(*viewer, "ctrl_cmbFind");
         find->setEditText(pattern);
         gui::control<QCheckBox>(*viewer, "ctrl_chkRegular")->setChecked(regular);
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(text()->toPlainText().contains("<a href=\"/\">演示小说网</a> <a href=\"/\">书架</a>"));
         click("ctrl_btnAnalysis");
         const auto marks = viewer->marks();
-        const int anchors = text()->toPlainText().count("<a href=");
+        const int anchors = static_cast<int>(text()->toPlainText().count("<a href="));
         // Every anchor but the one whose title is written over two lines: marks never span lines.
         QVERIFY(text()->toPlainText().contains("3.html\">第3章\n"));
         QCOMPARE(marks.size(), anchors - 1);
@@ -230,7 +230,7 @@ private slots:
         viewer->searchPatter(page, "正文", 0);
         QCOMPARE(text()->toPlainText(), page);
 
-        QMenu* menu = viewer->buildTagMenu(page.indexOf("id="));
+        QMenu* menu = viewer->buildTagMenu(static_cast<int>(page.indexOf("id=")));
         auto* tagName = gui::control<QAction>(*viewer, "ctrl_actTagName");
         auto* attrNames = gui::control<QMenu>(*viewer, "ctrl_menuAttrName");
         auto* attrValues = gui::control<QMenu>(*viewer, "ctrl_menuAttrValue");
@@ -273,9 +273,9 @@ private slots:
         QCOMPARE(viewer->ruleMarks().size(), 1);
 
         // A closing tag, or text, offers the tools only.
-        viewer->buildTagMenu(page.indexOf("</div>") + 2);
+        viewer->buildTagMenu(static_cast<int>(page.indexOf("</div>")) + 2);
         QVERIFY(!tagName->isEnabled() && !attrNames->isEnabled() && !tagAttrValues->isEnabled());
-        viewer->buildTagMenu(page.indexOf("正文") + 1);
+        viewer->buildTagMenu(static_cast<int>(page.indexOf("正文")) + 1);
         QVERIFY(!tagName->isEnabled());
         // A tag without attributes: the name only.
         viewer->buildTagMenu(2);
