@@ -108,6 +108,9 @@ void captureLogManager::initUI() {
 
     ctrl_txtDetails = makeStatusLine(this, 6, 11);
     ctrl_txtDetails->setObjectName(QStringLiteral("ctrl_txtDetails"));
+    // The details are laid out with tabs; at the usual eight-letter stops their second line does not fit
+    // and a label breaks in two. Stops one character apart keep each line whole.
+    ctrl_txtDetails->setTabStopDistance(ctrl_txtDetails->fontMetrics().horizontalAdvance(QChar(0x4EFB)));
     layout->addWidget(ctrl_txtDetails);
 
     connect(ctrl_treeLogs, &QTreeWidget::currentItemChanged, this, [this] { onShowDetails(); });

@@ -11,7 +11,9 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -135,6 +137,31 @@ private slots:
         QVERIFY(gui::control<StatusView>(w, "ctrl_txtDetails")->clickButton(QStringLiteral("打开链接")));
         QCOMPARE(m_desktop.opened.size(), 1);
         QCOMPARE(m_desktop.opened.first().toString(), QStringLiteral("http://127.0.0.1:1/一百章/"));
+    }
+
+    // Each of the detail lines stays one line at the window's own width: no label is broken in two.
+    void detailLinesFitTheWindow() {
+        gui::GuiFolder f;
+        test::SampleTask task;
+        task.name = "星河旅人";
+        task.chapters = 1200;
+        task.saveModel = 5;  // the longest output form
+        f.stored(task);
+        captureLogManager w(f.ctx);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* tree = gui::control<QTreeWidget>(w, "ctrl_treeLogs");
+        tree->setCurrentItem(tree->topLevelItem(0));
+        auto* details = gui::control<StatusView>(w, "ctrl_txtDetails");
+        QCoreApplication::processEvents();
+        QStringList broken;
+        for (QTextBlock block = details->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.layout() && block.layout()->lineCount() > 1) {
+                broken << block.text();
+            }
+        }
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral(" | "))));
+        QCOMPARE(details->document()->blockCount(), 4);
     }
 
     void deletedTaskCannotBeOpened() {

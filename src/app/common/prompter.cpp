@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -64,9 +65,29 @@ QString BoxPrompter::openFileName(QWidget* parent, const QString& title, const Q
     return QFileDialog::getOpenFileName(parent, title, start, filter);
 }
 
+QString defaultSuffixOf(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral(R"(\*\.([^\s;)*]+))"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+std::unique_ptr<QFileDialog> makeSaveDialog(QWidget* parent, const QString& title, const QString& start,
+                                            const QString& filter) {
+    auto dialog = std::make_unique<QFileDialog>(parent, title, start, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension gets the first filter's, so the file shows under that filter
+    // when it is opened again; the overwrite question then asks about the real name.
+    dialog->setDefaultSuffix(defaultSuffixOf(filter));
+    return dialog;
+}
+
 QString BoxPrompter::saveFileName(QWidget* parent, const QString& title, const QString& start,
                                   const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, start, filter);
+    auto dialog = makeSaveDialog(parent, title, start, filter);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog->selectedFiles().first();
 }
 
 QString BoxPrompter::textInput(QWidget* parent, const QString& title, const QString& label,

@@ -3,6 +3,7 @@
 // Every question, message box and file chooser of the program goes through a Prompter, so tests can
 // answer them without a dialog ever blocking.
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 
@@ -36,6 +37,11 @@ public:
 
 // A box as BoxPrompter shows it: the buttons read "是", "否", "取消" and "确定", the words the questions
 // refer to (【是】…【否】…【取消】), whatever translations are installed.
+// The extension of the first file pattern of a dialog filter ("INI 文件 (*.ini);;..." gives "ini").
+QString defaultSuffixOf(const QString& filter);
+// The save-file dialog the prompter shows: names typed without an extension get the filter's.
+std::unique_ptr<QFileDialog> makeSaveDialog(QWidget* parent, const QString& title, const QString& start,
+                                            const QString& filter);
 std::unique_ptr<QMessageBox> makeMessageBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
                                             const QString& text, QMessageBox::StandardButtons buttons);
 

@@ -3,6 +3,9 @@
 #include "app/common/prompter.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace tomewick;
@@ -42,6 +45,39 @@ private slots:
             QCOMPARE(shown, c.labels);
             QCOMPARE(box->buttons().size(), c.labels.size());
             QCOMPARE(box->windowTitle(), QStringLiteral("任务重新下载"));
+        }
+    }
+
+    void savedNamesGetTheFiltersExtension() {
+        QCOMPARE(defaultSuffixOf(QStringLiteral("INI 文件 (*.ini);;所有文件 (*.*)")), QStringLiteral("ini"));
+        QCOMPARE(defaultSuffixOf(QStringLiteral("Excel 文档 (*.xlsx)")), QStringLiteral("xlsx"));
+        QCOMPARE(defaultSuffixOf(QStringLiteral("所有文件 (*.*)")), QString());
+        QCOMPARE(defaultSuffixOf(QString()), QString());
+
+        QTemporaryDir dir;
+        struct Case {
+            QString typed;
+            QString saved;
+        };
+        const Case cases[] = {
+            {QStringLiteral("导出"), QStringLiteral("导出.ini")},
+            {QStringLiteral("导出.ini"), QStringLiteral("导出.ini")},
+            {QStringLiteral("规则.txt"), QStringLiteral("规则.txt")},
+        };
+        for (const Case& c : cases) {
+            auto dialog = makeSaveDialog(nullptr, QStringLiteral("指定导出文件路径"),
+                                         dir.filePath(QStringLiteral("导出网站.ini")),
+                                         QStringLiteral("INI 文件 (*.ini);;所有文件 (*.*)"));
+            dialog->setOption(QFileDialog::DontUseNativeDialog);
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+            QTimer::singleShot(0, dialog.get(), [&] {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(c.typed);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            QCOMPARE(dialog->exec(), int(QDialog::Accepted));
+            QCOMPARE(dialog->selectedFiles(), QStringList{dir.filePath(c.saved)});
         }
     }
 };
