@@ -80,7 +80,8 @@ void TaskStart::initUI() {
     auto* outRow = new QHBoxLayout(output);
     outRow->addWidget(new QLabel(QStringLiteral(" 保存位置")));
     ctrl_entrySavePath = new QLineEdit;
-    ctrl_entrySavePath->setMinimumWidth(30 * 7);
+    // The fixed-width window must hold the longest output form whole; the path takes what is left.
+    ctrl_entrySavePath->setMinimumWidth(12 * 7);
     outRow->addWidget(ctrl_entrySavePath, 1);
     ctrl_btnBrowse = new QPushButton(QStringLiteral("浏览"));
     ctrl_btnBrowse->setAutoDefault(false);

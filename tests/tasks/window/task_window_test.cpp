@@ -492,6 +492,9 @@ private slots:
             widest = std::max(widest, forms->fontMetrics().horizontalAdvance(forms->itemText(i)));
         QVERIFY2(forms->width() > widest + 20,
                  qPrintable(QString("%1 for %2").arg(forms->width()).arg(widest)));
+        // The fixed-width row never squeezes the forms below their own size (text and arrow cut).
+        QVERIFY2(forms->width() >= forms->sizeHint().width(),
+                 qPrintable(QString("%1 of %2").arg(forms->width()).arg(forms->sizeHint().width())));
         QTreeWidget* list = chapterList(window);
         QVERIFY(list->columnWidth(4) >
                 list->fontMetrics().horizontalAdvance(QStringLiteral("123456789")) + 8);
