@@ -47,8 +47,9 @@ inline double medianMicros(const std::function<void()>& job, int rounds = 15, in
     std::vector<double> perRun;
     for (int r = 0; r < rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < runs; ++i)
+        for (int i = 0; i < runs; ++i) {
             job();
+        }
         const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
         perRun.push_back(spent.count() / runs);
     }

@@ -43,9 +43,11 @@ NewTask bigTask(const demo::DemoSite& site, const ProgramFolder& folder, int cha
     DirectoryResult dir =
         getPageChapterHyperlinks(t.url, "UTF-8", r.DirPage, r.DirPageModel, r.DirPageUrl, r.DirModel,
                                  r.DirTagName, r.DirAttrName, r.DirAttrValue, r.DirRegular);
-    for (const auto& page : dir.pages)
-        for (std::size_t i = 0; i < page.urls.size() && static_cast<int>(t.chapters.size()) < chapters; ++i)
+    for (const auto& page : dir.pages) {
+        for (std::size_t i = 0; i < page.urls.size() && static_cast<int>(t.chapters.size()) < chapters; ++i) {
             t.chapters.push_back({page.names[i], page.urls[i]});
+        }
+    }
     return t;
 }
 
@@ -65,8 +67,9 @@ void throughput(int threads, int chapters, int latency) {
     const int port = slow.start();
     // The stored addresses point at the first site's port: rewrite them for the slow one.
     const std::string oldBase = site.url("/"), newBase = slow.url("/");
-    for (auto& c : task.chapters)
+    for (auto& c : task.chapters) {
         c.url = newBase + c.url.substr(oldBase.size());
+    }
     (void)port;
     auto id = storeTask(f.folder, task);
     RunnerConfig config;
@@ -99,9 +102,10 @@ void storeLarge(int chapters) {
     t.code = "UTF-8";
     t.save = (f.folder.downloadDir() / t.name).string();
     t.rules = makeRuleList(bigBookRules(), "UTF-8", "UTF-8");
-    for (int i = 1; i <= chapters; ++i)
+    for (int i = 1; i <= chapters; ++i) {
         t.chapters.push_back(
             {"第" + std::to_string(i) + "章 长夜", site.url("/big/" + std::to_string(i) + ".html")});
+    }
     const auto start = Clock::now();
     auto id = storeTask(f.folder, t);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -139,13 +143,17 @@ void memory(int chapters) {
 
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
-    if (only.empty() || only == "store")
+    if (only.empty() || only == "store") {
         storeLarge(10000);
-    if (only.empty() || only == "t10")
+    }
+    if (only.empty() || only == "t10") {
         throughput(10, 1000, 50);
-    if (only.empty() || only == "t64")
+    }
+    if (only.empty() || only == "t64") {
         throughput(64, 1000, 50);
-    if (only.empty() || only == "memory")
+    }
+    if (only.empty() || only == "memory") {
         memory(5000);
+    }
     return 0;
 }

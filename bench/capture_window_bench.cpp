@@ -35,9 +35,10 @@ int main(int argc, char** argv) {
     t.save = (ctx.folder.downloadDir() / t.name).string();
     t.rules = makeRuleList(RuleSet{}, "UTF-8", "UTF-8");
     const int chapters = argc > 1 ? std::atoi(argv[1]) : 10000;
-    for (int i = 1; i <= chapters; ++i)
+    for (int i = 1; i <= chapters; ++i) {
         t.chapters.push_back(
             {"第" + std::to_string(i) + "章 夜行", "http://127.0.0.1:1/" + std::to_string(i) + ".html"});
+    }
     auto id = storeTask(ctx.folder, t);
     const auto start = std::chrono::steady_clock::now();
     {

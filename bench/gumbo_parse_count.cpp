@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     }
     const std::string html = tomewick::bench::loadPage(2, argv, "");
     const int n = std::atoi(argv[2]);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         tomewick::bench::bareParse(html);
+    }
     return 0;
 }

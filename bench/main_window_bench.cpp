@@ -33,8 +33,9 @@ double seconds(const std::function<void()>& job) {
 
 double medianSeconds(const std::function<void()>& job, int runs) {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
+    for (int i = 0; i < runs; ++i) {
         times.push_back(seconds(job));
+    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -62,8 +63,9 @@ int main(int argc, char** argv) {
             t.code = "UTF-8";
             t.save = (ctx.folder.downloadDir() / t.name).string();
             t.rules = makeRuleList(RuleSet{}, "UTF-8", "UTF-8");
-            for (int i = 1; i <= chapters; ++i)
+            for (int i = 1; i <= chapters; ++i) {
                 t.chapters.push_back({"第" + std::to_string(i) + "章", t.url + std::to_string(i) + ".html"});
+            }
             ids.push_back(*storeTask(ctx.folder, t));
         }
     });

@@ -66,8 +66,9 @@ class HostileSite {
 public:
     HostileSite() {
         std::string text = "<html><body><div id=\"content\">";
-        while (text.size() < 30 * kMiB)
+        while (text.size() < 30 * kMiB) {
             text += "<p>第一章 少年出山，天下大势，分久必合，合久必分。</p>";
+        }
         m_big = text + "</div></body></html>";
         m_near = m_big.substr(0, 7 * kMiB) + "</div></body></html>";
         m_bomb = gzipOf(1024 * kMiB);
@@ -157,8 +158,9 @@ Outcome runCli(const fs::path& cli, const Folder& f, std::int64_t id) {
     std::vector<std::string> args = {cli.string(),       "--program-dir", f.dir.string(), "run",
                                      std::to_string(id), "--mode",        "multi"};
     std::vector<char*> argv;
-    for (auto& a : args)
+    for (auto& a : args) {
         argv.push_back(a.data());
+    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -177,8 +179,9 @@ Outcome runCli(const fs::path& cli, const Folder& f, std::int64_t id) {
         while (waitpid(pid, &status, WNOHANG) == 0) {
             std::ifstream in(statusFile);
             for (std::string line; std::getline(in, line);) {
-                if (line.rfind("VmHWM:", 0) == 0)
+                if (line.rfind("VmHWM:", 0) == 0) {
                     peakKb = std::max(peakKb, std::stol(line.substr(6)));
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -204,8 +207,9 @@ void runCase(const fs::path& cli, const std::string& name, const std::vector<std
     t.code = "UTF-8";
     t.save = (f.folder.downloadDir() / name).string();
     t.rules = makeRuleList(chapterRules(), "自动检测", "自动检测");
-    for (std::size_t i = 0; i < urls.size(); ++i)
+    for (std::size_t i = 0; i < urls.size(); ++i) {
         t.chapters.push_back({"第" + std::to_string(i + 1) + "章", urls[i]});
+    }
     auto id = storeTask(f.folder, t);
     if (!id) {
         std::printf("%-34s cannot store the task: %s\n", name.c_str(), id.error().c_str());
@@ -220,8 +224,9 @@ void runCase(const fs::path& cli, const std::string& name, const std::vector<std
 std::vector<std::string> numbered(const std::string& prefix, int n,
                                   const std::function<std::string(const std::string&)>& url) {
     std::vector<std::string> urls;
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
         urls.push_back(url(prefix + std::to_string(i) + ".html"));
+    }
     return urls;
 }
 
@@ -237,16 +242,21 @@ int main(int argc, char** argv) {
     {
         HostileSite site;
         auto at = [&](const std::string& path) { return site.url(path); };
-        if (only.empty() || only == "sized")
+        if (only.empty() || only == "sized") {
             runCase(cli, "64 pages of 30 MB", numbered("/sized/", 64, at), 64);
-        if (only.empty() || only == "chunked")
+        }
+        if (only.empty() || only == "chunked") {
             runCase(cli, "64 chunked pages of 30 MB", numbered("/chunked/", 64, at), 64);
-        if (only.empty() || only == "near")
+        }
+        if (only.empty() || only == "near") {
             runCase(cli, "64 text pages of 7 MB", numbered("/near/", 64, at), 64);
-        if (only.empty() || only == "bomb")
+        }
+        if (only.empty() || only == "bomb") {
             runCase(cli, "64 gzip bombs of 1 GB", numbered("/bomb/", 64, at), 64);
-        if (only.empty() || only == "endless")
+        }
+        if (only.empty() || only == "endless") {
             runCase(cli, "32 endless chunked bodies", numbered("/endless/", 32, at), 32);
+        }
     }
     if (only.empty() || only == "ordinary") {
         constexpr int kChapters = 20000;

@@ -61,10 +61,11 @@ void rateLimit(int chapters, int threads) {
         chapters, threads, a.runner->finished() ? "yes" : "NO", a.requests, a.limited,
         share(a.limited, a.requests), a.limitedAfter100, a.requestsAfter100,
         share(a.limitedAfter100, a.requestsAfter100), a.virtualSeconds, a.realSeconds);
-    if (auto learned = loadSitePace(f.folder, "127.0.0.1"); learned && *learned)
+    if (auto learned = loadSitePace(f.folder, "127.0.0.1"); learned && *learned) {
         std::printf("  learned: %d at once, %lld ms apart (%.1f a second)\n", (*learned)->threads,
                     static_cast<long long>((*learned)->delayMs),
                     (*learned)->delayMs > 0 ? 1000.0 / static_cast<double>((*learned)->delayMs) : 0.0);
+    }
     const std::int64_t second = test::storeBigBook(f.folder, site.url("/"), chapters, "第二本");
     const test::PacedRun b = test::capturePaced(f.folder, second, site, clock, threads);
     std::printf(
@@ -139,8 +140,9 @@ int cpuRun(bool on, const std::string& base) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "cpu") {
         std::string base = argv[3];
-        if (base.empty() || base.back() != '/')
+        if (base.empty() || base.back() != '/') {
             base += '/';
+        }
         return cpuRun(std::string(argv[2]) == "on", base);
     }
     rateLimit(1000, 64);

@@ -154,8 +154,9 @@ void systemSetup::initUI() {
     ctrl_txtBlockSignatures->setFixedSize(220, 58);
     ctrl_txtBlockSignatures->setTabChangesFocus(true);
     connect(ctrl_txtBlockSignatures, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loading)
+        if (!m_loading) {
             m_isOK = false;
+        }
     });
     r8->addWidget(ctrl_txtBlockSignatures);
     r8->addStretch(1);

@@ -41,11 +41,13 @@ std::vector<std::string> linesOf(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             end = text.size();
+        }
         std::string line = trimName(text.substr(start, end - start));
-        if (!line.empty())
+        if (!line.empty()) {
             lines.push_back(std::move(line));
+        }
         start = end + 1;
     }
     return lines;
@@ -53,19 +55,23 @@ std::vector<std::string> linesOf(std::string_view text) {
 
 // The fragment that marks the line as an advertisement, or empty text.
 std::string siteFragment(const std::string& line, std::string_view siteName) {
-    if (countCodePoints(line) > kLongestAdLine)
+    if (countCodePoints(line) > kLongestAdLine) {
         return {};
+    }
     if (auto match = addressPattern().find(line)) {
         std::string address = line.substr(match->begin, match->end - match->begin);
-        if (const std::size_t scheme = address.find("://"); scheme != std::string::npos)
+        if (const std::size_t scheme = address.find("://"); scheme != std::string::npos) {
             address.erase(0, scheme + 3);
+        }
         return address;
     }
-    if (!siteName.empty() && line.find(siteName) != std::string::npos)
+    if (!siteName.empty() && line.find(siteName) != std::string::npos) {
         return std::string(siteName);
+    }
     for (std::string_view phrase : kSitePhrases) {
-        if (line.find(phrase) != std::string::npos)
+        if (line.find(phrase) != std::string::npos) {
             return std::string(phrase);
+        }
     }
     return {};
 }
@@ -80,12 +86,14 @@ bool hasWordCharacters(std::string_view line) {
 }
 
 std::string expressionOf(const std::vector<std::string>& fragments) {
-    if (fragments.empty())
+    if (fragments.empty()) {
         return {};
+    }
     std::string alternatives;
     for (const std::string& f : fragments) {
-        if (!alternatives.empty())
+        if (!alternatives.empty()) {
             alternatives += '|';
+        }
         alternatives += escapeForRegex(f);
     }
     return "^.*(" + alternatives + ").*\\n?";
@@ -101,37 +109,43 @@ AdProposal proposeAdExpressions(const std::vector<std::string>& pageTexts, std::
     std::set<std::string_view> seenTexts;
     for (const std::string& text : pageTexts) {
         // The same text twice is one chapter served at two addresses: every line would look shared.
-        if (!seenTexts.insert(text).second)
+        if (!seenTexts.insert(text).second) {
             continue;
+        }
         std::set<std::string> onPage;
         for (std::string& line : linesOf(text)) {
             if (std::string fragment = siteFragment(line, siteName); !fragment.empty()) {
-                if (std::ranges::find(site, fragment) == site.end())
+                if (std::ranges::find(site, fragment) == site.end()) {
                     site.push_back(fragment);
+                }
                 siteLines.insert(line);
                 continue;
             }
             onPage.insert(std::move(line));
         }
-        for (const std::string& line : onPage)
+        for (const std::string& line : onPage) {
             ++pagesOfLine[line];
+        }
     }
     for (const std::string& text : pageTexts) {
         for (const std::string& line : linesOf(text)) {
             auto it = pagesOfLine.find(line);
             if (it == pagesOfLine.end() || it->second < 2 || countCodePoints(line) < kShortestSharedLine ||
-                countCodePoints(line) > kLongestAdLine || !hasWordCharacters(line))
+                countCodePoints(line) > kLongestAdLine || !hasWordCharacters(line)) {
                 continue;
-            if (std::ranges::find(shared, line) == shared.end())
+            }
+            if (std::ranges::find(shared, line) == shared.end()) {
                 shared.push_back(line);
+            }
         }
     }
     p.siteLines = siteLines.size();
     p.sharedLines = shared.size();
     p.clean1 = expressionOf(site);
     p.clean2 = expressionOf(shared);
-    if (p.clean1.empty())
+    if (p.clean1.empty()) {
         std::swap(p.clean1, p.clean2);
+    }
     return p;
 }
 

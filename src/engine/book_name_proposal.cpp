@@ -19,11 +19,13 @@ bool isHeading(const GumboNode* node) {
 }
 
 bool mayHoldName(const GumboNode* node) {
-    if (isHeading(node))
+    if (isHeading(node)) {
         return true;
+    }
     if (elementChildCount(node, 3) > 2 || html::hasName(node, "a") || html::hasName(node, "title") ||
-        html::hasName(node, "option") || html::isHiddenTextElement(node))
+        html::hasName(node, "option") || html::isHiddenTextElement(node)) {
         return false;
+    }
     std::string names(attributeOf(node, "id"));
     names += ' ';
     names += attributeOf(node, "class");
@@ -34,8 +36,9 @@ bool mayHoldName(const GumboNode* node) {
 // The name the site gives in its metadata (og:novel:book_name), if any.
 std::string metadataName(const std::vector<const GumboNode*>& elements) {
     for (const GumboNode* e : elements) {
-        if (html::hasName(e, "meta") && attributeOf(e, "property") == "og:novel:book_name")
+        if (html::hasName(e, "meta") && attributeOf(e, "property") == "og:novel:book_name") {
             return cleanText(attributeOf(e, "content"));
+        }
     }
     return {};
 }
@@ -55,28 +58,32 @@ BookNameProposal proposeBookName(const std::shared_ptr<const HtmlDocument>& doc,
     // Elements that may hold the name, in document order, with their text.
     std::vector<std::pair<const GumboNode*, std::string>> holders;
     for (const GumboNode* e : elements) {
-        if (!mayHoldName(e))
+        if (!mayHoldName(e)) {
             continue;
+        }
         std::string text = cleanText(HtmlNode{doc, e}.text());
         const std::size_t length = countCodePoints(text);
-        if (length >= 1 && length <= kLongestName)
+        if (length >= 1 && length <= kLongestName) {
             holders.emplace_back(e, std::move(text));
+        }
     }
     if (name.empty() && !title.empty()) {
         // The longest holder text the title begins with, else the longest it contains.
         std::string prefix, inside;
         for (const auto& [e, text] : holders) {
-            if (title.starts_with(text) && text.size() > prefix.size())
+            if (title.starts_with(text) && text.size() > prefix.size()) {
                 prefix = text;
-            else if (title.find(text) != std::string::npos && text.size() > inside.size())
+            } else if (title.find(text) != std::string::npos && text.size() > inside.size()) {
                 inside = text;
+            }
         }
         name = !prefix.empty() ? prefix : inside;
     }
     if (name.empty()) {
         auto heading = std::ranges::find_if(holders, [](const auto& h) { return isHeading(h.first); });
-        if (heading != holders.end())
+        if (heading != holders.end()) {
             name = heading->second;
+        }
     }
     BookNameProposal p;
     if (name.empty()) {
@@ -109,19 +116,23 @@ BookNameProposal proposeBookName(const std::shared_ptr<const HtmlDocument>& doc,
         return take("h2", "", "", where);
     }
     for (std::string_view tag : {"h1", "h3"}) {
-        if (fits(tag, "", ""))
+        if (fits(tag, "", "")) {
             return take(std::string(tag), "", "", std::string(tag));
+        }
     }
     for (const auto& [e, text] : holders) {
-        if (text != name)
+        if (text != name) {
             continue;
+        }
         std::string buffer;
         const std::string tag(html::elementName(e, buffer));
-        if (std::string_view id = attributeOf(e, "id"); !id.empty() && fits(tag, "id", id))
+        if (std::string_view id = attributeOf(e, "id"); !id.empty() && fits(tag, "id", id)) {
             return take(tag, "id", std::string(id), describeElement(e));
+        }
         for (std::string_view word : html::splitWords(attributeOf(e, "class"))) {
-            if (fits(tag, "class", word))
+            if (fits(tag, "class", word)) {
                 return take(tag, "class", std::string(word), describeElement(e));
+            }
         }
     }
     p.reason = "书名“" + name + "”所在的元素无法用规则选中，书名规则保持 h2";

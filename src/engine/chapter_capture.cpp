@@ -35,8 +35,9 @@ bool sameNameNoCase(std::string_view a, std::string_view b) {
 
 std::string headerValue(const HttpResponse& res, std::string_view name) {
     for (const auto& [key, value] : res.headers) {
-        if (sameNameNoCase(key, name))
+        if (sameNameNoCase(key, name)) {
             return value;
+        }
     }
     return {};
 }
@@ -49,25 +50,31 @@ bool asksToWait(long status) {
 }  // namespace
 
 int requestInt(std::string_view value) {
-    while (!value.empty() && isBlank(value.front()))
+    while (!value.empty() && isBlank(value.front())) {
         value.remove_prefix(1);
-    while (!value.empty() && isBlank(value.back()))
+    }
+    while (!value.empty() && isBlank(value.back())) {
         value.remove_suffix(1);
+    }
     bool negative = false;
     if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
         negative = value.front() == '-';
         value.remove_prefix(1);
     }
-    if (value.empty() || value.front() < '0' || value.front() > '9')
+    if (value.empty() || value.front() < '0' || value.front() > '9') {
         return 0;
+    }
     long long number = 0;
     auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (error != std::errc() || end != value.data() + value.size())
+    if (error != std::errc() || end != value.data() + value.size()) {
         return 0;
-    if (negative)
+    }
+    if (negative) {
         number = -number;
-    if (number < INT_MIN || number > INT_MAX)
+    }
+    if (number < INT_MIN || number > INT_MAX) {
         return 0;
+    }
     return static_cast<int>(number);
 }
 
@@ -86,8 +93,9 @@ Result<std::string> pageTextFromDocument(const std::shared_ptr<const HtmlDocumen
                                          int regular) {
     // The chapter rule has no regular-expression flag: its value is always plain text.
     auto parts = selectTags(doc, model, name, attribute, value, 0);
-    if (!parts)
+    if (!parts) {
         return Result<std::string>::failure(parts.error());
+    }
     std::string text;
     for (const HtmlNode& part : *parts) {
         text += '\n';
@@ -139,12 +147,14 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
             result.texts.emplace_back();
             continue;
         }
-        if (result.code.empty())
+        if (result.code.empty()) {
             result.code = page.code;
+        }
         auto text = pageTextFromDocument(page.doc, model, name, attribute, value, op, ahead, behind,
                                          expression1, expression2, regular);
-        if (!text)
+        if (!text) {
             result.error = text.error();
+        }
         result.texts.push_back(text.valueOr(std::string()));
     }
     return result;
@@ -174,8 +184,9 @@ Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules
                         requestInt(rules[10]), rules[11], rules[12], requestInt(rules[13]), timeout, _try);
     answer.status = chapter.status;
     answer.retryAfter = chapter.retryAfter;
-    if (chapter.texts.empty())
+    if (chapter.texts.empty()) {
         return Status::failure(chapter.error);
+    }
     // Saving a chapter with a page missing would mark it complete and lose that page for good;
     // failing it lets a later pass fetch it whole.
     if (!chapter.failed.empty()) {
@@ -183,21 +194,24 @@ Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules
                                                      : chapter.error);
     }
     if (countCodePoints(chapter.texts.front()) < static_cast<std::size_t>(INT_MIN_COUNT_ERR_TEXT)) {
-        if (!chapter.error.empty())
+        if (!chapter.error.empty()) {
             return Status::failure(chapter.error);
+        }
         return Status::failure("章节首页文本不足" + std::to_string(INT_MIN_COUNT_ERR_TEXT) + "个字符：" +
                                url);
     }
     std::string text;
     for (std::size_t i = 0; i < chapter.texts.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             text += '\n';
+        }
         text += chapter.texts[i];
     }
     if (gate) {
         answer.rejection = gate(text);
-        if (!answer.rejection.empty())
+        if (!answer.rejection.empty()) {
             return Status::failure(answer.rejection + "：" + url);
+        }
     }
     const std::filesystem::path file = std::filesystem::path(rules[14]) / std::filesystem::path(rules[16]);
     Result<std::size_t> written = writeTextFileSized(file, text, rules[15], durability);

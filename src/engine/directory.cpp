@@ -29,8 +29,9 @@ std::string stripUnicode(std::string_view text) {
         std::int32_t next = begin;
         UChar32 c;
         U8_NEXT(s, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c))
+        if (c < 0 || !u_isUWhiteSpace(c)) {
             break;
+        }
         begin = next;
     }
     std::int32_t end = length;
@@ -38,8 +39,9 @@ std::string stripUnicode(std::string_view text) {
         std::int32_t prev = end;
         UChar32 c;
         U8_PREV(s, 0, prev, c);
-        if (c < 0 || !u_isUWhiteSpace(c))
+        if (c < 0 || !u_isUWhiteSpace(c)) {
             break;
+        }
         end = prev;
     }
     return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
@@ -55,14 +57,16 @@ std::string withoutLineEnds(std::string text) {
 // An href of nothing but blanks is no link either.
 std::string chapterLinkOf(const HtmlNode& part) {
     if (part.isElement()) {
-        if (auto href = part.attribute("href"); href && !trimLink(*href).empty())
+        if (auto href = part.attribute("href"); href && !trimLink(*href).empty()) {
             return *href;
+        }
     }
     std::string link = part.isElement() ? getDownSubtagContent(part) : std::string();
     if (trimLink(link).empty()) {
         link.clear();
-        if (auto parent = part.parent())
+        if (auto parent = part.parent()) {
             link = getUpSubtagContent(*parent);
+        }
     }
     return trimLink(link);
 }
@@ -74,20 +78,23 @@ namespace {
 // at most; an ordinary page full of links whose scripts mention the location (a search box) is not one.
 bool isRedirectPage(const std::shared_ptr<const HtmlDocument>& doc) {
     constexpr std::size_t kMostLinks = 5;
-    if (auto links = selectTags(doc, 1, "", "href"); !links || links->size() > kMostLinks)
+    if (auto links = selectTags(doc, 1, "", "href"); !links || links->size() > kMostLinks) {
         return false;
+    }
     if (auto scripts = selectTags(doc, 0, "script")) {
         for (const HtmlNode& script : *scripts) {
             for (const HtmlNode& child : script.children()) {
-                if (child.isText() && child.text().find("location") != std::string::npos)
+                if (child.isText() && child.text().find("location") != std::string::npos) {
                     return true;
+                }
             }
         }
     }
     if (auto metas = selectTags(doc, 1, "", "http-equiv")) {
         for (const HtmlNode& meta : *metas) {
-            if (upperAscii(meta.attribute("http-equiv").value_or("")) == "REFRESH")
+            if (upperAscii(meta.attribute("http-equiv").value_or("")) == "REFRESH") {
                 return true;
+            }
         }
     }
     return false;
@@ -103,15 +110,17 @@ Result<PageLinks> getChapterHyperlinks(const std::shared_ptr<const HtmlDocument>
                                        int model, std::string_view name, std::string_view attribute,
                                        std::string_view value, int regular) {
     auto parts = selectTags(doc, model, name, attribute, value, regular);
-    if (!parts)
+    if (!parts) {
         return Result<PageLinks>::failure(parts.error());
+    }
     PageLinks links;
     links.names.reserve(parts->size());
     links.urls.reserve(parts->size());
     for (const HtmlNode& part : *parts) {
         std::string link = chapterLinkOf(part);
-        if (link.empty())
+        if (link.empty()) {
             continue;
+        }
         links.urls.push_back(getWholeURL(link, url));
         links.names.push_back(withoutLineEnds(part.text()));
     }
@@ -126,17 +135,21 @@ Result<PageLinks> getChapterHyperlinks(const std::string& html, const std::strin
 
 std::string getBookName(const std::shared_ptr<const HtmlDocument>& doc, std::string_view name,
                         std::string_view attr, std::string_view value) {
-    if (name.empty() && attr.empty() && value.empty())
+    if (name.empty() && attr.empty() && value.empty()) {
         return {};
+    }
     std::string text;
-    if (auto tag = firstTag(doc, name, attr, value))
+    if (auto tag = firstTag(doc, name, attr, value)) {
         text = tag->text();
+    }
     if (name == "h2" && attr.empty() && value.empty() && text.empty()) {
         for (std::string_view other : {"h1", "h3"}) {
-            if (auto tag = firstTag(doc, other, "", ""))
+            if (auto tag = firstTag(doc, other, "", "")) {
                 text = tag->text();
-            if (!text.empty())
+            }
+            if (!text.empty()) {
                 break;
+            }
         }
     }
     return stripUnicode(text);
@@ -144,14 +157,16 @@ std::string getBookName(const std::shared_ptr<const HtmlDocument>& doc, std::str
 
 std::string getBookName(const std::string& html, std::string_view name, std::string_view attr,
                         std::string_view value) {
-    if (name.empty() && attr.empty() && value.empty())
+    if (name.empty() && attr.empty() && value.empty()) {
         return {};
+    }
     return getBookName(HtmlDocument::parse(html), name, attr, value);
 }
 
 bool isRepeatedLinks(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    if (a.size() != b.size())
+    if (a.size() != b.size()) {
         return false;
+    }
     const std::size_t n = a.size();
     const std::size_t begin = n > 5 ? (n - 5) / 2 : 0;
     const std::size_t count = n > 5 ? 5 : n;
@@ -169,8 +184,9 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
     DirectoryResult result;
     const int limit = pageCount <= 0 ? INT_MAX_DIR_PAGE : pageCount;
     const std::string_view suffix = pageCount <= 0 ? "，因未确定总页数，进度无实际意义" : "";
-    if (parent)
+    if (parent) {
         parent->open("捕获分页目录章节信息", limit);
+    }
 
     bool stop = false;
     // Links are read against page 1 where it really is: a table of contents reached through a
@@ -181,25 +197,28 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
     for (int page = 1; !stop && page <= limit; ++page) {
         if (parent) {
             parent->update(page, "第" + std::to_string(page) + "页" + std::string(suffix));
-            if (parent->cancelled())
+            if (parent->cancelled()) {
                 stop = true;
+            }
         }
         auto address = getDirPageUrl(url, page, pageModel, pageUrl);
         if (!address) {
             logLine("目录第" + std::to_string(page) + "页的网址无法生成：" + url);
             break;
         }
-        if (!fetched.insert(*address).second)
+        if (!fetched.insert(*address).second) {
             break;
+        }
 
         MemoryHold hold;
         ReadPage read = readPage(*address, code, INT_MAX_BODY_BYTES, timeout, _try, hold);
         if (!read.refusal.empty()) {
-            if (page == 1)
+            if (page == 1) {
                 result.error = read.refusal;
-            else
+            } else {
                 result.warning =
                     "目录第" + std::to_string(page) + "页未能读取，目录可能不完整：" + read.refusal;
+            }
             break;
         }
         const std::optional<HttpResponse>& response = read.response;
@@ -207,16 +226,18 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
         // the pages after it may hold chapters.
         if (pageDidNotArrive(response)) {
             const std::string why = response ? "（服务器返回 " + std::to_string(response->status) + "）" : "";
-            if (page == 1)
+            if (page == 1) {
                 result.error = "未能获取目录页" + why + "：" + url;
-            else
+            } else {
                 result.warning =
                     "目录第" + std::to_string(page) + "页未能获取" + why + "，目录可能不完整：" + *address;
+            }
             break;
         }
         // A later page redirected to one already walked is the same page again.
-        if (response->url != *address && !fetched.insert(response->url).second)
+        if (response->url != *address && !fetched.insert(response->url).second) {
             break;
+        }
         const std::string& pageCode = read.code;
         const std::shared_ptr<const HtmlDocument>& doc = read.doc;
         if (page == 1 && !response->url.empty() && response->url != url) {
@@ -240,15 +261,18 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
             }
             break;
         }
-        if (page >= 2 && isRepeatedLinks(links->urls, result.pages.back().urls))
+        if (page >= 2 && isRepeatedLinks(links->urls, result.pages.back().urls)) {
             break;
-        if (page >= 3 && isRepeatedLinks(links->urls, result.pages.front().urls))
+        }
+        if (page >= 3 && isRepeatedLinks(links->urls, result.pages.front().urls)) {
             break;
+        }
         result.pages.push_back(std::move(*links));
         result.pageUrls.push_back(*address);
     }
-    if (parent)
+    if (parent) {
         parent->close();
+    }
     return result;
 }
 

@@ -119,8 +119,9 @@ public:
         }
     }
     void finish() {
-        if (m_lead != 0)
+        if (m_lead != 0) {
             put(0xFFFD);
+        }
         m_lead = 0;
     }
 
@@ -148,8 +149,9 @@ bool convertInPieces(UConverter* conv, std::string_view bytes, Sink&& sink) {
         UErrorCode status = U_ZERO_ERROR;
         ucnv_toUnicode(conv, &target, piece + kPiece, &src, srcEnd, nullptr, true, &status);
         sink(piece, static_cast<std::size_t>(target - piece));
-        if (status == U_BUFFER_OVERFLOW_ERROR)
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
             continue;
+        }
         return U_SUCCESS(status);
     }
 }
@@ -228,8 +230,9 @@ std::string decodeLenient(std::string_view bytes, std::string_view code) {
 }
 
 bool isValidUtf8(std::string_view bytes) {
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         return false;
+    }
     const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
     const auto length = static_cast<int32_t>(bytes.size());
     int32_t i = 0;
@@ -252,8 +255,9 @@ bool isValidUtf8(std::string_view bytes) {
         }
         UChar32 c;
         U8_NEXT(s, i, length, c);
-        if (c < 0)
+        if (c < 0) {
             return false;
+        }
     }
     return true;
 }
@@ -317,18 +321,21 @@ std::string canonicalCodeName(std::string_view code) {
     std::string upper = upperAscii(code);
     // GB2312 and GBK labels are nearly always GBK or GB18030 bytes: read them as the superset.
     if (upper == "GB2312" || upper == "GBK" || upper == "X-GBK" || upper == "CP936" || upper == "EUC-CN" ||
-        upper == "CSGB2312" || upper == "GB_2312-80" || upper == "GB18030")
+        upper == "CSGB2312" || upper == "GB_2312-80" || upper == "GB18030") {
         return "GB18030";
-    if (upper == "UTF8")
+    }
+    if (upper == "UTF8") {
         return "UTF-8";
+    }
     return upper;
 }
 
 DecodeFit measureDecoding(std::string_view bytes, std::string_view code) {
     DecodeFit fit;
     ConverterPtr conv = code.empty() ? nullptr : openConverter(canonicalCodeName(code));
-    if (!conv)
+    if (!conv) {
         return fit;
+    }
     fit.known = true;
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setToUCallBack(conv.get(), countingToUCallback, &fit.errors, nullptr, nullptr, &status);
@@ -337,8 +344,9 @@ DecodeFit measureDecoding(std::string_view bytes, std::string_view code) {
         return fit;
     }
     convertInPieces(conv.get(), bytes, [&](const UChar* text, std::size_t length) {
-        for (std::size_t i = 0; i < length; ++i)
+        for (std::size_t i = 0; i < length; ++i) {
             fit.nonAscii += text[i] >= 0x80 ? 1 : 0;
+        }
     });
     return fit;
 }
@@ -352,9 +360,10 @@ bool bytesFitEncoding(std::string_view bytes, std::string_view code) {
 namespace {
 
 bool holdsUtf8Text(std::string_view bytes) {
-    if (isValidUtf8(bytes))
+    if (isValidUtf8(bytes)) {
         return std::any_of(bytes.begin(), bytes.end(),
                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    }
     const DecodeFit fit = measureDecoding(bytes, "UTF-8");
     return fit.nonAscii > 0 && fit.errors * 100 <= fit.nonAscii;
 }
@@ -363,16 +372,19 @@ bool holdsUtf8Text(std::string_view bytes) {
 
 std::string decidePageCode(std::string_view bytes, const std::vector<std::string>& declared,
                            std::string_view fallback) {
-    if (holdsUtf8Text(bytes))
+    if (holdsUtf8Text(bytes)) {
         return "UTF-8";
+    }
     for (const auto& name : declared) {
-        if (!name.empty() && bytesFitEncoding(bytes, name))
+        if (!name.empty() && bytesFitEncoding(bytes, name)) {
             return canonicalCodeName(name);
+        }
     }
     const std::string guess = canonicalCodeName(detectEncoding(bytes));
     // ASCII is a subset of everything: as a name for the page it would spoil any other byte.
-    if (!guess.empty() && guess != "ASCII" && guess != "US-ASCII" && bytesFitEncoding(bytes, guess))
+    if (!guess.empty() && guess != "ASCII" && guess != "US-ASCII" && bytesFitEncoding(bytes, guess)) {
         return guess;
+    }
     return std::string(fallback);
 }
 

@@ -61,10 +61,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
         s.remove_suffix(1);
+    }
     return s;
 }
 
@@ -212,23 +214,29 @@ char lowerAsciiChar(char c) {
 // The value after "charset=" in `text` (a Content-Type value or a meta tag), without quotes.
 std::string charsetParameter(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower)
+    for (char& c : lower) {
         c = lowerAsciiChar(c);
+    }
     const auto at = lower.find("charset");
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
         return {};
+    }
     std::size_t i = at + 7;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
         ++i;
-    if (i >= text.size() || text[i] != '=')
+    }
+    if (i >= text.size() || text[i] != '=') {
         return {};
+    }
     ++i;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '"' || text[i] == '\''))
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '"' || text[i] == '\'')) {
         ++i;
+    }
     std::size_t end = i;
     while (end < text.size() && text[end] != '"' && text[end] != '\'' && text[end] != ';' &&
-           text[end] != ' ' && text[end] != '>' && text[end] != '/' && text[end] != '\t')
+           text[end] != ' ' && text[end] != '>' && text[end] != '/' && text[end] != '\t') {
         ++end;
+    }
     return std::string(text.substr(i, end - i));
 }
 
@@ -238,22 +246,25 @@ std::vector<std::string> declaredCharsets(const HttpResponse& res) {
     std::vector<std::string> names;
     for (const auto& [name, value] : res.headers) {
         if (upperAscii(name) == "CONTENT-TYPE") {
-            if (auto charset = charsetParameter(value); !charset.empty())
+            if (auto charset = charsetParameter(value); !charset.empty()) {
                 names.push_back(charset);
+            }
         }
     }
     // Browsers look for the meta tag in the first 1024 bytes; pages put it a little later at times.
     constexpr std::size_t kMetaScan = 4096;
     const std::string_view head = std::string_view(res.body).substr(0, kMetaScan);
     std::string lower(head);
-    for (char& c : lower)
+    for (char& c : lower) {
         c = lowerAsciiChar(c);
+    }
     for (std::size_t at = lower.find("<meta"); at != std::string::npos; at = lower.find("<meta", at + 5)) {
         const auto close = lower.find('>', at);
         const std::string_view tag =
             head.substr(at, close == std::string::npos ? std::string::npos : close - at);
-        if (auto charset = charsetParameter(tag); !charset.empty())
+        if (auto charset = charsetParameter(tag); !charset.empty()) {
             names.push_back(charset);
+        }
     }
     return names;
 }
@@ -293,8 +304,9 @@ std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout,
         logLine("fetch " + url + ": attempt " + std::to_string(attempt) + " of " + std::to_string(attempts) +
                 " failed: " + error);
         if (end == AttemptEnd::Final) {
-            if (limits.refusal)
+            if (limits.refusal) {
                 *limits.refusal = error;
+            }
             break;
         }
     }

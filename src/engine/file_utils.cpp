@@ -116,19 +116,23 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 bool isWriterAlive(std::string_view name) {
     std::string_view rest = name.substr(kTemporaryPrefix.size());
     const auto dash = rest.find('-');
-    if (dash == std::string_view::npos || dash == 0 || dash > 10)
+    if (dash == std::string_view::npos || dash == 0 || dash > 10) {
         return false;  // not a name of this form: an older writer's, long gone
+    }
     long long pid = 0;
     for (char c : rest.substr(0, dash)) {
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9') {
             return false;
+        }
         pid = pid * 10 + (c - '0');
     }
 #if __has_include(<unistd.h>)
-    if (pid <= 0 || pid > INT_MAX)
+    if (pid <= 0 || pid > INT_MAX) {
         return false;
-    if (pid == currentProcessId())
+    }
+    if (pid == currentProcessId()) {
         return true;
+    }
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 #else
     return true;
@@ -138,17 +142,21 @@ bool isWriterAlive(std::string_view name) {
 // ".tomewick-<pid>-<hex>.tmp", or libzip's own temporary beside such a file (".tmp." and six characters).
 bool isTemporaryName(std::string_view name) {
     if (!name.starts_with(kTemporaryPrefix) ||
-        name.size() <= kTemporaryPrefix.size() + kTemporarySuffix.size())
+        name.size() <= kTemporaryPrefix.size() + kTemporarySuffix.size()) {
         return false;
-    if (name.ends_with(kTemporarySuffix))
+    }
+    if (name.ends_with(kTemporarySuffix)) {
         return true;
+    }
     constexpr std::size_t kLibzipTail = 7;  // "." and six characters
-    if (name.size() < kTemporaryPrefix.size() + kTemporarySuffix.size() + kLibzipTail)
+    if (name.size() < kTemporaryPrefix.size() + kTemporarySuffix.size() + kLibzipTail) {
         return false;
+    }
     const std::string_view tail = name.substr(name.size() - kLibzipTail);
     const std::string_view stem = name.substr(0, name.size() - kLibzipTail);
-    if (tail.front() != '.' || !stem.ends_with(kTemporarySuffix))
+    if (tail.front() != '.' || !stem.ends_with(kTemporarySuffix)) {
         return false;
+    }
     return std::all_of(tail.begin() + 1, tail.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     });
@@ -549,8 +557,9 @@ bool isEmptyDir(const fs::path& path) {
 
 bool createFolderOneLevel(const fs::path& path) {
     std::error_code ec;
-    if (path.empty() || !fs::is_directory(path.parent_path(), ec))
+    if (path.empty() || !fs::is_directory(path.parent_path(), ec)) {
         return false;
+    }
     fs::create_directory(path, ec);
     return fs::is_directory(path, ec);
 }

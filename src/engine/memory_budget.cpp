@@ -19,10 +19,12 @@ std::size_t MemoryBudget::used() const {
 
 bool MemoryBudget::take(std::size_t held, std::size_t bytes) {
     std::unique_lock lock(m_mutex);
-    if (bytes > m_total - std::min(held, m_total) || held + bytes > m_total)
+    if (bytes > m_total - std::min(held, m_total) || held + bytes > m_total) {
         return false;
-    if (held > 0)
+    }
+    if (held > 0) {
         ++m_waitingHolders;
+    }
     bool granted = false;
     while (true) {
         if (m_used + bytes <= m_total) {
@@ -30,16 +32,19 @@ bool MemoryBudget::take(std::size_t held, std::size_t bytes) {
             break;
         }
         // Every other holder waits too: nobody will give anything back.
-        if (held > 0 && m_waitingHolders >= m_holders)
+        if (held > 0 && m_waitingHolders >= m_holders) {
             break;
+        }
         // Holding nothing, a waiter cannot block the others; it waits until something is freed.
         m_freed.wait(lock);
     }
-    if (held > 0)
+    if (held > 0) {
         --m_waitingHolders;
+    }
     if (granted) {
-        if (held == 0)
+        if (held == 0) {
             ++m_holders;
+        }
         m_used += bytes;
     }
     // A changed count of waiting holders may end another waiter's wait.
@@ -72,24 +77,28 @@ MemoryBudget& pageMemoryBudget() {
 }
 
 bool MemoryHold::reserve(std::size_t bytes) {
-    if (bytes <= m_held)
+    if (bytes <= m_held) {
         return true;
-    if (!m_budget->take(m_held, bytes - m_held))
+    }
+    if (!m_budget->take(m_held, bytes - m_held)) {
         return false;
+    }
     m_held = bytes;
     return true;
 }
 
 void MemoryHold::release() {
-    if (m_held == 0)
+    if (m_held == 0) {
         return;
+    }
     const std::size_t held = m_held;
     m_budget->give(m_held);
     m_held = 0;
 #if defined(__GLIBC__)
     // A big page's parse tree was freed in small pieces, which the allocator keeps: give them back.
-    if (held >= kTrimAfterBytes)
+    if (held >= kTrimAfterBytes) {
         malloc_trim(0);
+    }
 #endif
 }
 

@@ -24,8 +24,9 @@ std::size_t pageParseEstimate(std::string_view body) {
             inTag = true;
         }
         tagBytes += inTag ? 1 : 0;
-        if (c == '>')
+        if (c == '>') {
             inTag = false;
+        }
     }
     return body.size() * kCopiesOfTheText + tagBytes * kBytesPerTagByte + tags * kBytesPerTag;
 }
@@ -43,8 +44,9 @@ ReadPage readPage(const std::string& url, std::string_view code, std::size_t max
     limits.hold = &hold;
     limits.refusal = &page.refusal;
     page.response = getHtmlRequests(url, timeout, _try, limits);
-    if (!page.refusal.empty() || pageDidNotArrive(page.response))
+    if (!page.refusal.empty() || pageDidNotArrive(page.response)) {
         return page;
+    }
     page.code = resolvePageCode(page.response, code);
     const std::string& body = page.response->body;
     if (!hold.reserve(body.capacity() + pageParseEstimate(body))) {

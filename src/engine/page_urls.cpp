@@ -11,8 +11,9 @@ bool isDigit(char c) {
 // Where the path of an address begins: numbers in the host or port are never page numbers.
 std::size_t pathStart(std::string_view url) {
     std::size_t from = 0;
-    if (auto scheme = url.find("://"); scheme != std::string_view::npos)
+    if (auto scheme = url.find("://"); scheme != std::string_view::npos) {
         from = scheme + 3;
+    }
     std::size_t slash = url.find('/', from);
     return slash == std::string_view::npos ? url.size() : slash;
 }
@@ -21,8 +22,9 @@ std::size_t pathStart(std::string_view url) {
 std::optional<std::pair<std::size_t, std::size_t>> lastPathDigitRun(std::string_view url) {
     const std::size_t start = pathStart(url);
     auto run = lastDigitRun(url.substr(start));
-    if (!run)
+    if (!run) {
         return std::nullopt;
+    }
     return std::make_pair(run->first + start, run->second + start);
 }
 
@@ -37,8 +39,9 @@ std::string countUp(std::string_view text, std::pair<std::size_t, std::size_t> r
 // Replaces the last digit run of `text` by itself plus `delta`; nothing when there is no digit.
 std::optional<std::string> countLastNumberUp(std::string_view text, long long delta) {
     auto run = lastDigitRun(text);
-    if (!run)
+    if (!run) {
         return std::nullopt;
+    }
     return countUp(text, *run, delta);
 }
 
@@ -48,12 +51,14 @@ std::optional<std::size_t> extensionDot(std::string_view url) {
     while (i > 0) {
         char c = url[i - 1];
         bool word = isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        if (!word)
+        if (!word) {
             break;
+        }
         --i;
     }
-    if (i == url.size() || i <= pathStart(url) || url[i - 1] != '.')
+    if (i == url.size() || i <= pathStart(url) || url[i - 1] != '.') {
         return std::nullopt;
+    }
     return i - 1;
 }
 
@@ -61,13 +66,16 @@ std::optional<std::size_t> extensionDot(std::string_view url) {
 
 std::optional<std::pair<std::size_t, std::size_t>> lastDigitRun(std::string_view text) {
     std::size_t end = text.size();
-    while (end > 0 && !isDigit(text[end - 1]))
+    while (end > 0 && !isDigit(text[end - 1])) {
         --end;
-    if (end == 0)
+    }
+    if (end == 0) {
         return std::nullopt;
+    }
     std::size_t begin = end;
-    while (begin > 0 && isDigit(text[begin - 1]))
+    while (begin > 0 && isDigit(text[begin - 1])) {
         --begin;
+    }
     return std::make_pair(begin, end);
 }
 
@@ -80,40 +88,47 @@ std::string addToDigits(std::string_view digits, long long delta) {
         value[i] = static_cast<char>('0' + sum % 10);
         carry = sum / 10;
     }
-    if (carry > 0)
+    if (carry > 0) {
         value.insert(0, std::to_string(carry));
+    }
     return value;
 }
 
 std::optional<std::string> getDirPageUrl(const std::string& url, int page, int pageModel,
                                          std::string_view pageUrl) {
-    if (page <= 1)
+    if (page <= 1) {
         return url;
+    }
     auto run = lastPathDigitRun(url);
-    if (!run)
+    if (!run) {
         return std::nullopt;
-    if (pageModel != 0)
+    }
+    if (pageModel != 0) {
         return countUp(url, *run, static_cast<long long>(page) - 1);
+    }
     std::string address = url;
     address.insert(run->second, pageUrl);
     // The inserted part's own number counts when it has one, else the address's number. The path
     // begins where it began before the insertion: a part holding "://" must not move it.
     const std::size_t start = pathStart(url);
     auto counted = lastDigitRun(std::string_view(address).substr(start));
-    if (!counted)
+    if (!counted) {
         return std::nullopt;
+    }
     return countUp(address, {counted->first + start, counted->second + start},
                    static_cast<long long>(page) - 2);
 }
 
 std::optional<std::string> getChapterPageUrl(const std::string& url, int page, int pageModel,
                                              std::string_view pagePart) {
-    if (page <= 1)
+    if (page <= 1) {
         return url;
+    }
     if (pageModel != 0) {
         auto run = lastPathDigitRun(url);
-        if (!run)
+        if (!run) {
             return std::nullopt;
+        }
         return countUp(url, *run, static_cast<long long>(page) - 1);
     }
     std::string part;
@@ -139,8 +154,9 @@ std::vector<std::string> chapterPageUrls(const std::string& url, int count, int 
     std::vector<std::string> urls{url};
     for (int k = 2; k <= count; ++k) {
         auto next = getChapterPageUrl(url, k, pageModel, pagePart);
-        if (!next)
+        if (!next) {
             return {};
+        }
         urls.push_back(std::move(*next));
     }
     return urls;

@@ -59,12 +59,14 @@ std::string ruleText(const Sample& s, const TextRule& rule) {
 // The rule reads each sample's text element, and not much else.
 bool readsText(const std::vector<Sample>& samples, const TextRule& rule) {
     for (const Sample& s : samples) {
-        if (!s.text)
+        if (!s.text) {
             continue;
+        }
         const std::size_t expected = visibleLength(nodeTextWithBreaks(HtmlNode{s.doc, s.text}));
         const std::size_t got = visibleLength(ruleText(s, rule));
-        if (got * 10 < expected * 9 || got > expected + expected / 4 + 100)
+        if (got * 10 < expected * 9 || got > expected + expected / 4 + 100) {
             return false;
+        }
     }
     return true;
 }
@@ -75,37 +77,46 @@ std::vector<TextRule> rulesFor(const GumboNode* e) {
     for (int up = 0; up <= 3 && e && !html::hasName(e, "body"); ++up, e = parentElement(e)) {
         const std::string tag(html::elementName(e, buffer));
         const std::string_view id = attributeOf(e, "id");
-        if (isStableName(id))
+        if (isStableName(id)) {
             out.push_back({3, tag, "id", std::string(id)});
+        }
         const auto words = html::splitWords(attributeOf(e, "class"));
         for (std::string_view word : words) {
-            if (isStableName(word))
+            if (isStableName(word)) {
                 out.push_back({3, tag, "class", std::string(word)});
+            }
         }
-        if (words.size() > 1)
+        if (words.size() > 1) {
             out.push_back({3, tag, "class", std::string(attributeOf(e, "class"))});
-        if (!id.empty() && !isStableName(id))
+        }
+        if (!id.empty() && !isStableName(id)) {
             out.push_back({3, tag, "id", std::string(id)});
+        }
         const GumboVector& attrs = e->v.element.attributes;
         for (unsigned i = 0; i < attrs.length; ++i) {
             auto* attr = static_cast<const GumboAttribute*>(attrs.data[i]);
             const std::string_view name = attr->name;
-            if (name != "id" && name != "class" && !name.starts_with("on") && *attr->value)
+            if (name != "id" && name != "class" && !name.starts_with("on") && *attr->value) {
                 out.push_back({3, tag, std::string(name), attr->value});
+            }
         }
-        if (up == 0)
+        if (up == 0) {
             out.push_back({0, tag, "", ""});
+        }
     }
     return out;
 }
 
 std::string describeRule(const TextRule& rule) {
-    if (rule.model == 0)
+    if (rule.model == 0) {
         return rule.tag;
-    if (rule.attr == "id")
+    }
+    if (rule.attr == "id") {
         return rule.tag + "#" + rule.value;
-    if (rule.attr == "class")
+    }
+    if (rule.attr == "class") {
         return rule.tag + "." + rule.value;
+    }
     const std::string value = interceptText(rule.value, 24, 0, 1, "…");
     return rule.tag + "[" + rule.attr + "=" + value + "]";
 }
@@ -113,17 +124,21 @@ std::string describeRule(const TextRule& rule) {
 // "（1/3）" in a heading or the title: the number of pages the chapter says it has.
 int statedPageCount(const Sample& s) {
     for (const GumboNode* e : s.elements) {
-        if (!html::hasName(e, "h1") && !html::hasName(e, "title"))
+        if (!html::hasName(e, "h1") && !html::hasName(e, "title")) {
             continue;
+        }
         const std::string text = HtmlNode{s.doc, e}.text();
         for (std::size_t at = text.find("1/"); at != std::string::npos; at = text.find("1/", at + 2)) {
-            if (at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9')
+            if (at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9') {
                 continue;
+            }
             std::size_t end = at + 2;
-            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
                 ++end;
-            if (end > at + 2 && end - at - 2 <= 2)
+            }
+            if (end > at + 2 && end - at - 2 <= 2) {
                 return std::clamp(std::stoi(text.substr(at + 2, end - at - 2)), 2, kMostChapterPages);
+            }
         }
     }
     return 2;
@@ -131,12 +146,14 @@ int statedPageCount(const Sample& s) {
 
 // Text that says the chapter goes on on another page, for sites that do not link to it.
 bool saysToBeContinued(const Sample& s) {
-    if (!s.text)
+    if (!s.text) {
         return false;
+    }
     const std::string text = HtmlNode{s.doc, s.text}.text();
     for (std::string_view words : {"本章未完", "下一页继续", "下一頁繼續", "未完待续"}) {
-        if (text.find(words) != std::string::npos)
+        if (text.find(words) != std::string::npos) {
             return true;
+        }
     }
     return false;
 }
@@ -154,8 +171,9 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
         return proposal;
     }
     std::vector<Sample> samples;
-    for (const ChapterPage& page : chapters)
+    for (const ChapterPage& page : chapters) {
         samples.push_back(sampleOf(page.url, page.html));
+    }
     const std::string url = samples.front().url;
     if (!samples.front().text) {
         proposal.reason = "页面中没有成段的正文，无法推荐章节规则。";
@@ -171,8 +189,9 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
     if (!paging && fetch && saysToBeContinued(first)) {
         for (ChapterPaging guess : {ChapterPaging{1, "_2"}, ChapterPaging{0, "_2"}}) {
             auto address = getChapterPageUrl(url, 2, guess.model, guess.part);
-            if (!address || *address == url || (guess.model == 1 && !chapterPagingFor(url, *address)))
+            if (!address || *address == url || (guess.model == 1 && !chapterPagingFor(url, *address))) {
                 continue;
+            }
             if (auto html = fetch(*address)) {
                 Sample page = sampleOf(*address, *html);
                 if (page.text &&
@@ -190,29 +209,35 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
         for (int page = pageCount + 1; page <= kMostChapterPages + 1; ++page) {
             const Sample& previous = later.empty() ? first : later.back();
             auto address = getChapterPageUrl(url, page, paging->model, paging->part);
-            if (!address)
+            if (!address) {
                 break;
+            }
             const bool goesOn = linked
                                     ? nextPageLink(previous.doc, previous.elements, previous.url) == *address
                                     : saysToBeContinued(previous);
-            if (!goesOn || page > kMostChapterPages)
+            if (!goesOn || page > kMostChapterPages) {
                 break;
+            }
             auto html = fetch(*address);
-            if (!html)
+            if (!html) {
                 break;
+            }
             Sample next = sampleOf(*address, *html);
-            if (!next.text)
+            if (!next.text) {
                 break;
+            }
             later.push_back(std::move(next));
             pageCount = page;
         }
-        if (linked && pageCount == 1)
+        if (linked && pageCount == 1) {
             pageCount = 2;  // page 2 is linked but did not arrive: still a split chapter
+        }
     } else if (paging) {
         pageCount = statedPageCount(first);
     }
-    for (Sample& s : later)
+    for (Sample& s : later) {
         samples.push_back(std::move(s));
+    }
 
     TextRule rule;
     bool found = false;
@@ -229,8 +254,9 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
     }
 
     std::vector<std::string> texts;
-    for (const Sample& s : samples)
+    for (const Sample& s : samples) {
         texts.push_back(ruleText(s, rule));
+    }
     const AdProposal ads = proposeAdExpressions(texts, siteNameOf(first.doc, first.elements));
 
     addRule(proposal, "ContentModel", std::to_string(rule.model));
@@ -256,12 +282,15 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
                   (linked ? "，据“下一页”链接" : "，据“本章未完”和试取的第 2 页") + "）";
     }
     reason += "；去行首空格及空行";
-    if (ads.siteLines > 0)
+    if (ads.siteLines > 0) {
         reason += "；清除 " + std::to_string(ads.siteLines) + " 种含网址或站名的行";
-    if (ads.sharedLines > 0)
+    }
+    if (ads.sharedLines > 0) {
         reason += "；清除 " + std::to_string(ads.sharedLines) + " 种在多页中重复的行";
-    if (chapters.size() == 1)
+    }
+    if (chapters.size() == 1) {
         reason += "（再给一章可找出两章共有的广告行）";
+    }
     proposal.reason = reason + "。";
     return proposal;
 }

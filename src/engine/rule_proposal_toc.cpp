@@ -30,14 +30,17 @@ struct Link {
 };
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
+    if (text.size() < prefix.size()) {
         return false;
+    }
     for (std::size_t i = 0; i < prefix.size(); ++i) {
         char c = text[i];
-        if (c >= 'A' && c <= 'Z')
+        if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
+        }
+        if (c != prefix[i]) {
             return false;
+        }
     }
     return true;
 }
@@ -67,8 +70,9 @@ void placeLink(Link& link) {
         const bool several = elementChildCount(node, 2) >= 2;
         const bool named = isNamed(node);
         const bool describe = named && (depth >= 3 || several);
-        if (describe && !link.named)
+        if (describe && !link.named) {
             link.named = node;
+        }
         link.list = (describe ? describeElement(node) : std::string(html::elementName(node, buffer))) + ">" +
                     link.list;
         if (describe && several) {
@@ -94,17 +98,20 @@ void textBefore(const GumboNode* top, const GumboNode* stop, std::string& out, s
     while (!stack.empty() && out.size() < limit) {
         const GumboNode* node = stack.back();
         stack.pop_back();
-        if (node == stop)
+        if (node == stop) {
             return;
+        }
         if (html::isTextNode(node)) {
             out += node->v.text.text;
             continue;
         }
-        if (!html::isElementNode(node) || html::isHiddenTextElement(node))
+        if (!html::isElementNode(node) || html::isHiddenTextElement(node)) {
             continue;
+        }
         const GumboVector* children = html::childrenOf(node);
-        for (unsigned i = children ? children->length : 0; i > 0; --i)
+        for (unsigned i = children ? children->length : 0; i > 0; --i) {
             stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+        }
     }
 }
 
@@ -113,14 +120,16 @@ void textBefore(const GumboNode* top, const GumboNode* stop, std::string& out, s
 std::string headingOf(const std::shared_ptr<const HtmlDocument>& doc, const Link& first) {
     std::string heading;
     const GumboNode* list = first.anchor;
-    if (!list || html::hasName(list, "body"))
+    if (!list || html::hasName(list, "body")) {
         return heading;
+    }
     textBefore(list, first.node, heading, 300);
     const GumboNode* node = list;
     for (int up = 0; up < 2 && node; ++up, node = parentElement(node)) {
         const GumboNode* parent = node->parent;
-        if (!parent || !html::isElementNode(parent))
+        if (!parent || !html::isElementNode(parent)) {
             break;
+        }
         const GumboVector& siblings = parent->v.element.children;
         for (unsigned i = node->index_within_parent; i > 0; --i) {
             auto* sibling = static_cast<const GumboNode*>(siblings.data[i - 1]);
@@ -188,17 +197,20 @@ void measure(Candidate& c, const std::vector<const GumboNode*>& elements,
             default:
                 break;
         }
-        if (!selected)
+        if (!selected) {
             continue;
+        }
         const GumboNode* link = linkElementOf(e);
-        if (!link)
+        if (!link) {
             continue;
-        if (wanted.contains(link) && seen.insert(link).second)
+        }
+        if (wanted.contains(link) && seen.insert(link).second) {
             ++c.hits;
-        else if (wantedUrls.contains(getWholeURL(trimLink(attributeOf(link, "href")), base)))
+        } else if (wantedUrls.contains(getWholeURL(trimLink(attributeOf(link, "href")), base))) {
             ++c.repeats;
-        else
+        } else {
             ++c.extras;
+        }
     }
     c.misses = wanted.size() - c.hits;
 }
@@ -215,8 +227,9 @@ Skeleton skeletonOf(std::string_view text) {
     for (char c : text) {
         const bool digit = c >= '0' && c <= '9';
         const bool inDigits = s.parts.size() % 2 == 0;
-        if (digit != inDigits)
+        if (digit != inDigits) {
             s.parts.emplace_back();
+        }
         s.parts.back() += c;
     }
     return s;
@@ -224,22 +237,27 @@ Skeleton skeletonOf(std::string_view text) {
 
 std::optional<std::string> linkPattern(const std::vector<std::string_view>& hrefs, bool keepConstant,
                                        bool anchorStart) {
-    if (hrefs.empty())
+    if (hrefs.empty()) {
         return std::nullopt;
+    }
     std::vector<Skeleton> skeletons;
-    for (std::string_view h : hrefs)
+    for (std::string_view h : hrefs) {
         skeletons.push_back(skeletonOf(h));
+    }
     const Skeleton& first = skeletons.front();
     for (const Skeleton& s : skeletons) {
-        if (s.parts.size() != first.parts.size())
+        if (s.parts.size() != first.parts.size()) {
             return std::nullopt;
+        }
         for (std::size_t i = 0; i < s.parts.size(); i += 2) {
-            if (s.parts[i] != first.parts[i])
+            if (s.parts[i] != first.parts[i]) {
                 return std::nullopt;
+            }
         }
     }
-    if (first.parts.size() < 2)
+    if (first.parts.size() < 2) {
         return std::nullopt;  // no digits: no pattern worth proposing
+    }
     std::string out = anchorStart ? "^" : "";
     for (std::size_t i = 0; i < first.parts.size(); ++i) {
         if (i % 2 == 0) {
@@ -257,12 +275,13 @@ std::optional<std::string> linkPattern(const std::vector<std::string_view>& href
 // one list agree there.
 std::string_view pathOfLink(std::string_view href) {
     std::size_t start = 0;
-    if (const std::size_t scheme = href.find("://"); scheme != std::string_view::npos && scheme < 10)
+    if (const std::size_t scheme = href.find("://"); scheme != std::string_view::npos && scheme < 10) {
         start = scheme + 3;
-    else if (href.starts_with("//"))
+    } else if (href.starts_with("//")) {
         start = 2;
-    else
+    } else {
         return href;
+    }
     const std::size_t slash = href.find('/', start);
     return slash == std::string_view::npos ? std::string_view() : href.substr(slash);
 }
@@ -282,35 +301,45 @@ std::vector<Candidate> candidatesFor(const std::vector<const GumboNode*>& target
         std::vector<const GumboNode*> items;
         for (const GumboNode* link : targets) {
             const GumboNode* item = link;
-            for (int i = 0; i < level && item; ++i)
+            for (int i = 0; i < level && item; ++i) {
                 item = parentElement(item);
-            if (!item)
+            }
+            if (!item) {
                 break;
+            }
             items.push_back(item);
         }
-        if (items.size() != targets.size())
+        if (items.size() != targets.size()) {
             break;
+        }
         const std::string tag(html::elementName(items.front(), buffer));
-        if (std::ranges::any_of(items, [&](const GumboNode* n) { return !html::hasName(n, tag); }))
+        if (std::ranges::any_of(items, [&](const GumboNode* n) { return !html::hasName(n, tag); })) {
             break;
-        if (tag == "body" || tag == "html")
+        }
+        if (tag == "body" || tag == "html") {
             break;
+        }
         out.push_back({0, tag, "", "", 0, tag == "a" ? 6.0 : 1.0 + level * 0.1});
         for (std::string_view word : html::splitWords(attributeOf(items.front(), "class"))) {
             if (isStableName(word) &&
-                std::ranges::all_of(items, [&](const GumboNode* n) { return classHasWord(n, word); }))
+                std::ranges::all_of(items, [&](const GumboNode* n) { return classHasWord(n, word); })) {
                 out.push_back({3, tag, "class", std::string(word), 0, 2.0 + level * 0.1});
+            }
         }
         const GumboVector& attrs = items.front()->v.element.attributes;
         for (unsigned i = 0; i < attrs.length; ++i) {
             auto* attr = static_cast<const GumboAttribute*>(attrs.data[i]);
             const std::string_view name = attr->name;
-            if (name == "class" || name == "href" || name == "title" || name == "onclick" || name == "style")
+            if (name == "class" || name == "href" || name == "title" || name == "onclick" ||
+                name == "style") {
                 continue;
+            }
             const std::string_view value = attr->value;
-            if (!value.empty() &&
-                std::ranges::all_of(items, [&](const GumboNode* n) { return attributeOf(n, name) == value; }))
+            if (!value.empty() && std::ranges::all_of(items, [&](const GumboNode* n) {
+                    return attributeOf(n, name) == value;
+                })) {
                 out.push_back({3, tag, std::string(name), std::string(value), 0, 2.5 + level * 0.1});
+            }
         }
     }
     // Link patterns: the links as written, their paths, their last parts.
@@ -322,8 +351,9 @@ std::vector<Candidate> candidatesFor(const std::vector<const GumboNode*>& target
     }
     auto addPattern = [&](std::optional<std::string> pattern, double cost) {
         if (pattern && std::ranges::none_of(
-                           out, [&](const Candidate& c) { return c.model == 4 && c.value == *pattern; }))
+                           out, [&](const Candidate& c) { return c.model == 4 && c.value == *pattern; })) {
             out.push_back({4, "", "", *pattern, 1, cost});
+        }
     };
     addPattern(linkPattern(raw, false, true), 3.0);
     addPattern(linkPattern(raw, true, true), 3.2);
@@ -337,11 +367,13 @@ std::vector<Candidate> candidatesFor(const std::vector<const GumboNode*>& target
 // Leading links that stand again further down: a newest-chapters block the rule reads with the list.
 int repeatedAtStart(const std::vector<std::string>& urls) {
     std::unordered_map<std::string, std::size_t> last;
-    for (std::size_t k = 0; k < urls.size(); ++k)
+    for (std::size_t k = 0; k < urls.size(); ++k) {
         last[urls[k]] = k;
+    }
     std::size_t k = 0;
-    while (k < urls.size() / 2 && last[urls[k]] > k)
+    while (k < urls.size() / 2 && last[urls[k]] > k) {
         ++k;
+    }
     // A block worth the name; a stray repeat at the top is left alone.
     return k >= 3 ? static_cast<int>(k) : 0;
 }
@@ -352,10 +384,12 @@ bool isNewestFirst(const std::vector<Link>& links, const std::vector<std::size_t
     long long previous = -1;
     for (std::size_t k = from; k < members.size(); ++k) {
         const long long n = chapterNumberOf(links[members[k]].text);
-        if (n < 0)
+        if (n < 0) {
             continue;
-        if (previous >= 0)
+        }
+        if (previous >= 0) {
             (n < previous ? down : up) += n == previous ? 0 : 1;
+        }
         previous = n;
     }
     return down >= 3 && down > 2 * up;
@@ -387,8 +421,9 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
     std::vector<Link> links;
     std::size_t scriptLinks = 0;
     for (const GumboNode* e : elements) {
-        if (!html::hasName(e, "a") || !html::findAttribute(e, "href"))
+        if (!html::hasName(e, "a") || !html::findAttribute(e, "href")) {
             continue;
+        }
         const std::string raw = trimLink(attributeOf(e, "href"));
         if (isNoPageLink(raw)) {
             scriptLinks += startsWithNoCase(raw, "javascript:") ? 1 : 0;
@@ -401,8 +436,9 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
     }
 
     std::map<std::string, Group> groups;
-    for (std::size_t i = 0; i < links.size(); ++i)
+    for (std::size_t i = 0; i < links.size(); ++i) {
         groups[links[i].list].links.push_back(i);
+    }
     std::vector<Group*> ranked;
     for (auto& [key, g] : groups) {
         std::unordered_set<std::string> urls;
@@ -419,21 +455,24 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
     // A list whose chapters nearly all stand in a longer list is its newest-chapters block.
     std::unordered_map<const Group*, std::unordered_set<std::string>> urlsOf;
     for (const Group* g : ranked) {
-        for (std::size_t i : g->links)
+        for (std::size_t i : g->links) {
             urlsOf[g].insert(links[i].url);
+        }
     }
     std::size_t skippedLatest = 0;
     for (Group* g : ranked) {
         for (const Group* other : ranked) {
-            if (other == g || other->distinct <= g->distinct)
+            if (other == g || other->distinct <= g->distinct) {
                 continue;
+            }
             const auto& theirs = urlsOf[other];
             const std::size_t shared = static_cast<std::size_t>(
                 std::ranges::count_if(urlsOf[g], [&](const std::string& u) { return theirs.contains(u); }));
             if (shared * 5 >= g->distinct * 4) {
                 g->dropped = true;
-                if (g->chapterShare >= 0.5 && g->links.size() >= 3)
+                if (g->chapterShare >= 0.5 && g->links.size() >= 3) {
                     skippedLatest = std::max(skippedLatest, g->links.size());
+                }
                 break;
             }
         }
@@ -443,22 +482,25 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
                                      }) >= 2;
     Group* best = nullptr;
     for (Group* g : ranked) {
-        if (g->dropped)
+        if (g->dropped) {
             continue;
+        }
         g->score = static_cast<double>(g->distinct) * (0.2 + g->chapterShare);
         if (g->latestHeading && severalChapterLists) {
             g->score *= 0.3;
             skippedLatest = std::max(skippedLatest, g->links.size());
         }
-        if (!best || g->score > best->score)
+        if (!best || g->score > best->score) {
             best = g;
+        }
     }
     if (!best || best->distinct < 2) {
         proposal.reason = "页面中没有成组的章节链接，无法推荐目录规则。";
         return proposal;
     }
-    if (best->latestHeading && severalChapterLists)
+    if (best->latestHeading && severalChapterLists) {
         skippedLatest = 0;  // the block itself was the only list that reads as chapters
+    }
 
     std::vector<const GumboNode*> targets;
     std::unordered_set<const GumboNode*> wanted;
@@ -522,28 +564,35 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
     }
     const GumboNode* where = first.named ? first.named : first.anchor;
     std::string reason = "在 " + (where ? describeElement(where) : std::string("页面")) + " 中";
-    if (lists.size() > 1)
+    if (lists.size() > 1) {
         reason += "的 " + numberText(lists.size()) + " 个 " + listTag + " 列表里";
+    }
     reason +=
         "找到 " + numberText(read->urls.size()) + " 个同一格式的链接（规则：" + describeRule(rule) + "）";
-    if (skippedLatest > 0)
+    if (skippedLatest > 0) {
         reason += "，已跳过“最新章节”区的 " + numberText(skippedLatest) + " 个";
+    }
     proposal.repeatedAtStart = repeatedAtStart(read->urls);
     if (proposal.repeatedAtStart > 0) {
         reason += "；开头 " + std::to_string(proposal.repeatedAtStart) +
                   " 个是与后文重复的“最新章节”，规则分不开，生成任务时请“删除重复（保留后面）”";
     }
-    if (rule.repeats > 0 && proposal.repeatedAtStart == 0)
+    if (rule.repeats > 0 && proposal.repeatedAtStart == 0) {
         reason += "；另读入 " + numberText(rule.repeats) +
                   " 个与列表重复的链接，生成任务时请“删除重复（保留后面）”";
-    if (rule.extras > 0)
+    }
+    if (rule.extras > 0) {
         reason += "；另选中 " + numberText(rule.extras) + " 个列表外的链接";
-    if (rule.misses > 0)
+    }
+    if (rule.misses > 0) {
         reason += "；列表中有 " + numberText(rule.misses) + " 个链接未被选中";
-    if (scriptLinks > 0 && rule.model == 4)
+    }
+    if (scriptLinks > 0 && rule.model == 4) {
         reason += "；javascript 链接不计";
-    if (isNewestFirst(links, best->links, static_cast<std::size_t>(proposal.repeatedAtStart)))
+    }
+    if (isNewestFirst(links, best->links, static_cast<std::size_t>(proposal.repeatedAtStart))) {
         reason += "；目录按从新到旧排列";
+    }
     reason += "；" + book.reason + "；" + paging.reason + "。";
     proposal.reason = std::move(reason);
     return proposal;

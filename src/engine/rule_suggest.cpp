@@ -36,8 +36,9 @@ RuleProposal nothingFound(std::string why) {
 
 std::optional<std::string> RuleProposal::value(std::string_view key) const {
     for (const auto& [k, v] : rules) {
-        if (k == key)
+        if (k == key) {
             return v;
+        }
     }
     return std::nullopt;
 }
@@ -45,12 +46,14 @@ std::optional<std::string> RuleProposal::value(std::string_view key) const {
 RuleProposal suggestTocRules(const std::string& url, std::string_view code, int timeout, int _try) {
     std::string why;
     auto page = fetchPage(url, code, timeout, _try, why);
-    if (!page)
+    if (!page) {
         return nothingFound(why);
+    }
     // Links are read where the page really is, as the walk reads them (without a query a redirect added).
     std::string base = url;
-    if (page->url != url)
+    if (page->url != url) {
         base = page->url.substr(0, page->url.find_first_of("?#"));
+    }
     return proposeTocRules(page->html, url, base);
 }
 

@@ -29,10 +29,12 @@ struct PageLink {
 int pageOf(const std::string& url, const PagingRule& rule, const std::string& target) {
     for (int page = 2; page <= INT_MAX_DIR_PAGE; ++page) {
         auto address = getDirPageUrl(url, page, rule.model, rule.part);
-        if (!address)
+        if (!address) {
             return -1;
-        if (*address == target)
+        }
+        if (*address == target) {
             return page;
+        }
     }
     return -1;
 }
@@ -40,26 +42,31 @@ int pageOf(const std::string& url, const PagingRule& rule, const std::string& ta
 // The rule that makes `target` page `page` of `url`: the address counted up ("顺序页数"), or a part put
 // after the address's last digits ("插入后缀页").
 std::optional<PagingRule> ruleFor(const std::string& url, const std::string& target, int page) {
-    if (getDirPageUrl(url, page, 1, "") == target)
+    if (getDirPageUrl(url, page, 1, "") == target) {
         return PagingRule{1, "_2"};
+    }
     const std::size_t end = lastDigitRun(url) ? lastDigitRun(url)->second : 0;
     if (end == 0 || target.size() <= url.size() ||
         !target.starts_with(std::string_view(url).substr(0, end)) ||
-        !target.ends_with(std::string_view(url).substr(end)))
+        !target.ends_with(std::string_view(url).substr(end))) {
         return std::nullopt;
+    }
     std::string part = target.substr(end, target.size() - url.size());
     // The part as page 2 has it: its last number counted back to 2.
     const auto digits = lastDigitRun(part);
-    if (!digits)
+    if (!digits) {
         return std::nullopt;
+    }
     const auto [digitsBegin, digitsEnd] = *digits;
     std::string two = std::to_string(2);
-    if (two.size() < digitsEnd - digitsBegin)
+    if (two.size() < digitsEnd - digitsBegin) {
         two.insert(0, digitsEnd - digitsBegin - two.size(), '0');
+    }
     part.replace(digitsBegin, digitsEnd - digitsBegin, two);
     PagingRule rule{0, part};
-    if (getDirPageUrl(url, page, 0, part) == target)
+    if (getDirPageUrl(url, page, 0, part) == target) {
         return rule;
+    }
     return std::nullopt;
 }
 
@@ -74,18 +81,22 @@ TocPagingProposal proposeTocPaging(const std::shared_ptr<const HtmlDocument>& do
                                    const std::string& base) {
     std::vector<PageLink> pageLinks;
     for (const GumboNode* e : elements) {
-        if (!html::hasName(e, "a"))
+        if (!html::hasName(e, "a")) {
             continue;
+        }
         const std::string raw = trimLink(attributeOf(e, "href"));
-        if (raw.empty() || raw.front() == '#' || raw.starts_with("javascript:"))
+        if (raw.empty() || raw.front() == '#' || raw.starts_with("javascript:")) {
             continue;
+        }
         const std::string text = cleanText(HtmlNode{doc, e}.text());
         PageLink link{"", pageNumberText(text), isNextPageText(text), isLastPageText(text)};
-        if (!link.next && !link.last && link.number < 2)
+        if (!link.next && !link.last && link.number < 2) {
             continue;
+        }
         link.url = getWholeURL(raw, base);
-        if (link.url != url && link.url != base)
+        if (link.url != url && link.url != base) {
             pageLinks.push_back(std::move(link));
+        }
     }
     TocPagingProposal p;
     if (pageLinks.empty()) {
@@ -98,16 +109,19 @@ TocPagingProposal proposeTocPaging(const std::shared_ptr<const HtmlDocument>& do
     bool sawNext = false;
     for (const PageLink& link : pageLinks) {
         sawNext = sawNext || link.next;
-        if (!rule && (link.next || link.number == 2))
+        if (!rule && (link.next || link.number == 2)) {
             rule = ruleFor(url, link.url, 2);
+        }
     }
     for (const PageLink& link : pageLinks) {
         for (int page = 2; !rule && link.last && page <= INT_MAX_DIR_PAGE; ++page) {
             auto address = getDirPageUrl(url, page, 1, "");
-            if (!address)
+            if (!address) {
                 break;
-            if (*address == link.url)
+            }
+            if (*address == link.url) {
                 rule = PagingRule{1, "_2"};
+            }
         }
     }
     if (!rule) {
@@ -119,12 +133,15 @@ TocPagingProposal proposeTocPaging(const std::shared_ptr<const HtmlDocument>& do
     int last = -1, highest = -1;
     for (const PageLink& link : pageLinks) {
         const int page = pageOf(url, *rule, link.url);
-        if (page < 0)
+        if (page < 0) {
             continue;
-        if (link.last)
+        }
+        if (link.last) {
             last = std::max(last, page);
-        if (link.number == page)
+        }
+        if (link.number == page) {
             highest = std::max(highest, page);
+        }
     }
     if (last >= 2) {
         p.page = last;

@@ -40,8 +40,9 @@ Matches matchContents(const std::vector<ChapterRow>& book, const std::vector<Con
     }
     for (std::size_t j = 0; j < contents.size(); ++j) {
         auto it = rowsOfUrl.find(contents[j].url);
-        if (it == rowsOfUrl.end())
+        if (it == rowsOfUrl.end()) {
             continue;
+        }
         if (it->second.empty()) {
             m.repeat[j] = true;
             m.repeatOf[j] = lastRowOfUrl[contents[j].url];
@@ -55,15 +56,18 @@ Matches matchContents(const std::vector<ChapterRow>& book, const std::vector<Con
     // taken by an earlier link of the same title.
     std::unordered_map<std::string, std::deque<std::size_t>> unlistedOfTitle;
     for (std::size_t i = 0; i < book.size(); ++i) {
-        if (!m.listed[i])
+        if (!m.listed[i]) {
             unlistedOfTitle[trimName(book[i].name)].push_back(i);
+        }
     }
     for (std::size_t j = 0; j < contents.size(); ++j) {
-        if (m.bookRow[j] != kNone || m.repeat[j] || contents[j].url.empty())
+        if (m.bookRow[j] != kNone || m.repeat[j] || contents[j].url.empty()) {
             continue;
+        }
         auto it = unlistedOfTitle.find(trimName(contents[j].title));
-        if (it == unlistedOfTitle.end() || it->second.empty())
+        if (it == unlistedOfTitle.end() || it->second.empty()) {
             continue;
+        }
         m.bookRow[j] = it->second.front();
         m.listed[m.bookRow[j]] = true;
         m.byTitle[j] = true;
@@ -75,8 +79,9 @@ Matches matchContents(const std::vector<ChapterRow>& book, const std::vector<Con
 // The book row each entry stands at: the matched row, or for a repeat the last row of its address.
 std::vector<std::size_t> placeOfEntries(const Matches& m) {
     std::vector<std::size_t> place(m.bookRow.size(), kNone);
-    for (std::size_t j = 0; j < place.size(); ++j)
+    for (std::size_t j = 0; j < place.size(); ++j) {
         place[j] = m.bookRow[j] != kNone ? m.bookRow[j] : m.repeat[j] ? m.repeatOf[j] : kNone;
+    }
     return place;
 }
 
@@ -91,20 +96,24 @@ std::vector<bool> longestOrderedRun(const std::vector<std::size_t>& place, bool 
         return falling ? place[a] > place[b] : place[a] < place[b];
     };
     for (std::size_t j = 0; j < place.size(); ++j) {
-        if (place[j] == kNone)
+        if (place[j] == kNone) {
             continue;
+        }
         auto it = std::lower_bound(tails.begin(), tails.end(), j, before);
-        if (it != tails.begin())
+        if (it != tails.begin()) {
             parent[j] = *(it - 1);
-        if (it == tails.end())
+        }
+        if (it == tails.end()) {
             tails.push_back(j);
-        else
+        } else {
             *it = j;
+        }
     }
     length = tails.size();
     std::vector<bool> in(place.size(), false);
-    for (std::size_t j = tails.empty() ? kNone : tails.back(); j != kNone; j = parent[j])
+    for (std::size_t j = tails.empty() ? kNone : tails.back(); j != kNone; j = parent[j]) {
         in[j] = true;
+    }
     return in;
 }
 
@@ -125,44 +134,50 @@ BookUpdate planBookUpdate(const std::vector<ChapterRow>& book, const std::vector
     // lists them again further down, where they belong.
     std::unordered_map<std::string, std::size_t> lastListing;
     for (std::size_t j = 0; j < contents.size(); ++j) {
-        if (m.bookRow[j] == kNone && !m.repeat[j] && !contents[j].url.empty())
+        if (m.bookRow[j] == kNone && !m.repeat[j] && !contents[j].url.empty()) {
             lastListing[contents[j].url] = j;
+        }
     }
     // New entries go after the nearest link before them that stands in the book's order, and after the
     // book rows that follow it without a place in that order (no longer listed, or moved by the site):
     // a last chapter the site dropped stays before the new ones.
     std::vector<bool> rowInOrder(book.size(), false);
     for (std::size_t j = 0; j < contents.size(); ++j) {
-        if (ordered[j])
+        if (ordered[j]) {
             rowInOrder[place[j]] = true;
+        }
     }
     auto settle = [&](std::size_t row) {
         std::size_t next = row == kNone ? 0 : row + 1;
-        while (next < book.size() && !rowInOrder[next])
+        while (next < book.size() && !rowInOrder[next]) {
             row = next++;
+        }
         return row;
     };
     std::map<std::size_t, std::vector<std::size_t>> after;  // by book row; kNone: before the first
     std::size_t anchor = kNone;
     for (std::size_t j = 0; j < contents.size(); ++j) {
         if (place[j] != kNone) {
-            if (ordered[j])
+            if (ordered[j]) {
                 anchor = place[j];
+            }
         } else if (!contents[j].url.empty() && lastListing[contents[j].url] == j) {
             after[settle(anchor)].push_back(j);
         }
     }
     std::vector<std::string> newUrl(book.size());
     for (std::size_t j = 0; j < contents.size(); ++j) {
-        if (m.byTitle[j])
+        if (m.byTitle[j]) {
             newUrl[m.bookRow[j]] = contents[j].url;
+        }
     }
 
     BookUpdate update;
     auto addNew = [&](std::size_t anchorRow) {
         auto it = after.find(anchorRow);
-        if (it == after.end())
+        if (it == after.end()) {
             return;
+        }
         for (std::size_t j : it->second) {
             ChapterRow row;
             row.task_id = book.empty() ? 0 : book.front().task_id;
@@ -175,8 +190,9 @@ BookUpdate planBookUpdate(const std::vector<ChapterRow>& book, const std::vector
     addNew(kNone);
     for (std::size_t i = 0; i < book.size(); ++i) {
         ChapterRow row = book[i];
-        if (!m.listed[i])
+        if (!m.listed[i]) {
             update.unlisted.push_back(update.chapters.size());
+        }
         if (!newUrl[i].empty() && newUrl[i] != row.url) {
             row.url = newUrl[i];
             update.readdressed.push_back(update.chapters.size());
@@ -196,11 +212,13 @@ BookUpdate planBookUpdate(const std::vector<ChapterRow>& book, const std::vector
 Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t task_id) {
     using R = Result<ContentsWalk>;
     auto task = loadTask(folder, task_id);
-    if (!task)
+    if (!task) {
         return R::failure(task.error());
+    }
     auto list = readTaskRules(folder, task_id);
-    if (!list)
+    if (!list) {
         return R::failure(list.error());
+    }
     return ContentsWalk{task->url, ruleText((*list)[21]), ruleSetFromList(*list)};
 }
 
@@ -213,25 +231,30 @@ Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk, Progre
     DirectoryResult directory = getPageChapterHyperlinks(
         walk.url, walk.code, rules.DirPage, rules.DirPageModel, rules.DirPageUrl, rules.DirModel,
         rules.DirTagName, rules.DirAttrName, rules.DirAttrValue, rules.DirRegular, reporter, timeout, tries);
-    if (reporter != nullptr && reporter->cancelled())
+    if (reporter != nullptr && reporter->cancelled()) {
         return R::failure("已取消读取目录");
+    }
     std::vector<ContentsEntry> entries;
     for (const PageLinks& page : directory.pages) {
-        for (std::size_t i = 0; i < page.urls.size() && i < page.names.size(); ++i)
+        for (std::size_t i = 0; i < page.urls.size() && i < page.names.size(); ++i) {
             entries.push_back({trimName(page.names[i]), page.urls[i]});
+        }
     }
-    if (entries.empty())
+    if (entries.empty()) {
         return R::failure(directory.error.empty() ? "未发现有章节链接存在" : directory.error);
-    if (!directory.warning.empty())
+    }
+    if (!directory.warning.empty()) {
         return R::failure(directory.warning);
+    }
     return entries;
 }
 
 Result<std::vector<ContentsEntry>> walkTaskContents(const ProgramFolder& folder, std::int64_t task_id,
                                                     ProgressReporter* progress, int timeout, int tries) {
     auto walk = readContentsWalk(folder, task_id);
-    if (!walk)
+    if (!walk) {
         return Result<std::vector<ContentsEntry>>::failure(walk.error());
+    }
     return walkContents(*walk, progress, timeout, tries);
 }
 
@@ -269,11 +292,13 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
                                       const std::vector<ContentsEntry>& contents) {
     using R = Result<BookUpdate>;
     auto task = loadTask(folder, task_id);
-    if (!task)
+    if (!task) {
         return R::failure(task.error());
+    }
     auto book = loadChapters(folder, task_id);
-    if (!book)
+    if (!book) {
         return R::failure(book.error());
+    }
     BookUpdate update = planBookUpdate(*book, contents);
 
     // Old names as the runner knows them: position and count of the book as it stands.
@@ -284,8 +309,9 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
     std::size_t position = 0;
     for (std::size_t i = 0; i < update.chapters.size(); ++i) {
         const ChapterRow& row = update.chapters[i];
-        if (row.id == 0)
+        if (row.id == 0) {
             continue;
+        }
         const std::string oldName =
             getChapterFilename(static_cast<std::int64_t>(++position), oldCount, row.name);
         std::error_code ec;
@@ -296,14 +322,16 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
     }
     for (const Rename& r : renames) {
         std::error_code ec;
-        if (fs::exists(r.to, ec) && movedAway.count(r.to.filename().string()) == 0)
+        if (fs::exists(r.to, ec) && movedAway.count(r.to.filename().string()) == 0) {
             return R::failure("章节文件名已被占用：" + r.to.string());
+        }
     }
     // Positions only grow: the last file moves first, so a name is free before it is taken.
     std::reverse(renames.begin(), renames.end());
     std::vector<Rename> done;
-    if (Status s = renameAll(renames, done); !s)
+    if (Status s = renameAll(renames, done); !s) {
         return R::failure(s.error());
+    }
 
     for (std::size_t i = 0; i < update.chapters.size(); ++i) {
         ChapterRow& row = update.chapters[i];
@@ -313,8 +341,9 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
             update.recapture.push_back(i);
         }
     }
-    if (!update.changed() && update.recapture.empty() && done.empty())
+    if (!update.changed() && update.recapture.empty() && done.empty()) {
         return update;
+    }
     if (Status s = rewriteTaskChapters(folder, task_id, update.chapters); !s) {
         undoRenames(done);
         return R::failure(s.error());
@@ -325,18 +354,21 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
 std::vector<std::string> bookUpdateLines(const BookUpdate& update, std::size_t titles) {
     std::vector<std::string> lines;
     auto group = [&](const std::vector<std::size_t>& rows, const std::string& heading) {
-        if (rows.empty())
+        if (rows.empty()) {
             return;
+        }
         lines.push_back(heading);
         for (std::size_t k = 0; k < rows.size() && k < titles; ++k) {
             const ChapterRow& row = update.chapters[rows[k]];
             lines.push_back("  " + std::to_string(row.serial) + " " + row.name);
         }
-        if (rows.size() > titles)
+        if (rows.size() > titles) {
             lines.push_back("  ……另有 " + std::to_string(rows.size() - titles) + " 章");
+        }
     };
-    if (update.added.empty())
+    if (update.added.empty()) {
         lines.push_back("没有新章节。");
+    }
     group(update.added, "新增 " + std::to_string(update.added.size()) + " 章：");
     group(update.unlisted,
           "网站已不再列出 " + std::to_string(update.unlisted.size()) + " 章，仍保留在书中：");

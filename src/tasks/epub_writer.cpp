@@ -29,8 +29,9 @@ constexpr std::string_view kBuiltinTemplate =
 constexpr std::string_view kBookCode = "UTF-8";
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    if (from.empty())
+    if (from.empty()) {
         return;
+    }
     std::size_t pos = 0;
     while ((pos = text.find(from, pos)) != std::string::npos) {
         text.replace(pos, from.size(), to);
@@ -43,12 +44,14 @@ void dropStylesheetLinks(std::string& html) {
     std::size_t pos = 0;
     while ((pos = html.find("<link", pos)) != std::string::npos) {
         const std::size_t end = html.find('>', pos);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             break;
+        }
         if (html.substr(pos, end - pos).find("stylesheet.css") != std::string::npos) {
             std::size_t stop = end + 1;
-            if (stop < html.size() && html[stop] == '\n')
+            if (stop < html.size() && html[stop] == '\n') {
                 ++stop;
+            }
             html.erase(pos, stop - pos);
         } else {
             pos = end + 1;
@@ -78,8 +81,9 @@ std::string xmlEscape(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const char32_t cp = nextCodePoint(text, i);
-        if (!xmlAllowed(cp))
+        if (!xmlAllowed(cp)) {
             continue;
+        }
         switch (cp) {
             case '&':
                 out += "&amp;";
@@ -112,19 +116,22 @@ ePublication::ePublication(std::string name, fs::path filename, std::string mode
     const fs::path css = m_templateDir / fs::path(std::string(STR_CSS_TEMPLATE_PATH)).filename();
     std::error_code ec;
     if (fs::is_regular_file(chapter, ec)) {
-        if (auto text = getTextfileContent(chapter))
+        if (auto text = getTextfileContent(chapter)) {
             m_template = *text;
+        }
     }
-    if (m_template.empty())
+    if (m_template.empty()) {
         m_template = std::string(kBuiltinTemplate);
+    }
     if (fs::is_regular_file(css, ec)) {
         if (auto text = getTextfileContent(css)) {
             m_stylesheet = *text;
             m_hasStylesheet = true;
         }
     }
-    if (!m_hasStylesheet)
+    if (!m_hasStylesheet) {
         dropStylesheetLinks(m_template);
+    }
 }
 
 std::string ePublication::bookIdentifier(const std::string& key) {
@@ -148,8 +155,9 @@ std::string ePublication::getTitle(const fs::path& filename) {
     std::string base = filename.filename().string();
     const std::size_t blank = base.find(' ');
     std::string title = blank == std::string::npos ? base : base.substr(blank + 1);
-    if (title.size() >= 4 && title.compare(title.size() - 4, 4, ".txt") == 0)
+    if (title.size() >= 4 && title.compare(title.size() - 4, 4, ".txt") == 0) {
         title.resize(title.size() - 4);
+    }
     return title;
 }
 
@@ -187,16 +195,18 @@ std::string ePublication::create_content() const {
     opf += "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">" + m_identifier + "</dc:identifier>\n";
     opf += "  </metadata>\n  <manifest>\n";
     opf += "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n";
-    if (m_hasStylesheet)
+    if (m_hasStylesheet) {
         opf += "    <item id=\"css\" href=\"styles/stylesheet.css\" media-type=\"text/css\"/>\n";
+    }
     for (std::size_t i = 1; i <= m_files.size(); ++i) {
         const std::string id = chapterId(i);
         opf += "    <item id=\"c" + id + "\" href=\"text/" + id +
                ".html\" media-type=\"application/xhtml+xml\"/>\n";
     }
     opf += "  </manifest>\n  <spine toc=\"ncx\">\n";
-    for (std::size_t i = 1; i <= m_files.size(); ++i)
+    for (std::size_t i = 1; i <= m_files.size(); ++i) {
         opf += "    <itemref idref=\"c" + chapterId(i) + "\"/>\n";
+    }
     opf += "  </spine>\n</package>\n";
     return opf;
 }
@@ -229,12 +239,14 @@ Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, cons
     (void)index;
     // The chapter files were written in the task's encoding; detection guesses poorly on short texts.
     auto text = getTextfileContent(file, isKnownEncoding(m_code) ? m_code : std::string());
-    if (!text)
+    if (!text) {
         return Result<std::string>::failure(text.error());
+    }
     if (m_conversion != TextConversion::None) {
         auto converted = convertChinese(*text, m_conversion);
-        if (!converted)
+        if (!converted) {
             return Result<std::string>::failure(converted.error());
+        }
         *text = std::move(*converted);
     }
     std::string content;
@@ -244,15 +256,18 @@ Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, cons
     while (true) {
         const std::size_t nl = rest.find_first_of("\r\n");
         std::string_view line = rest.substr(0, nl);
-        if (!content.empty())
+        if (!content.empty()) {
             content += '\n';
+        }
         content += "<p>" + xmlEscape(line) + "</p>";
-        if (nl == std::string_view::npos)
+        if (nl == std::string_view::npos) {
             break;
+        }
         std::size_t skip = (rest[nl] == '\r' && nl + 1 < rest.size() && rest[nl + 1] == '\n') ? 2 : 1;
         rest.remove_prefix(nl + skip);
-        if (rest.empty())
+        if (rest.empty()) {
             break;
+        }
     }
     std::string html = m_template;
     replaceAll(html, STRS_SIGN_REPLACE_TEXT[0], kBookCode);
@@ -262,10 +277,12 @@ Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, cons
 }
 
 Status ePublication::cradte_ePubBook(const std::vector<fs::path>& files, bool deleteFiles) {
-    if (!files.empty())
+    if (!files.empty()) {
         m_files = files;
-    if (auto usable = convertChinese("书", m_conversion); !usable)
+    }
+    if (auto usable = convertChinese("书", m_conversion); !usable) {
         return Status::failure(usable.error());
+    }
     std::vector<ZipMember> members;
     members.reserve(m_files.size() + 5);
     // The mimetype entry comes first and stored, so a reader can tell the format from the first bytes;
@@ -274,17 +291,20 @@ Status ePublication::cradte_ePubBook(const std::vector<fs::path>& files, bool de
     members.push_back({"META-INF/container.xml", create_container(), {}, false});
     members.push_back({"OEBPS/content.opf", create_content(), {}, false});
     members.push_back({"OEBPS/toc.ncx", create_toc(), {}, false});
-    if (m_hasStylesheet)
+    if (m_hasStylesheet) {
         members.push_back({"OEBPS/styles/stylesheet.css", m_stylesheet, {}, false});
+    }
     for (std::size_t i = 1; i <= m_files.size(); ++i) {
         const std::string id = chapterId(i);
         auto html = convertHtmlTemplate(m_files[i - 1], id);
-        if (!html)
+        if (!html) {
             return Status::failure("cannot read " + m_files[i - 1].string() + ": " + html.error());
+        }
         members.push_back({"OEBPS/text/" + id + ".html", std::move(*html), {}, false});
     }
-    if (auto written = writeZipArchive(m_filename, members); !written)
+    if (auto written = writeZipArchive(m_filename, members); !written) {
         return written;
+    }
     if (deleteFiles) {
         for (const auto& f : m_files) {
             std::error_code ec;

@@ -23,8 +23,9 @@ namespace {
 bool directlyIn(const fs::path& folder, const fs::path& file) {
     std::error_code ec;
     const fs::path a = fs::weakly_canonical(folder, ec);
-    if (ec)
+    if (ec) {
         return false;
+    }
     const fs::path b = fs::weakly_canonical(file.parent_path(), ec);
     return !ec && a == b;
 }
@@ -32,8 +33,9 @@ bool directlyIn(const fs::path& folder, const fs::path& file) {
 // A link is not followed: what it points at may lie anywhere.
 bool removeRegularFile(const fs::path& file) {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+    if (!fs::is_regular_file(fs::symlink_status(file, ec))) {
         return false;
+    }
     return fs::remove(file, ec) && !ec;
 }
 
@@ -48,8 +50,9 @@ void removeFiles(const std::vector<fs::path>& files) {
 Result<std::string> encodeOutputText(const std::string& text, const std::string& code) {
     if (upperAscii(code) == "UTF-16") {
         auto encoded = encodeText(text, "UTF-16LE");
-        if (!encoded)
+        if (!encoded) {
             return encoded;
+        }
         return "\xFF\xFE" + *encoded;
     }
     return encodeText(text, code);
@@ -60,8 +63,9 @@ Result<std::string> encodeOutputText(const std::string& text, const std::string&
 Result<std::string> encodeConvertedText(const std::string& text, const std::string& code,
                                         TextConversion conversion) {
     auto encoded = encodeOutputText(text, code);
-    if (encoded || conversion == TextConversion::None)
+    if (encoded || conversion == TextConversion::None) {
         return encoded;
+    }
     logLine("converted text written in UTF-8: " + encoded.error());
     return text;
 }
@@ -77,23 +81,26 @@ fs::path outputFilePath(const fs::path& folder, const std::string& name, const s
                         const std::vector<fs::path>& chapterFiles) {
     const std::string suffix = "." + extension;
     std::unordered_set<std::string> taken;
-    for (const auto& f : chapterFiles)
+    for (const auto& f : chapterFiles) {
         taken.insert(f.filename().string());
+    }
     const std::string legal = legalFileName(name);
     for (std::size_t n = 0;; ++n) {
         const std::string mark = n == 0 ? "" : n == 1 ? "（全书）" : "（全书" + std::to_string(n) + "）";
         std::string file =
             shortenFileName(legal, INT_MAX_FILE_NAME_BYTES - suffix.size() - mark.size()) + mark + suffix;
-        if (!taken.contains(file))
+        if (!taken.contains(file)) {
             return folder / file;
+        }
     }
 }
 
 fs::path expectedOutputPath(const fs::path& save, const std::string& name, int model,
                             const std::vector<fs::path>& chapterFiles) {
     static const char* const ext[] = {"", "txt", "txt", "zip", "zip", "zip", "epub", "epub"};
-    if (model <= 0 || model > 7)
+    if (model <= 0 || model > 7) {
         return {};
+    }
     return outputFilePath(save, name, ext[model], chapterFiles);
 }
 
@@ -102,15 +109,17 @@ Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& fil
     std::string text;
     for (const auto& f : files) {
         auto content = getTextfileContent(f, code);
-        if (!content)
+        if (!content) {
             return Status::failure("cannot read " + f.string() + ": " + content.error());
+        }
         text += '\n';
         text += *content;
     }
     if (conversion != TextConversion::None) {
         auto converted = convertChinese(text, conversion);
-        if (!converted)
+        if (!converted) {
             return Status::failure(converted.error());
+        }
         text = std::move(*converted);
     }
     // CR LF everywhere; the fallback reading may have kept CR LF or lone CR from the file.
@@ -120,8 +129,9 @@ Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& fil
         const char c = text[i];
         if (c == '\r') {
             crlf += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n')
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
                 ++i;
+            }
         } else if (c == '\n') {
             crlf += "\r\n";
         } else {
@@ -129,12 +139,15 @@ Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& fil
         }
     }
     auto bytes = encodeConvertedText(crlf, code, conversion);
-    if (!bytes)
+    if (!bytes) {
         return Status::failure(bytes.error());
-    if (auto written = writeFileAtomically(filename, *bytes); !written)
+    }
+    if (auto written = writeFileAtomically(filename, *bytes); !written) {
         return written;
-    if (deleteFiles)
+    }
+    if (deleteFiles) {
         removeFiles(files);
+    }
     return success();
 }
 
@@ -151,35 +164,42 @@ Status compressInZip(const std::vector<fs::path>& files, const fs::path& filenam
         } else {
             // The chapter files stay as downloaded; the archive holds them converted.
             auto content = getTextfileContent(f, code);
-            if (!content)
+            if (!content) {
                 return Status::failure("cannot read " + f.string() + ": " + content.error());
+            }
             auto converted = convertChinese(*content, conversion);
             auto name = convertChinese(fileName, conversion);
-            if (!converted || !name)
+            if (!converted || !name) {
                 return Status::failure(converted ? name.error() : converted.error());
+            }
             auto bytes = encodeConvertedText(*converted, code, conversion);
-            if (!bytes)
+            if (!bytes) {
                 return Status::failure(bytes.error());
+            }
             m.data = std::move(*bytes);
             fileName = std::move(*name);
         }
         m.name = folderName.empty() ? fileName : folderName + "/" + fileName;
         members.push_back(std::move(m));
     }
-    if (auto written = writeZipArchive(filename, members); !written)
+    if (auto written = writeZipArchive(filename, members); !written) {
         return written;
-    if (deleteFiles)
+    }
+    if (deleteFiles) {
         removeFiles(files);
+    }
     return success();
 }
 
 Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& files, const std::string& name,
                                      const std::string& code, const OutputOptions& options) {
     using R = Result<OutputResult>;
-    if (model < 0 || model >= static_cast<int>(STRS_SAVE_MODEL.size()))
+    if (model < 0 || model >= static_cast<int>(STRS_SAVE_MODEL.size())) {
         return R::failure("unknown output form");
-    if (files.empty())
+    }
+    if (files.empty()) {
         return R::failure("no chapter files");
+    }
     const fs::path folder = files.front().parent_path();
     OutputResult out;
     out.message = std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(model)]);
@@ -191,27 +211,31 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
         case SAVE_MERGE_DELETE:
         case SAVE_MERGE_KEEP: {
             out.path = outputFilePath(folder, name, "txt", files);
-            if (auto s = mergeTextFromPath(files, out.path, code, del, options.conversion); !s)
+            if (auto s = mergeTextFromPath(files, out.path, code, del, options.conversion); !s) {
                 return R::failure(s.error());
+            }
             return out;
         }
         case SAVE_ZIP_KEEP:
         case SAVE_ZIP_DELETE: {
             out.path = outputFilePath(folder, name, "zip", files);
-            if (auto s = compressInZip(files, out.path, del, options.conversion, code); !s)
+            if (auto s = compressInZip(files, out.path, del, options.conversion, code); !s) {
                 return R::failure(s.error());
+            }
             return out;
         }
         case SAVE_MERGE_ZIP: {
             const fs::path text = outputFilePath(folder, name, "txt", files);
             out.path = outputFilePath(folder, name, "zip", files);
-            if (auto s = mergeTextFromPath(files, text, code, false, options.conversion); !s)
+            if (auto s = mergeTextFromPath(files, text, code, false, options.conversion); !s) {
                 return R::failure(s.error());
+            }
             auto s = compressInZip({text}, out.path, false);
             std::error_code ec;
             fs::remove(text, ec);
-            if (!s)
+            if (!s) {
                 return R::failure(s.error());
+            }
             removeFiles(files);
             return out;
         }
@@ -219,8 +243,9 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
             out.path = outputFilePath(folder, name, "epub", files);
             ePublication book(name, out.path, "w", code, files, options.templateDir, options.bookKey);
             book.setConversion(options.conversion);
-            if (auto s = book.cradte_ePubBook({}, del); !s)
+            if (auto s = book.cradte_ePubBook({}, del); !s) {
                 return R::failure(s.error());
+            }
             return out;
         }
     }
@@ -228,25 +253,29 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
 
 int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir) {
     auto task = loadTask(folder, task_id);
-    if (!task || task->save.empty())
+    if (!task || task->save.empty()) {
         return 0;
+    }
     const fs::path save = fs::u8path(task->save);
     int count = 0;
     if (auto chapters = loadChapters(folder, task_id)) {
         for (const auto& c : *chapters) {
             // Stored names are single file names; anything else would reach outside the folder.
             const fs::path name = fs::u8path(c.filename);
-            if (c.filename.empty() || name != name.filename() || name == "." || name == "..")
+            if (c.filename.empty() || name != name.filename() || name == "." || name == "..") {
                 continue;
-            if (removeRegularFile(save / name))
+            }
+            if (removeRegularFile(save / name)) {
                 ++count;
+            }
         }
     }
     if (!task->filename.empty()) {
         const fs::path output = fs::u8path(task->filename);
         if (output.has_filename() && directlyIn(save, output)) {
-            if (removeRegularFile(output))
+            if (removeRegularFile(output)) {
                 ++count;
+            }
         } else if (output.has_filename()) {
             logLine("deleteChapterFile: output outside the save folder left alone: " + task->filename);
         }
@@ -263,17 +292,20 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
                                     std::optional<TextConversion> conversion) {
     using R = Result<OutputResult>;
     auto task = loadTask(folder, task_id);
-    if (!task)
+    if (!task) {
         return R::failure(task.error());
+    }
     auto chapters = loadChapters(folder, task_id);
-    if (!chapters)
+    if (!chapters) {
         return R::failure(chapters.error());
+    }
     std::vector<fs::path> files;
     files.reserve(chapters->size());
     // Names as the task window computes them from each row's position and title.
     const auto n = static_cast<std::int64_t>(chapters->size());
-    for (std::int64_t i = 0; i < n; ++i)
+    for (std::int64_t i = 0; i < n; ++i) {
         files.push_back(fs::path(task->save) / getChapterFilename(i + 1, n, (*chapters)[i].name));
+    }
     // Killed after a deleting form removed some chapter files: the output already holds them.
     std::error_code ec;
     bool missing = false;
@@ -286,8 +318,9 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
         const fs::path done = expectedOutputPath(task->save, task->name, task->saveModel, files);
         if (!done.empty() && fs::is_regular_file(done, ec)) {
             removeFiles(files);
-            if (auto s = updateTaskFilename(folder, task_id, done.string()); !s)
+            if (auto s = updateTaskFilename(folder, task_id, done.string()); !s) {
                 return R::failure(s.error());
+            }
             return OutputResult{
                 std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(task->saveModel)]), done};
         }
@@ -297,10 +330,12 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
     options.bookKey = folder.data.string() + "#" + std::to_string(task_id);
     options.conversion = conversion ? *conversion : textConversionFromInt(loadSettings(folder).TextConvert);
     auto out = OutputFinalFile(task->saveModel, files, task->name, task->code, options);
-    if (!out)
+    if (!out) {
         return out;
-    if (auto s = updateTaskFilename(folder, task_id, out->path.string()); !s)
+    }
+    if (auto s = updateTaskFilename(folder, task_id, out->path.string()); !s) {
         return R::failure(s.error());
+    }
     return out;
 }
 

@@ -8,16 +8,18 @@ namespace {
 
 std::string titleOf(const std::vector<std::string>& titles, std::int64_t index) {
     if (index >= 0 && static_cast<std::size_t>(index) < titles.size() &&
-        !titles[static_cast<std::size_t>(index)].empty())
+        !titles[static_cast<std::size_t>(index)].empty()) {
         return titles[static_cast<std::size_t>(index)];
+    }
     return "第" + std::to_string(index + 1) + "个章节";
 }
 
 std::string joined(const std::vector<std::string>& reasons) {
     std::string out;
     for (const std::string& r : reasons) {
-        if (!out.empty())
+        if (!out.empty()) {
             out += "；";
+        }
         out += r;
     }
     return out;
@@ -31,14 +33,18 @@ std::vector<ReportLine> integrityReportLines(const IntegrityReport& report,
     auto add = [&](ReportLineKind kind, std::int64_t index, const std::string& what) {
         lines.push_back({kind, index, titleOf(titles, index) + "：" + what});
     };
-    for (auto index : report.missing)
+    for (auto index : report.missing) {
         add(ReportLineKind::Missing, index, "未下载");
-    for (const auto& r : report.rejected)
+    }
+    for (const auto& r : report.rejected) {
         add(ReportLineKind::Rejected, r.index, "已拒收，" + r.reason);
-    for (const auto& d : report.duplicated)
+    }
+    for (const auto& d : report.duplicated) {
         add(ReportLineKind::Duplicated, d.index, "与“" + titleOf(titles, d.sameAs) + "”内容相同");
-    for (auto index : report.suspiciouslyShort)
+    }
+    for (auto index : report.suspiciouslyShort) {
         add(ReportLineKind::Short, index, "内容过短");
+    }
     for (const auto& g : report.gaps) {
         const std::string numbers =
             g.firstMissing == g.lastMissing
@@ -46,12 +52,14 @@ std::vector<ReportLine> integrityReportLines(const IntegrityReport& report,
                 : "第" + std::to_string(g.firstMissing) + "至" + std::to_string(g.lastMissing) + "章";
         add(ReportLineKind::Gap, g.afterIndex, "之后缺少" + numbers);
     }
-    for (const auto& r : report.retried)
+    for (const auto& r : report.retried) {
         add(ReportLineKind::Retried, r.index, "重试后下载成功（" + joined(r.reasons) + "）");
+    }
     // Contents order; a chapter's own faults before the gap after it.
     std::stable_sort(lines.begin(), lines.end(), [](const ReportLine& a, const ReportLine& b) {
-        if (a.index != b.index)
+        if (a.index != b.index) {
             return a.index < b.index;
+        }
         return (a.kind == ReportLineKind::Gap) < (b.kind == ReportLineKind::Gap);
     });
     return lines;

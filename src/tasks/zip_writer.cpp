@@ -22,8 +22,9 @@ std::string libzipError(zip_t* za) {
 Status writeZipArchive(const fs::path& target, const std::vector<ZipMember>& members) {
     for (const auto& m : members) {
         std::error_code ec;
-        if (!m.file.empty() && !fs::is_regular_file(m.file, ec))
+        if (!m.file.empty() && !fs::is_regular_file(m.file, ec)) {
             return Status::failure("missing file: " + m.file.string());
+        }
     }
     // A short name: the target's own may already take all the bytes a file name may have. libzip writes
     // its own temporary beside it; both are cleared after an interrupted write.
@@ -74,15 +75,17 @@ Status writeZipArchive(const fs::path& target, const std::vector<ZipMember>& mem
 Result<std::vector<ZipEntry>> readZipArchive(const fs::path& archive) {
     int err = 0;
     zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
-    if (!za)
+    if (!za) {
         return Result<std::vector<ZipEntry>>::failure("cannot open " + archive.string());
+    }
     std::vector<ZipEntry> entries;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0)
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0) {
             continue;
+        }
         ZipEntry entry;
         entry.name = st.name ? st.name : "";
         entry.stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;

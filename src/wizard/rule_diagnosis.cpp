@@ -31,10 +31,12 @@ std::size_t countOf(const Result<std::vector<HtmlNode>>& nodes) {
 SelectionCounts narrowingCounts(const Doc& doc, int model, std::string_view name,
                                 std::string_view attribute) {
     SelectionCounts c;
-    if (model == 0 || model == 3)
+    if (model == 0 || model == 3) {
         c.named = countOf(selectTags(doc, 0, name));
-    if (model == 1 || model == 2)
+    }
+    if (model == 1 || model == 2) {
         c.withAttribute = countOf(selectTags(doc, 1, "", attribute));
+    }
     if (model == 3) {
         if (auto named = selectTags(doc, 0, name)) {
             c.withAttribute =
@@ -43,18 +45,21 @@ SelectionCounts narrowingCounts(const Doc& doc, int model, std::string_view name
                 }));
         }
     }
-    if (model == 4)
+    if (model == 4) {
         c.withAttribute = countOf(selectTags(doc, 1, "", "href"));
+    }
     return c;
 }
 
 std::size_t countLinksBelow(const HtmlNode& node) {
     std::size_t links = 0;
     for (const HtmlNode& child : node.children()) {
-        if (!child.isElement())
+        if (!child.isElement()) {
             continue;
-        if (child.name() == "a" && child.attribute("href"))
+        }
+        if (child.name() == "a" && child.attribute("href")) {
             ++links;
+        }
         links += countLinksBelow(child);
     }
     return links;
@@ -79,20 +84,24 @@ std::string noElementMessage(int model, const SelectionCounts& c, const std::str
         case 1:
             return "页面中没有带" + attr + "属性的标签。";
         case 2:
-            if (c.withAttribute == 0)
+            if (c.withAttribute == 0) {
                 return "页面中没有带" + attr + "属性的标签。";
+            }
             return "有@2" + num(c.withAttribute) + "@2个标签带" + attr + "属性，但没有一个的值" +
                    valueMatch(value, regular) + "。";
         case 3:
-            if (c.named == 0)
+            if (c.named == 0) {
                 return "页面中没有" + tag + "标签。";
-            if (c.withAttribute == 0)
+            }
+            if (c.withAttribute == 0) {
                 return "找到@2" + num(c.named) + "@2个" + tag + "标签，但都没有" + attr + "属性。";
+            }
             return "找到@2" + num(c.withAttribute) + "@2个带" + attr + "属性的" + tag +
                    "标签，但没有一个的值" + valueMatch(value, regular) + "。";
         case 4:
-            if (c.withAttribute == 0)
+            if (c.withAttribute == 0) {
                 return "页面中没有任何链接（@1href@1）。";
+            }
             return "页面中有@2" + num(c.withAttribute) + "@2个链接，但没有一个的地址" +
                    valueMatch(value, regular) + "。";
         default:
@@ -109,20 +118,24 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 std::string lowerAscii(std::string text) {
-    for (char& c : text)
+    for (char& c : text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     return text;
 }
 
 // A scheme other than http(s) in front ("javascript:", "mailto:"), or only a fragment of this page.
 bool isScriptOrEmptyLink(std::string_view link) {
-    if (link.starts_with('#'))
+    if (link.starts_with('#')) {
         return true;
-    if (startsWithNoCase(link, "http:") || startsWithNoCase(link, "https:"))
+    }
+    if (startsWithNoCase(link, "http:") || startsWithNoCase(link, "https:")) {
         return false;
+    }
     const std::size_t colon = link.find(':');
-    if (colon == std::string_view::npos || colon == 0)
+    if (colon == std::string_view::npos || colon == 0) {
         return false;
+    }
     const std::string_view scheme = link.substr(0, colon);
     return std::all_of(scheme.begin(), scheme.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
@@ -138,10 +151,12 @@ std::size_t nonBlankLineCount(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             end = text.size();
-        if (!isBlank(text.substr(start, end - start)))
+        }
+        if (!isBlank(text.substr(start, end - start))) {
             ++count;
+        }
         start = end + 1;
     }
     return count;
@@ -174,22 +189,26 @@ ContentsDiagnosis diagnoseContentsRule(const std::string& html, const std::strin
     const std::string host = lowerAscii(getDomainFromeUrl(url, 0));
     for (const HtmlNode& part : *selected) {
         const std::string link = chapterLinkOf(part);
-        if (link.empty())
+        if (link.empty()) {
             continue;
+        }
         ++d.links;
-        if (isScriptOrEmptyLink(link))
+        if (isScriptOrEmptyLink(link)) {
             ++d.script;
-        else if (lowerAscii(getDomainFromeUrl(getWholeURL(link, url), 0)) != host)
+        } else if (lowerAscii(getDomainFromeUrl(getWholeURL(link, url), 0)) != host) {
             ++d.otherHost;
-        else
+        } else {
             ++d.usable;
+        }
     }
     if (d.links == 0) {
         d.step = ContentsStep::NoLinkInside;
-        for (const HtmlNode& part : *selected)
+        for (const HtmlNode& part : *selected) {
             d.linksBelow += countLinksBelow(part);
-    } else if (d.usable == 0)
+        }
+    } else if (d.usable == 0) {
         d.step = ContentsStep::AllFiltered;
+    }
     return d;
 }
 
@@ -200,10 +219,11 @@ std::string ContentsDiagnosis::message() const {
         case ContentsStep::NoElement:
             return noElementMessage(model, counts, name, attribute, value, regular);
         case ContentsStep::NoLinkInside:
-            if (linksBelow > 0)
+            if (linksBelow > 0) {
                 return "规则选中了@2" + num(counts.selected) + "@2个标签，里面共有@2" + num(linksBelow) +
                        "@2个链接，但每个选中的标签只读它自己的一个链接，选中整个列表的外框读不出章节：请改选"
                        "每条链接所在的标签（如@2a@2、@2dd@2、@2li@2）。";
+            }
             return "规则选中了@2" + num(counts.selected) +
                    "@2个标签，但其中及其上级都没有链接，请改选链接所在的标签（如@2a@2、@2dd@2、@2li@2）。";
         case ContentsStep::AllFiltered:
@@ -214,8 +234,9 @@ std::string ContentsDiagnosis::message() const {
     }
     std::string text =
         "规则选中了@2" + num(counts.selected) + "@2个标签，得到@2" + num(usable) + "@2个本站链接";
-    if (otherHost + script > 0)
+    if (otherHost + script > 0) {
         text += "（另有" + num(otherHost + script) + "个指向其他网站或为脚本链接）";
+    }
     return text + "。";
 }
 

@@ -15,12 +15,13 @@ TextRange sourceRange(const GumboNode* node, std::size_t size) {
     if (node->type == GUMBO_NODE_ELEMENT) {
         const GumboElement& e = node->v.element;
         r.begin = e.start_pos.offset;
-        if (node->parse_flags & GUMBO_INSERTION_IMPLICIT_END_TAG)
+        if (node->parse_flags & GUMBO_INSERTION_IMPLICIT_END_TAG) {
             r.end = e.end_pos.offset;  // closed where the parser met what ends it
-        else if (e.original_end_tag.length > 0)
+        } else if (e.original_end_tag.length > 0) {
             r.end = e.end_pos.offset + e.original_end_tag.length;
-        else
+        } else {
             r.end = r.begin + e.original_tag.length;
+        }
     } else {
         const GumboText& t = node->v.text;
         r.begin = t.start_pos.offset;
@@ -37,8 +38,9 @@ Result<SourceMatches> ruleMarks(const std::string& html, int model, std::string_
                                 std::string_view attribute, std::string_view value, int regular,
                                 std::size_t limit) {
     auto parts = selectTags(HtmlDocument::parse(html), model, name, attribute, value, regular);
-    if (!parts)
+    if (!parts) {
         return Result<SourceMatches>::failure(parts.error());
+    }
     SourceMatches out;
     for (const HtmlNode& part : *parts) {
         if (out.ranges.size() >= limit) {
@@ -46,8 +48,9 @@ Result<SourceMatches> ruleMarks(const std::string& html, int model, std::string_
             break;
         }
         TextRange r = sourceRange(part.node, html.size());
-        if (r.end > r.begin)
+        if (r.end > r.begin) {
             out.ranges.push_back(r);
+        }
     }
     return out;
 }

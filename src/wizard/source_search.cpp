@@ -16,16 +16,18 @@ SourceMatches findRegexMatches(const Regex& regex, std::string_view text, std::s
             break;
         }
         auto match = regex.find(text, from);
-        if (!match)
+        if (!match) {
             break;
+        }
         if (match->end > match->begin) {
             out.ranges.push_back({match->begin, match->end});
             from = match->end;
             continue;
         }
         ++out.emptyMatches;
-        if (match->begin >= text.size())
+        if (match->begin >= text.size()) {
             break;
+        }
         std::size_t next = match->begin;
         nextCodePoint(text, next);
         from = next;
@@ -35,12 +37,14 @@ SourceMatches findRegexMatches(const Regex& regex, std::string_view text, std::s
 
 Result<SourceMatches> searchSource(std::string_view text, std::string_view pattern, bool regular,
                                    std::size_t limit) {
-    if (pattern.empty())
+    if (pattern.empty()) {
         return SourceMatches{};
+    }
     if (regular) {
         auto regex = Regex::compile(pattern, Regex::IgnoreCase | Regex::MultiLine | Regex::DotAll);
-        if (!regex)
+        if (!regex) {
             return Result<SourceMatches>::failure(regex.error());
+        }
         return findRegexMatches(*regex, text, limit);
     }
     SourceMatches out;
@@ -85,8 +89,9 @@ std::vector<std::pair<std::size_t, std::size_t>> utf16Ranges(std::string_view te
     const std::vector<std::size_t> positions = utf16Positions(text, offsets);
     std::vector<std::pair<std::size_t, std::size_t>> out;
     out.reserve(ranges.size());
-    for (std::size_t i = 0; i < ranges.size(); ++i)
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
         out.emplace_back(positions[2 * i], positions[2 * i + 1] - positions[2 * i]);
+    }
     return out;
 }
 

@@ -21,8 +21,9 @@ constexpr std::string_view kBlankRun = R"((?:[ \x{3000}\t]|&nbsp;|&#160;)+)";
 std::string escapeRegex(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (std::string_view(R"(\^$.|?*+()[]{}-/#)").find(c) != std::string_view::npos)
+        if (std::string_view(R"(\^$.|?*+()[]{}-/#)").find(c) != std::string_view::npos) {
             out += '\\';
+        }
         out += c;
     }
     return out;
@@ -47,8 +48,9 @@ std::string breakAfterParagraphTags(std::string_view html) {
 std::optional<std::string> splitTags(std::string_view html) {
     static const Regex pair = fixedRegex(R"((</[^>]+>)\s*(<\w[^>]+>))", Regex::MultiLine);
     const SourceMatches matches = findRegexMatches(pair, html, std::string_view::npos);
-    if (matches.ranges.empty())
+    if (matches.ranges.empty()) {
         return std::nullopt;
+    }
     std::string out;
     out.reserve(html.size() + matches.ranges.size());
     std::size_t from = 0;
@@ -99,8 +101,9 @@ std::string sourceChapterTitlePattern() {
 }
 
 std::string tagSearchPattern(std::string_view name) {
-    if (name == "H系列")
+    if (name == "H系列") {
         return R"(<(h\d)\b[^>]*>.*?(</\1\b>)+)";
+    }
     const std::string n(name);
     return "<" + n + R"(\b[^>]*>.*?(</)" + n + R"(\b>)+)";
 }

@@ -11,14 +11,17 @@ std::optional<PickedTag> tagAt(std::string_view text, std::size_t pos) {
     pos = std::min(pos, text.size());
     const std::string_view before = text.substr(0, pos);
     const std::size_t open = before.rfind('<');
-    if (open == std::string_view::npos || before.find('>', open) != std::string_view::npos)
+    if (open == std::string_view::npos || before.find('>', open) != std::string_view::npos) {
         return std::nullopt;
+    }
     const std::size_t close = text.find('>', pos);
-    if (close == std::string_view::npos)
+    if (close == std::string_view::npos) {
         return std::nullopt;
+    }
     auto infos = getTagInfos(text.substr(open, close + 1 - open));
-    if (!infos || infos->name.empty())
+    if (!infos || infos->name.empty()) {
         return std::nullopt;
+    }
     PickedTag tag;
     tag.begin = open;
     tag.end = close + 1;
@@ -27,8 +30,9 @@ std::optional<PickedTag> tagAt(std::string_view text, std::size_t pos) {
         std::string value;
         if (i < infos->attrValues.size()) {
             for (const std::string& word : infos->attrValues[i]) {
-                if (!value.empty())
+                if (!value.empty()) {
                     value += ' ';
+                }
                 value += word;
             }
         }

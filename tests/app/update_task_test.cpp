@@ -53,8 +53,9 @@ class UpdateTaskTest : public QObject {
         const auto actions = menu->actions();
         const auto at = actions.indexOf(action);
         QCOMPARE(actions[at - 1]->text(), QStringLiteral(" 打开目录"));
-        for (int i = 1; i < actions.size(); ++i)
+        for (int i = 1; i < actions.size(); ++i) {
             QVERIFY2(actions[i]->isSeparator() || actions[i]->isEnabled(), qPrintable(actions[i]->text()));
+        }
         QCOMPARE(action->text(), QStringLiteral(" 更新章节"));
         QVERIFY(action->isEnabled());
         action->trigger();
@@ -64,11 +65,14 @@ class UpdateTaskTest : public QObject {
     // `gone` one the site does not list (0: none).
     std::int64_t storeBigTask(const demo::DemoSite& site, int chapters, int gone) {
         const demo::DemoBook* big = nullptr;
-        for (const auto& b : site.books())
-            if (b.id == "big")
+        for (const auto& b : site.books()) {
+            if (b.id == "big") {
                 big = &b;
-        if (!big)
+            }
+        }
+        if (!big) {
             qFatal("no big book");
+        }
         NewTask t;
         t.name = big->name;
         t.url = site.url(big->tocPath);
@@ -78,12 +82,14 @@ class UpdateTaskTest : public QObject {
         for (int i = 1; i <= chapters; ++i) {
             t.chapters.push_back(
                 {big->chapterTitles[i - 1], site.url("/big/" + std::to_string(i) + ".html")});
-            if (i == gone)
+            if (i == gone) {
                 t.chapters.push_back({"第3.5章 已删", site.url("/big/gone.html")});
+            }
         }
         auto id = storeTask(f->ctx.folder, t);
-        if (!id)
+        if (!id) {
             qFatal("storeTask: %s", id.error().c_str());
+        }
         fs::create_directories(t.save);
         std::vector<std::int64_t> done;
         const auto rows = *loadChapters(f->ctx.folder, *id);
@@ -91,8 +97,9 @@ class UpdateTaskTest : public QObject {
             test::writeBytes(fs::path(t.save) / c.filename, "正文");
             done.push_back(c.id);
         }
-        if (!markChaptersComplete(f->ctx.folder, done))
+        if (!markChaptersComplete(f->ctx.folder, done)) {
             qFatal("markChaptersComplete");
+        }
         return *id;
     }
 

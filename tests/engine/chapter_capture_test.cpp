@@ -53,8 +53,9 @@ TEST(RequestInt, ReadsDecimalWholeNumbersOnly) {
         {"", 0},    {"ab", 0},    {"1.5", 0},         {"2a", 0},   {"--1", 0},
         {"+-1", 0}, {"- 1", 0},   {"99999999999", 0}, {"0x10", 0},
     };
-    for (const auto& [text, value] : cases)
+    for (const auto& [text, value] : cases) {
         EXPECT_EQ(requestInt(text), value) << "'" << text << "'";
+    }
 }
 
 TEST(ChapterFilename, PadsToTheDigitsOfTheCountAndMakesTheNameLegal) {
@@ -63,8 +64,9 @@ TEST(ChapterFilename, PadsToTheDigitsOfTheCountAndMakesTheNameLegal) {
     EXPECT_EQ(getChapterFilename(12, 1000, "上/下"), "0012 上／下.txt");
     // A name a page made very long still fits the file system's 255 bytes, cut at a character.
     std::string longName;
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 120; ++i) {
         longName += "长";
+    }
     const std::string file = getChapterFilename(7, 5000, longName);
     EXPECT_LE(file.size(), 255u);
     EXPECT_EQ(file.substr(0, 5), "0007 ");
@@ -88,8 +90,9 @@ public:
                 res.set_redirect(m_deadUrl);
             } else if (page->second.first.starts_with("status ")) {
                 res.status = std::stoi(page->second.first.substr(7));
-                if (res.status == 429)
+                if (res.status == 429) {
                     res.set_header("Retry-After", "7");
+                }
                 res.set_content("<html><body><div id=\"content\">请稍后再试，谢谢合作</div></body></html>",
                                 "text/html; charset=utf-8");
             } else if (page->second.first == "error") {
@@ -355,8 +358,9 @@ TEST(CaptureChapter, ManyWorkersAtOnceEachWriteTheirOwnChapter) {
             done[i - 1] = captureChapterText(site.url(std::to_string(i)), rules) ? 1 : 0;
         });
     }
-    for (auto& worker : workers)
+    for (auto& worker : workers) {
         worker.join();
+    }
     for (int i = 1; i <= kChapters; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(done[i - 1]);

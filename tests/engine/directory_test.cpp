@@ -54,14 +54,16 @@ TEST(DirPageUrl, FormsLaterPagesByEitherModel) {
 TEST(RepeatedLinks, ComparesTheMiddleFiveOfEqualLengthLists) {
     auto numbered = [](const std::string& prefix, int n) {
         std::vector<std::string> list;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             list.push_back(prefix + std::to_string(i));
+        }
         return list;
     };
     std::vector<std::string> a = numbered("a", 20);
     std::vector<std::string> b = a;
-    for (int i : {0, 1, 6, 13, 19})
+    for (int i : {0, 1, 6, 13, 19}) {
         b[i] = "other";  // middle five are 7..11
+    }
     EXPECT_TRUE(isRepeatedLinks(a, b));
     b[9] = "other";
     EXPECT_FALSE(isRepeatedLinks(a, b));
@@ -168,8 +170,9 @@ public:
                     return;
                 }
                 std::string html = "<html><body><h2>目录书</h2><ul>";
-                for (const std::string& href : m_pages[page - 1])
+                for (const std::string& href : m_pages[page - 1]) {
                     html += "<li><a href=\"" + href + "\">" + href + "</a></li>";
+                }
                 res.set_content(html + "</ul></body></html>", "text/html; charset=utf-8");
             });
         m_server.start();
@@ -190,8 +193,9 @@ private:
 
 std::vector<std::string> pageHrefs(int page, int count = 4) {
     std::vector<std::string> hrefs;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         hrefs.push_back("p" + std::to_string(page) + "c" + std::to_string(i) + ".html");
+    }
     return hrefs;
 }
 
@@ -211,11 +215,13 @@ struct WalkCase {
 
 TEST(DirectoryWalk, StopsAtTheLimitOrAtTheFirstFailingOrRepeatingPage) {
     std::vector<std::string> twenty;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         twenty.push_back("x" + std::to_string(i) + ".html");
+    }
     std::vector<std::string> twentyOuter = twenty;
-    for (int i : {0, 3, 6, 12, 19})
+    for (int i : {0, 3, 6, 12, 19}) {
         twentyOuter[i] = "y" + std::to_string(i) + ".html";
+    }
 
     const std::vector<WalkCase> cases = {
         {"one page only", {pageHrefs(1), pageHrefs(2), pageHrefs(3)}, 1, 1, {1}},
@@ -298,8 +304,9 @@ public:
     }
     void update(int step, std::string_view text) override {
         m_texts.emplace_back(text);
-        if (step == m_cancelAt)
+        if (step == m_cancelAt) {
             m_cancelled = true;
+        }
     }
     bool cancelled() const override { return m_cancelled; }
     void close() override { ++m_closed; }
@@ -386,8 +393,9 @@ TEST(DirectoryWalk, FailuresOfTheFirstPageSayWhy) {
 
 TEST(DirectoryWalk, OnlyAPageThatSendsTheBrowserElsewhereIsCalledARedirect) {
     std::string navigation;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         navigation += "<a href=\"/sort/" + std::to_string(i) + "/\">分类</a>";
+    }
     const std::string redirect = "目录页是一个跳转页（多为网站的反爬虫验证），其中没有章节链接。";
     const std::string noLinks = "未能捕获到章节链接，请重设规则。";
     const std::vector<std::pair<std::string, std::string>> cases = {

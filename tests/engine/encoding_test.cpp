@@ -46,8 +46,9 @@ TEST(Encoding, EncodeFailsOnUnmappableCharacter) {
 
 TEST(Encoding, DetectsChineseEncodings) {
     std::string text;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         text += "第一章 少年出山，天下大势，分久必合，合久必分。";
+    }
     EXPECT_EQ(upperAscii(detectEncoding(text)), "UTF-8");
     std::string gbk = *encodeText(text, "GB18030");
     EXPECT_EQ(upperAscii(detectEncoding(gbk)), "GB18030");
@@ -61,8 +62,9 @@ namespace {
 
 std::string chineseText() {
     std::string text;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         text += "<p>第一章 少年出山，天下大势，分久必合，合久必分。</p>\n";
+    }
     return text;
 }
 
@@ -90,8 +92,9 @@ TEST(PageCode, DecidedOnTheBytesThenTheDeclarationThenDetection) {
         {"a label the bytes do not fit is passed over", gbk, {"utf-8", "gb2312"}, "BIG5", "GB18030"},
         {"an unknown label is passed over", utf8, {"no-such-code"}, "GBK", "UTF-8"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(decidePageCode(c.bytes, c.declared, c.fallback), c.expected) << c.what;
+    }
 }
 
 TEST(PageCode, LenientDecodingDoesNotGrowPlainText) {
@@ -104,11 +107,13 @@ TEST(PageCode, LenientDecodingDoesNotGrowPlainText) {
     EXPECT_LE(decodeLenient(gbk, "GBK").size(), gbk.size() * 3 / 2);
     // Long enough to span many pieces of the converter, with a character across every boundary.
     std::string longGbk;
-    while (longGbk.size() < 100000)
+    while (longGbk.size() < 100000) {
         longGbk += gbk;
+    }
     std::string longUtf8;
-    while (longUtf8.size() < decodeLenient(longGbk, "GB18030").size())
+    while (longUtf8.size() < decodeLenient(longGbk, "GB18030").size()) {
         longUtf8 += utf8;
+    }
     EXPECT_EQ(decodeLenient(longGbk, "GB18030"), longUtf8);
     EXPECT_EQ(decodeLenient(*encodeText("𠀀a", "UTF-16LE"), "UTF-16LE"), "𠀀a");
 }

@@ -52,8 +52,9 @@ TEST(Fetch, FailingAddressMakesTryPlusOneAttempts) {
     EXPECT_FALSE(res.has_value());
     int attempts = 0;
     for (const auto& line : log.lines()) {
-        if (line.find(deadUrl) != std::string::npos)
+        if (line.find(deadUrl) != std::string::npos) {
             ++attempts;
+        }
     }
     EXPECT_EQ(attempts, 4);
 }
@@ -164,8 +165,9 @@ TEST(Fetch, SendsTheUserAgentFollowsRedirectsAndKeepsFinalHeaders) {
     bool sawFinal = false;
     for (const auto& [name, value] : res->headers) {
         EXPECT_NE(name, "Location");
-        if (name == "X-Final" && value == "yes")
+        if (name == "X-Final" && value == "yes") {
             sawFinal = true;
+        }
     }
     EXPECT_TRUE(sawFinal);
 }
@@ -306,8 +308,9 @@ TEST(Fetch, DecodesGzipBodies) {
 
 TEST(Fetch, DetectionOnTheBytesWinsOverTheDeclaredCharset) {
     std::string text;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         text += "<p>第一章 少年出山，天下大势，分久必合，合久必分。</p>\n";
+    }
     const std::string page = "<html><head><meta charset=\"utf-8\"></head><body>\n" + text + "</body></html>";
     const std::string gbk = *encodeText(page, "GBK");
     test::HttpServer server;
@@ -362,14 +365,17 @@ TEST(Fetch, ParallelCallsFromManyThreads) {
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             auto res = getHtmlRequests(server.url("/n/" + std::to_string(i)), 10, 1);
-            if (res)
+            if (res) {
                 bodies[i] = res->body;
+            }
         });
     }
-    for (auto& t : threads)
+    for (auto& t : threads) {
         t.join();
-    for (int i = 0; i < kThreads; ++i)
+    }
+    for (int i = 0; i < kThreads; ++i) {
         EXPECT_EQ(bodies[i], "page " + std::to_string(i));
+    }
 }
 
 // A self-signed certificate for 127.0.0.1: no trusted authority signed it.
@@ -405,8 +411,9 @@ TEST(Fetch, UntrustedCertificateIsAFailedAttempt) {
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running())
+    while (!server.is_running()) {
         std::this_thread::sleep_for(1ms);
+    }
     LogCapture log;
     auto res = getHtmlRequests("https://127.0.0.1:" + std::to_string(port) + "/", 5, 1);
     server.stop();
@@ -422,16 +429,18 @@ TEST(Fetch, UntrustedCertificateIsAFailedAttempt) {
 bool hasBlankRunBetweenTags(const std::string& html) {
     for (auto at = html.find('>'); at != std::string::npos; at = html.find('>', at + 1)) {
         const auto next = html.find_first_not_of(" \t\r\n", at + 1);
-        if (next != std::string::npos && next > at + 1 && html[next] == '<')
+        if (next != std::string::npos && next > at + 1 && html[next] == '<') {
             return true;
+        }
     }
     return false;
 }
 
 TEST(FetchRealPages, EncodingComesFromTheBytes) {
     const auto root = test::realPagesDir();
-    if (root.empty())
+    if (root.empty()) {
         GTEST_SKIP() << "real pages not available";
+    }
     test::HttpServer server;
     server.server().Get("/(.+)", [&](const httplib::Request& req, httplib::Response& res) {
         res.set_content(test::readBytes(root / req.matches[1].str()), "text/html");

@@ -130,12 +130,14 @@ TEST(FolderCreation, OneLevelOnlyAndNeverLosingARace) {
                 ready.fetch_add(1);
                 while (ready.load() < kRunners) {
                 }
-                if (!createFolderOneLevel(folder))
+                if (!createFolderOneLevel(folder)) {
                     failed.fetch_add(1);
+                }
             });
         }
-        for (auto& t : runners)
+        for (auto& t : runners) {
             t.join();
+        }
         refused += failed.load();
     }
     EXPECT_EQ(refused, 0);

@@ -44,8 +44,9 @@ TEST(MemoryBudget, TwoHoldersWaitingOnEachOtherDoNotBothWaitForEver) {
         ready.fetch_add(1);
         while (ready.load() < 2) {
         }
-        if (!hold.reserve(90))
+        if (!hold.reserve(90)) {
             refused.fetch_add(1);
+        }
     };
     std::thread a(page), b(page);
     a.join();
@@ -59,14 +60,16 @@ TEST(PageReader, PagesBeyondTheBudgetAreRefusedNotParsed) {
     test::HttpServer server;
     server.server().Get("/text", [](const httplib::Request&, httplib::Response& res) {
         std::string page = "<html><body><div id=\"content\">";
-        while (page.size() < 200000)
+        while (page.size() < 200000) {
             page += "第一章 少年出山，天下大势。";
+        }
         res.set_content(page + "</div></body></html>", "text/html; charset=utf-8");
     });
     server.server().Get("/tags", [](const httplib::Request&, httplib::Response& res) {
         std::string page;
-        while (page.size() < 200000)
+        while (page.size() < 200000) {
             page += "<a>";
+        }
         res.set_content(page, "text/html");
     });
     server.start();

@@ -49,8 +49,9 @@ class RealPages : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto dir = test::realPagesDir();
-        if (dir.empty() || !std::filesystem::exists(dir / "README.md"))
+        if (dir.empty() || !std::filesystem::exists(dir / "README.md")) {
             GTEST_SKIP() << "real pages not available";
+        }
         m_server = std::make_unique<RealPagesServer>(dir);
     }
     std::unique_ptr<RealPagesServer> m_server;

@@ -187,8 +187,9 @@ TEST(Regex, CompilingTheSamePatternsFromManyThreadsGivesEachItsOwnResults) {
                 const std::string n = std::to_string(k);
                 const unsigned flags = k % 2 ? Regex::IgnoreCase | Regex::MultiLine : Regex::None;
                 auto re = Regex::compile("(" + n + ")((A))?x", flags);
-                if (!re)
+                if (!re) {
                     continue;
+                }
                 const std::string subject = "-" + n + "ax-" + n + "x-" + n + "X";
                 const std::string expected = k % 2 ? "-:-:-:" : "-" + n + "ax-:-" + n + "X";
                 const auto found = re->find(subject);
@@ -197,10 +198,12 @@ TEST(Regex, CompilingTheSamePatternsFromManyThreadsGivesEachItsOwnResults) {
             }
         });
     }
-    for (auto& th : threads)
+    for (auto& th : threads) {
         th.join();
-    for (int g : good)
+    }
+    for (int g : good) {
         EXPECT_EQ(g, 600);
+    }
     // A bad pattern stays bad, with the same message, however often it is compiled.
     auto first = Regex::compile("(abc");
     auto second = Regex::compile("(abc");

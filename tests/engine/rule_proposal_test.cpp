@@ -77,8 +77,9 @@ Chapters walkWith(const RuleProposal& p, const std::string& url) {
             all.urls.push_back(page.urls[i]);
         }
     }
-    if (p.repeatedAtStart == 0)
+    if (p.repeatedAtStart == 0) {
         return all;
+    }
     Chapters kept{all.book, {}, {}};
     std::set<std::string> later;
     for (std::size_t i = all.urls.size(); i-- > 0;) {
@@ -101,8 +102,9 @@ std::string chapterWith(const RuleProposal& p, const std::string& url) {
                         textValue(p, "CleanAd1"), textValue(p, "CleanAd2"), intValue(p, "AdRegular"), 5, 0);
     EXPECT_TRUE(chapter.failed.empty()) << url;
     std::string text;
-    for (std::size_t i = 0; i < chapter.texts.size(); ++i)
+    for (std::size_t i = 0; i < chapter.texts.size(); ++i) {
         text += (i > 0 ? "\n" : "") + chapter.texts[i];
+    }
     return text;
 }
 
@@ -111,11 +113,13 @@ std::vector<std::string> nonBlankLines(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = text.size();
+        }
         std::string line = trimName(text.substr(start, end - start));
-        if (!line.empty())
+        if (!line.empty()) {
             lines.push_back(std::move(line));
+        }
         start = end + 1;
     }
     return lines;
@@ -124,8 +128,9 @@ std::vector<std::string> nonBlankLines(const std::string& text) {
 class RealPageProposals : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (test::realPagesDir().empty() || !fs::exists(test::realPagesDir() / "README.md"))
+        if (test::realPagesDir().empty() || !fs::exists(test::realPagesDir() / "README.md")) {
             GTEST_SKIP() << "real pages not available";
+        }
     }
     PageServer m_server;
 };
@@ -227,11 +232,13 @@ std::map<std::string, std::string> readExpected(const fs::path& file) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = text.size();
+        }
         const std::string line = text.substr(start, end - start);
-        if (const std::size_t equals = line.find('='); equals != std::string::npos)
+        if (const std::size_t equals = line.find('='); equals != std::string::npos) {
             values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
         start = end + 1;
     }
     return values;
@@ -240,8 +247,9 @@ std::map<std::string, std::string> readExpected(const fs::path& file) {
 std::vector<std::string> caseNames() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(casesDir())) {
-        if (entry.is_directory())
+        if (entry.is_directory()) {
             names.push_back(entry.path().filename().string());
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -283,8 +291,9 @@ TEST(ProposalCases, TheSameChapterTwiceProposesWhatItAloneDoes) {
     int chapters = 0;
     for (const std::string& name : caseNames()) {
         auto expected = readExpected(casesDir() / name / "expected.txt");
-        if (expected["kind"] != "chapter")
+        if (expected["kind"] != "chapter") {
             continue;
+        }
         SCOPED_TRACE(name);
         ++chapters;
         const std::string url = server.url("/cases/" + name + "/" + expected["url"]);

@@ -51,7 +51,7 @@ TEST(NodeTextWithBreaks, EqualsDeleteHtmlTagOfTheWrittenElement) {
         "<ol><li>a</li><li>b<ul><li>c</li></ul></li></ol>",
         "<h2>T</h2><h10>x</h10><hr><section>s</section>",
         "<div><span>s</span><brand>b</brand><progress>p</progress><listing>l</listing></div>",
-        "<div>a&nbsp;b&amp;c<script>x('<br>')</script><style>p{}</style><!--c--><textarea>t\nu</textarea></"
+        "<div>a&nbsp;b&amp;c<script>x('<br>')</script><style>p{}</style><!--c--><textarea>t\nu</textarea></",
         "div>",
         "<div id=\"content\"><!--go-->&nbsp;&nbsp;line one<br/><br/>&nbsp;&nbsp;line two<!--over--></div>",
         "<blockquote><p>q<p>r</blockquote>",

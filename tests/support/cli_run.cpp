@@ -13,8 +13,9 @@ namespace {
 
 std::string quoted(const std::string& arg) {
     std::string q = "'";
-    for (char c : arg)
+    for (char c : arg) {
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
     return q + "'";
 }
 
@@ -25,8 +26,9 @@ CliRun runCli(const std::vector<std::string>& args) {
     std::filesystem::path program = std::filesystem::path(bin ? bin : ".") / "tomewick-cli";
     TempDir dir("tomewick-cli-run");
     std::string command = quoted(program.string());
-    for (const auto& arg : args)
+    for (const auto& arg : args) {
         command += " " + quoted(arg);
+    }
     command += " >" + quoted((dir.path() / "out").string()) + " 2>" + quoted((dir.path() / "err").string()) +
                " </dev/null";
     const int status = std::system(command.c_str());

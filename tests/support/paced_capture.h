@@ -28,9 +28,10 @@ inline std::int64_t storeBigBook(const ProgramFolder& folder, const std::string&
     t.save = (folder.downloadDir() / name).string();
     t.saveModel = saveModel;
     t.rules = makeRuleList(demoRuleSet(demoBook("big")), "UTF-8", "UTF-8");
-    for (int i = 1; i <= chapters; ++i)
+    for (int i = 1; i <= chapters; ++i) {
         t.chapters.push_back(
             {"第" + std::to_string(i) + "章 标题", base + "big/" + std::to_string(i) + ".html"});
+    }
     std::filesystem::create_directories(folder.downloadDir());
     return storeTask(folder, t).valueOr(0);
 }
@@ -65,8 +66,9 @@ inline PacedRun capturePaced(const ProgramFolder& folder, std::int64_t id, demo:
     clock.drive(config, site);
     run.runner = std::make_unique<CaptureRunner>(config, hooks);
     run.loaded = run.runner->load().ok();
-    if (!run.loaded)
+    if (!run.loaded) {
         return run;
+    }
     const auto startVirtual = clock.now();
     const auto startReal = std::chrono::steady_clock::now();
     run.runner->autoCaptureAction();

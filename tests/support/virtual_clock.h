@@ -39,8 +39,9 @@ public:
         const int before = site.requestCount();
         config.clock = runnerClock();
         config.clock.sleep = [this, &site, invoked, before](std::chrono::milliseconds ms) {
-            while (site.requestCount() - before < invoked->load())
+            while (site.requestCount() - before < invoked->load()) {
                 std::this_thread::yield();
+            }
             sleep(ms);
         };
         config.capture = [invoked](const std::string& url, const CaptureRequest& request, int timeout,

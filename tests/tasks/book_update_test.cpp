@@ -36,22 +36,25 @@ std::vector<ChapterRow> bookOf(const std::vector<std::string>& names) {
 
 std::vector<ContentsEntry> contentsOf(const std::vector<std::string>& names) {
     std::vector<ContentsEntry> entries;
-    for (const auto& row : bookOf(names))
+    for (const auto& row : bookOf(names)) {
         entries.push_back({row.name, row.url});
+    }
     return entries;
 }
 
 std::string namesOf(const BookUpdate& u, const std::vector<std::size_t>& rows) {
     std::string out;
-    for (std::size_t r : rows)
+    for (std::size_t r : rows) {
         out += (out.empty() ? "" : " ") + u.chapters[r].name;
+    }
     return out;
 }
 
 std::string bookNames(const BookUpdate& u) {
     std::string out;
-    for (const auto& c : u.chapters)
+    for (const auto& c : u.chapters) {
         out += (out.empty() ? "" : " ") + c.name;
+    }
     return out;
 }
 
@@ -74,8 +77,9 @@ TEST_P(PlanCases, BookAfterUpdate) {
     EXPECT_EQ(namesOf(u, u.added), c.added);
     EXPECT_EQ(namesOf(u, u.unlisted), c.unlisted);
     EXPECT_EQ(namesOf(u, u.readdressed), c.readdressed);
-    for (std::size_t i = 0; i < u.chapters.size(); ++i)
+    for (std::size_t i = 0; i < u.chapters.size(); ++i) {
         EXPECT_EQ(u.chapters[i].serial, static_cast<std::int64_t>(i) + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,9 +192,10 @@ protected:
 
     static std::vector<ContentsEntry> siteWith(std::vector<int> numbers) {
         std::vector<ContentsEntry> site;
-        for (int i : numbers)
+        for (int i : numbers) {
             site.push_back(
                 {"第" + std::to_string(i) + "章", "http://127.0.0.1:1/c/" + std::to_string(i) + ".html"});
+        }
         return site;
     }
 };
@@ -200,8 +205,9 @@ TEST_F(UpdateTaskTest, FilesFollowTheirChaptersToTheNewNames) {
     // Chapter 3 left the site; 5.5 appeared after 5, and 10 at the end: ten chapters, two digits.
     auto site = siteWith({1, 2, 4, 5});
     site.push_back({"第5.5章 插入", "http://127.0.0.1:1/c/55.html"});
-    for (const auto& e : siteWith({6, 7, 8, 9, 10}))
+    for (const auto& e : siteWith({6, 7, 8, 9, 10})) {
         site.push_back(e);
+    }
     auto u = updateTaskChapters(folder, id, site);
     ASSERT_TRUE(u.ok()) << u.error();
     EXPECT_EQ(u->added.size(), 2u);
@@ -241,8 +247,9 @@ TEST_F(UpdateTaskTest, AFileInTheWayStopsTheUpdateWithNothingChanged) {
 TEST_F(UpdateTaskTest, ChaptersWhoseFilesAreGoneAreCapturedAgain) {
     makeBook(9, SAVE_MERGE_DELETE);
     const auto rows = *loadChapters(folder, id);
-    for (const auto& r : rows)
+    for (const auto& r : rows) {
         fs::remove(save / r.filename);
+    }
     auto u = updateTaskChapters(folder, id, siteWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     ASSERT_TRUE(u.ok()) << u.error();
     EXPECT_EQ(u->recapture.size(), 9u);

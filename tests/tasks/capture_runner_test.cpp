@@ -59,9 +59,11 @@ struct Harness {
         return counts ? counts->complete : -1;
     }
     bool switchedToSingle() const {
-        for (std::size_t i = 1; i < kinds.size(); ++i)
-            if (kinds[i - 1] == PassKind::Multi && kinds[i] == PassKind::Single)
+        for (std::size_t i = 1; i < kinds.size(); ++i) {
+            if (kinds[i - 1] == PassKind::Multi && kinds[i] == PassKind::Single) {
                 return true;
+            }
+        }
         return false;
     }
 };
@@ -93,8 +95,9 @@ TEST(CaptureRunner, MultiThreadedPassCompletesEveryChapterWithinThreadLimit) {
 
 TEST(CaptureRunner, FailedChaptersAreRetriedInLaterPasses) {
     Harness h(30, CAPTURE_SMART, 5);
-    for (int i = 3; i <= 30; i += 3)
+    for (int i = 3; i <= 30; i += 3) {
         h.fake->failOnce.insert(chapterUrl(i));
+    }
     auto& r = h.make();
     r.autoCaptureAction();
     EXPECT_TRUE(r.finished());
@@ -105,8 +108,9 @@ TEST(CaptureRunner, FailedChaptersAreRetriedInLaterPasses) {
 
 TEST(CaptureRunner, AlwaysFailingSiteRunsAutoTryPassesThenFinishesUnfinished) {
     Harness h(6, CAPTURE_SMART, 3);
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= 6; ++i) {
         h.fake->failAlways.insert(chapterUrl(i));
+    }
     h.config.autoTry = 3;
     auto& r = h.make();
     r.autoCaptureAction();
@@ -133,8 +137,9 @@ TEST(CaptureRunner, SmartCheckpointSwitchesOnlyWithEightFailures) {
     };
     for (const auto& c : cases) {
         Harness h(c.chapters, c.mode, 4);
-        for (int i = 1; i <= c.failing; ++i)
+        for (int i = 1; i <= c.failing; ++i) {
             h.fake->failAlways.insert(chapterUrl(i));
+        }
         h.config.autoTry = 1;
         auto& r = h.make();
         r.autoCaptureAction();
@@ -145,8 +150,9 @@ TEST(CaptureRunner, SmartCheckpointSwitchesOnlyWithEightFailures) {
             // After the switch exactly one capture runs at a time.
             auto conc = h.fake->concurrency();
             ASSERT_GT(conc.size(), 40u);
-            for (std::size_t i = conc.size() - 20; i < conc.size(); ++i)
+            for (std::size_t i = conc.size() - 20; i < conc.size(); ++i) {
                 EXPECT_EQ(conc[i], 1);
+            }
         }
     }
 }
@@ -154,8 +160,9 @@ TEST(CaptureRunner, SmartCheckpointSwitchesOnlyWithEightFailures) {
 TEST(CaptureRunner, ManualModeAsksBeforeSwitching) {
     for (bool yes : {false, true}) {
         Harness h(100, CAPTURE_MANUAL, 4);
-        for (int i = 1; i <= 9; ++i)
+        for (int i = 1; i <= 9; ++i) {
             h.fake->failAlways.insert(chapterUrl(i));
+        }
         int asked = 0;
         h.hooks.askSwitchToSingle = [&] {
             ++asked;
@@ -175,8 +182,9 @@ TEST(CaptureRunner, PauseKeepsPendingAndResumeRetriesEarlierFailures) {
     CaptureRunner* runner = nullptr;
     int progressCalls = 0;
     h.hooks.progress = [&](double, const std::string&) {
-        if (++progressCalls == 10)
+        if (++progressCalls == 10) {
             runner->stop();
+        }
     };
     auto& r = h.make();
     runner = &r;
@@ -189,8 +197,9 @@ TEST(CaptureRunner, PauseKeepsPendingAndResumeRetriesEarlierFailures) {
     auto task = loadTask(h.folder, h.taskId);
     EXPECT_EQ(fs::path(task->filename), fs::path());  // no output while paused
     std::int64_t completeRows = 0;
-    for (const auto& row : r.rows())
+    for (const auto& row : r.rows()) {
         completeRows += row.complete;
+    }
     EXPECT_EQ(h.completeInDb(), completeRows);
     EXPECT_EQ(static_cast<std::size_t>(completeRows) + pending + 1, 40u);
 
@@ -211,8 +220,9 @@ TEST(CaptureRunner, SuccessWithoutFileStaysPending) {
     r.autoCaptureAction();
     EXPECT_EQ(h.completeInDb(), 0);
     EXPECT_FALSE(r.finished());
-    for (const auto& row : r.rows())
+    for (const auto& row : r.rows()) {
         EXPECT_FALSE(row.complete);
+    }
 }
 
 TEST(CaptureRunner, ResetDeletesFilesAndForcedRecaptureFetchesAgain) {
@@ -286,8 +296,9 @@ TEST(CaptureRunner, FilesLostDuringAPassWithFailuresAreNoLongerComplete) {
     h.fake->failAlways.insert(chapterUrl(6));
     const fs::path save = h.folder.downloadDir() / "测试书";
     h.fake->during = [&](const std::string& url) {
-        if (url != chapterUrl(4))
+        if (url != chapterUrl(4)) {
             return;
+        }
         fs::remove(save / getChapterFilename(1, 6, "第1章"));
         const fs::path second = save / getChapterFilename(2, 6, "第2章");
         fs::remove(second);
@@ -313,28 +324,34 @@ TEST(CaptureRunner, TemporariesOfKilledWritersAreClearedBeforeARunWrites) {
     fs::create_directories(save);
     // No process has an id above pid_max: these writers are gone.
     long pidMax = 4194304;
-    if (std::ifstream in("/proc/sys/kernel/pid_max"); in)
+    if (std::ifstream in("/proc/sys/kernel/pid_max"); in) {
         in >> pidMax;
+    }
     const std::string dead = ".tomewick-" + std::to_string(pidMax + 1) + "-00000000000000ab.tmp";
     const std::string alive = ".tomewick-" + std::to_string(::getpid()) + "-00000000000000cd.tmp";
     const std::vector<std::string> stale{dead, dead + ".Xy12Zq", ".tomewick-0123456789abcdef.tmp"};
     const std::vector<std::string> kept{alive, alive + ".Ab34Cd", "notes.tmp", ".tomewick-x", "keep.txt"};
-    for (const auto& name : stale)
+    for (const auto& name : stale) {
         writeBytes(save / name, "partial");
-    for (const auto& name : kept)
+    }
+    for (const auto& name : kept) {
         writeBytes(save / name, "mine");
+    }
     h.fake->during = [&](const std::string&) {
-        for (const auto& name : stale)
+        for (const auto& name : stale) {
             EXPECT_FALSE(fs::exists(save / name)) << name;
+        }
     };
     auto& r = h.make();
     r.autoCaptureAction();
     EXPECT_TRUE(r.finished());
     EXPECT_EQ(h.fake->calls().size(), 2u);
-    for (const auto& name : stale)
+    for (const auto& name : stale) {
         EXPECT_FALSE(fs::exists(save / name)) << name;
-    for (const auto& name : kept)
+    }
+    for (const auto& name : kept) {
         EXPECT_TRUE(fs::exists(save / name)) << name;
+    }
 }
 
 TEST(CaptureRunner, FailedOutputLeavesTheTaskUnfinished) {
@@ -357,8 +374,9 @@ TEST(CaptureRunner, ResetWithNoKeepsFilesAndNextStartStoresTheShownSettings) {
     r.multithreadingStart(0);
     ASSERT_TRUE(r.finished());
     r.recaptureBook(false);
-    for (const auto& row : r.rows())
+    for (const auto& row : r.rows()) {
         EXPECT_TRUE(fs::exists(fs::path(r.saveFolder()) / row.filename));
+    }
     shown.saveModel = SAVE_MERGE_KEEP;
     shown.code = "GB18030";
     r.generalCaptureStart(0);

@@ -44,8 +44,9 @@ struct EpubBook {
         EXPECT_TRUE(entries.ok());
         std::map<std::string, ZipEntry> byName;
         for (auto& e : *entries) {
-            if (order)
+            if (order) {
                 order->push_back(e.name);
+            }
             byName[e.name] = e;
         }
         return byName;
@@ -54,8 +55,9 @@ struct EpubBook {
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;
-    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) {
         ++n;
+    }
     return n;
 }
 
@@ -93,8 +95,9 @@ TEST(EpubWriter, MimetypeOpensTheFileStoredAndEverythingElseIsDeflated) {
     EpubBook b(40);
     auto entries = b.write("书");
     ASSERT_EQ(entries.size(), 45u);
-    for (const auto& [name, entry] : entries)
+    for (const auto& [name, entry] : entries) {
         EXPECT_EQ(entry.stored, name == "mimetype") << name;
+    }
     std::ifstream in(b.save / "book.epub", std::ios::binary);
     std::string head(58, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
@@ -126,8 +129,9 @@ TEST(EpubWriter, EscapedTextIsAlwaysWellFormedUtf8) {
         {"x\xED\xA0\x80y", "xy"},        // a surrogate
         {"\xEF\xBF\xBD\xF0\x9F\x93\x96", "\uFFFD\U0001F4D6"},
     };
-    for (const auto& [in, expected] : cases)
+    for (const auto& [in, expected] : cases) {
         EXPECT_EQ(xmlEscape(in), expected) << in;
+    }
 }
 
 TEST(EpubWriter, EmptyLineGivesEmptyParagraphAndBookIsUtf8FromGbkFiles) {
@@ -156,8 +160,9 @@ TEST(EpubWriter, IdentifierStaysTheSameForTheSameTask) {
 }
 
 TEST(EpubWriter, EpubcheckAcceptsTheBook) {
-    if (!fs::exists("/usr/bin/epubcheck"))
+    if (!fs::exists("/usr/bin/epubcheck")) {
         GTEST_SKIP() << "epubcheck not installed";
+    }
     EpubBook b(12);
     ASSERT_TRUE(saveTextFile(b.files[3], "\n<script>&amp;\n\x1F", "UTF-8"));
     b.write("书 & <名>");
@@ -176,18 +181,21 @@ namespace {
 
 std::string shellQuoted(const fs::path& path) {
     std::string out = "'";
-    for (char ch : path.string())
+    for (char ch : path.string()) {
         out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    }
     return out + "'";
 }
 
 // Books written through the task's output step, with names that are hard on XML and file names.
 TEST(EpubWriter, EpubcheckAcceptsBooksWithAwkwardNames) {
-    if (!fs::exists("/usr/bin/epubcheck"))
+    if (!fs::exists("/usr/bin/epubcheck")) {
         GTEST_SKIP() << "epubcheck not installed";
+    }
     std::string longName;
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 120; ++i) {
         longName += "长";
+    }
     struct Case {
         std::string book, chapter, text;
     };
@@ -217,8 +225,9 @@ TEST(EpubWriter, EpubcheckAcceptsBooksWithAwkwardNames) {
         const auto save = loadTask(folder, *id)->save;
         auto chapters = loadChapters(folder, *id);
         ASSERT_TRUE(chapters.ok());
-        for (const auto& ch : *chapters)
+        for (const auto& ch : *chapters) {
             ASSERT_TRUE(saveTextFile(fs::path(save) / ch.filename, c.text, "UTF-8"));
+        }
         auto out = outputTaskFile(folder, *id);
         ASSERT_TRUE(out.ok()) << out.error();
         const fs::path report = tmp.path() / "check.txt";

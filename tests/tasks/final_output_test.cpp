@@ -27,15 +27,18 @@ struct Book {
         }
     }
     bool chaptersPresent() const {
-        for (const auto& f : files)
-            if (!fs::exists(f))
+        for (const auto& f : files) {
+            if (!fs::exists(f)) {
                 return false;
+            }
+        }
         return true;
     }
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(save))
+        for (const auto& e : fs::directory_iterator(save)) {
             names.push_back(e.path().filename().string());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -167,8 +170,9 @@ TEST(FinalOutput, FailedOutputDeletesNothing) {
 // A book name that takes every byte a file name may have: each form still writes its file.
 TEST(FinalOutput, LongestBookNameWritesEveryForm) {
     std::string name;
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 120; ++i) {
         name += "长";
+    }
     for (int model = SAVE_MERGE_DELETE; model <= SAVE_EPUB_DELETE; ++model) {
         Book book(2);
         OutputOptions options;
@@ -203,8 +207,9 @@ TEST(FinalOutput, DeleteChapterFileCountsAndRemovesEmptyFolderOnlyWithDir) {
         ASSERT_TRUE(task.ok());
         auto chapters = loadChapters(folder, id);
         fs::create_directories(task->save);
-        for (const auto& c : *chapters)
+        for (const auto& c : *chapters) {
             saveTextFile(fs::path(task->save) / c.filename, "\ntext");
+        }
         ASSERT_TRUE(outputTaskFile(folder, id).ok());  // form 1 deletes the chapter files
         EXPECT_EQ(deleteChapterFile(folder, id, dir), 1);
         EXPECT_EQ(fs::exists(task->save), dir == 0);
@@ -235,8 +240,9 @@ TEST(FinalOutput, OutputTaskFileRecordsThePathAndCanBeProducedAgain) {
     auto task = loadTask(folder, id);
     auto chapters = loadChapters(folder, id);
     fs::create_directories(task->save);
-    for (const auto& c : *chapters)
+    for (const auto& c : *chapters) {
         saveTextFile(fs::path(task->save) / c.filename, "\ntext");
+    }
     auto out = outputTaskFile(folder, id);
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(loadTask(folder, id)->filename, out->path.string());

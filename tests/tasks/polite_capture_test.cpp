@@ -28,8 +28,9 @@ int chapterOf(const std::string& url) {
 
 std::string realText(int i) {
     std::string text = "\n";
-    for (int k = 0; k < 30; ++k)
+    for (int k = 0; k < 30; ++k) {
         text += "这是第" + std::to_string(i) + "章的正文第" + std::to_string(k) + "句。";
+    }
     return text;
 }
 
@@ -91,8 +92,9 @@ TEST(PoliteCapture, RetryAfterPausesTheWholeQueueAndCountsDown) {
     EXPECT_TRUE(r.finished());
     ASSERT_GE(p.pauses.size(), 4u);
     std::vector<long long> seconds;
-    for (const auto& e : p.pauses)
+    for (const auto& e : p.pauses) {
         seconds.push_back(e.secondsLeft);
+    }
     EXPECT_EQ(seconds, (std::vector<long long>{3, 2, 1, 0}));
     EXPECT_EQ(p.pauses.front().text, "网站要求暂停3秒");
     EXPECT_EQ(p.pauses.front().host, "127.0.0.1");
@@ -110,10 +112,12 @@ TEST(PoliteCapture, BlockPagesAndAdsAreRefusedRetriedAndReported) {
         const int i = chapterOf(url);
         std::lock_guard lock(m);
         const bool first = served.insert(i).second;
-        if (first && i == 4)
+        if (first && i == 4) {
             return std::string("\n访问太频繁，请稍后再试");
-        if (first && (i == 9 || i == 15))
+        }
+        if (first && (i == 9 || i == 15)) {
             return std::string("\n本章正在手打中，请稍后刷新。");
+        }
         return realText(i);
     };
     auto& r = p.make();
@@ -272,8 +276,9 @@ TEST(PoliteCapture, OnlyARefusalOfTheSameKindKeepsASuspect) {
     std::atomic<int> visits{0};
     p.fake->textOf = [&](const std::string& url) {
         const int i = chapterOf(url);
-        if (i != 10)
+        if (i != 10) {
             return realText(i);
+        }
         const int visit = visits++;
         return visit == 0   ? std::string("\n访问太频繁，请稍后再试")
                : visit == 1 ? std::string("\n本章正在手打中，请稍后刷新。")
@@ -303,10 +308,12 @@ TEST(PoliteCapture, ChaptersAlreadyInTheBookSetTheMedianAndTheCopies) {
     std::atomic<int> visits10{0}, visits11{0};
     p.fake->textOf = [&](const std::string& url) {
         const int i = chapterOf(url);
-        if (i == 10 && visits10++ == 0)
+        if (i == 10 && visits10++ == 0) {
             return std::string("\n本章正在手打中，请稍后刷新。");
-        if (i == 11 && visits11++ == 0)
+        }
+        if (i == 11 && visits11++ == 0) {
             return realText(2);
+        }
         return realText(i);
     };
     auto& r = p.make();

@@ -64,10 +64,12 @@ TEST(PoliteDemo, SoftBansAndAdsStayOutOfTheEpub) {
     const IntegrityReport report = run.runner->integrityReport();
     EXPECT_TRUE(report.clean());
     std::set<std::int64_t> retried;
-    for (const auto& r : report.retried)
+    for (const auto& r : report.retried) {
         retried.insert(r.index);
-    for (std::int64_t ad : {19, 39, 59})
+    }
+    for (std::int64_t ad : {19, 39, 59}) {
         EXPECT_TRUE(retried.count(ad)) << ad;
+    }
     auto task = loadTask(folder, id);
     ASSERT_TRUE(task.ok());
     auto entries = readZipArchive(task->filename);
@@ -76,8 +78,9 @@ TEST(PoliteDemo, SoftBansAndAdsStayOutOfTheEpub) {
         EXPECT_EQ(e.data.find("访问太频繁"), std::string::npos) << e.name;
         EXPECT_EQ(e.data.find("手打中"), std::string::npos) << e.name;
     }
-    if (!fs::exists("/usr/bin/epubcheck"))
+    if (!fs::exists("/usr/bin/epubcheck")) {
         GTEST_SKIP() << "epubcheck not installed";
+    }
     const std::string cmd = "java -jar /usr/bin/epubcheck -q '" + task->filename + "' > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

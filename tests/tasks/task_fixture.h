@@ -53,8 +53,9 @@ public:
             m_calls.push_back(url);
             m_concurrency.push_back(now);
         }
-        if (during)
+        if (during) {
             during(url);
+        }
         bool fail = failAlways.count(url) > 0;
         {
             std::lock_guard lock(m_mutex);
@@ -71,8 +72,9 @@ public:
         } else if (gate && !(answer.rejection = gate(text)).empty()) {
             result = Status::failure(answer.rejection);
         } else if (writeFile) {
-            if (!saveTextFile(std::filesystem::path(r[14]) / r[16], text, r[15]))
+            if (!saveTextFile(std::filesystem::path(r[14]) / r[16], text, r[15])) {
                 result = Status::failure("write");
+            }
         }
         --m_live;
         return result;

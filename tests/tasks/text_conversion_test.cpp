@@ -34,12 +34,14 @@ std::string traditionalChapter() {
         while (text && start <= text->size()) {
             const std::size_t end = std::min(text->find('\n', start), text->size());
             const std::string line = text->substr(start, end - start);
-            if (encodeText(line, "BIG5").ok())
+            if (encodeText(line, "BIG5").ok()) {
                 kept += line + "\n";
+            }
             start = end + 1;
         }
-        if (kept.find("他們") != std::string::npos)
+        if (kept.find("他們") != std::string::npos) {
             return kept;
+        }
     }
     return "\n周凡勉力眨了一下眼睛，是他們回來了嗎？\n黑暗恐懼";
 }
@@ -60,8 +62,9 @@ struct Big5Book {
         }
     }
     void expectChaptersUntouched() const {
-        for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t i = 0; i < files.size(); ++i) {
             EXPECT_EQ(readBytes(files[i]), chapterBytes[i]) << files[i];
+        }
     }
 };
 
@@ -121,8 +124,9 @@ TEST(TextConversion, EpubIsSimplifiedAndPassesEpubcheck) {
     expectSimplified(all, "book");
     EXPECT_NE(all.find("第1章 黑暗恐惧"), std::string::npos);
     b.expectChaptersUntouched();
-    if (!fs::exists("/usr/bin/epubcheck"))
+    if (!fs::exists("/usr/bin/epubcheck")) {
         GTEST_SKIP() << "epubcheck not installed";
+    }
     const fs::path report = b.dir.path() / "check.txt";
     const std::string cmd =
         "java -jar /usr/bin/epubcheck -q '" + out->path.string() + "' > '" + report.string() + "' 2>&1";
@@ -150,8 +154,9 @@ TEST(TextConversion, TraditionalBookSaysZhTw) {
     auto entries = readZipArchive(out->path);
     ASSERT_TRUE(entries.ok());
     std::string all;
-    for (const auto& e : *entries)
+    for (const auto& e : *entries) {
         all += e.data;
+    }
     EXPECT_NE(all.find("<dc:language>zh-TW</dc:language>"), std::string::npos);
     EXPECT_NE(all.find("<dc:title>書</dc:title>"), std::string::npos);
     EXPECT_NE(all.find("舊友重逢"), std::string::npos);

@@ -53,16 +53,18 @@ pid_t spawnCli(const std::vector<std::string>& args, const fs::path& out, const 
     std::vector<std::string> all = {cliPath().string()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : all)
+    for (auto& a : all) {
         argv.push_back(a.data());
+    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         pid = -1;
+    }
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -76,29 +78,33 @@ struct CliResult {
 CliResult runCliOnTerminal(const std::vector<std::string>& args) {
     CliResult r;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         return r;
+    }
     const std::string slave = ptsname(master);
     std::vector<std::string> all = {cliPath().string()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : all)
+    for (auto& a : all) {
         argv.push_back(a.data());
+    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         pid = -1;
+    }
     posix_spawn_file_actions_destroy(&actions);
     if (pid > 0) {
         // Read while it runs so a full terminal buffer never blocks it; the read ends when it has exited
         // and closed the terminal.
         char buf[4096];
-        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) {
             r.err.append(buf, static_cast<std::size_t>(n));
+        }
         int status = 0;
         waitpid(pid, &status, 0);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -111,8 +117,9 @@ CliResult runCli(const TempDir& dir, const std::vector<std::string>& args) {
     CliResult r;
     const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
     pid_t pid = spawnCli(args, out, err);
-    if (pid < 0)
+    if (pid < 0) {
         return r;
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -125,10 +132,12 @@ std::vector<std::string> nonBlankLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.pop_back();
-        if (line.find_first_not_of(" \t") != std::string::npos)
+        }
+        if (line.find_first_not_of(" \t") != std::string::npos) {
             lines.push_back(line);
+        }
     }
     return lines;
 }
@@ -136,8 +145,9 @@ std::vector<std::string> nonBlankLines(const std::string& text) {
 class CliCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(cliPath()))
+        if (!fs::exists(cliPath())) {
             GTEST_SKIP() << "tomewick-cli not built";
+        }
     }
     TempDir dir{"tomewick-cli-capture"};
     fs::path program = dir.path() / "program";
@@ -220,15 +230,17 @@ TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
     ASSERT_TRUE(chapters.ok());
     const std::string total = std::to_string(chapters->size());
     for (std::size_t removed : {std::size_t{1}, chapters->size()}) {
-        for (std::size_t i = 0; i < removed; ++i)
+        for (std::size_t i = 0; i < removed; ++i) {
             fs::remove(fs::path(task->save) / (*chapters)[i].filename);
+        }
         CliResult run = runCliOnTerminal({"--program-dir", program.string(), "run", id});
         EXPECT_EQ(run.code, 0) << removed << "\n" << run.err;
         const auto last = run.err.rfind(total + "/" + total);
         EXPECT_NE(last, std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
-        for (const auto& c : *chapters)
+        for (const auto& c : *chapters) {
             EXPECT_TRUE(fs::exists(fs::path(task->save) / c.filename)) << c.filename;
+        }
     }
 }
 
@@ -252,8 +264,9 @@ TEST_F(CliCapture, QuietRunPrintsOnlyTheResultEvenOnATerminal) {
 
 // The book's templates: the program folder's own, or else those beside the program.
 TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
-    if (!fs::is_regular_file(cliPath().parent_path() / "template" / "chapter.html"))
+    if (!fs::is_regular_file(cliPath().parent_path() / "template" / "chapter.html")) {
         GTEST_SKIP() << "no templates beside tomewick-cli";
+    }
     demo::DemoSite site(demo::DemoOptions{0, 0, 0});
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().front();
@@ -276,8 +289,9 @@ TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
         auto entries = readZipArchive(task->filename);
         ASSERT_TRUE(entries.ok()) << task->filename;
         std::map<std::string, std::string> byName;
-        for (const auto& e : *entries)
+        for (const auto& e : *entries) {
             byName[e.name] = e.data;
+        }
         EXPECT_EQ(byName.count("OEBPS/styles/stylesheet.css"), own ? 0u : 1u) << own;
         EXPECT_EQ(byName["OEBPS/text/1.html"].find("<!-- own -->") != std::string::npos, own);
         if (!own) {
@@ -380,8 +394,9 @@ TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         auto counts = loadTaskCount(folder, taskId);
-        if (counts && counts->complete >= 5)
+        if (counts && counts->complete >= 5) {
             break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGKILL);
@@ -395,8 +410,9 @@ TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
     int complete = 0;
     for (std::size_t i = 0; i < chapters->size(); ++i) {
         const auto& c = (*chapters)[i];
-        if (c.complete != 1)
+        if (c.complete != 1) {
             continue;
+        }
         ++complete;
         auto text = getTextfileContent(fs::path(task->save) / c.filename, "UTF-8");
         ASSERT_TRUE(text.ok()) << c.filename;
@@ -428,8 +444,9 @@ TEST_F(CliCapture, KilledBetweenChapterWritesAndTheirBatchSyncLeavesOnlyWholeFil
     auto chapterFiles = [&] {
         int n = 0;
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(task->save, ec))
+        for (const auto& entry : fs::directory_iterator(task->save, ec)) {
             n += entry.path().extension() == ".txt" && !entry.path().filename().string().starts_with(".");
+        }
         return n;
     };
 
@@ -467,8 +484,9 @@ TEST_F(CliCapture, KilledBetweenChapterWritesAndTheirBatchSyncLeavesOnlyWholeFil
             ++complete;
             ASSERT_TRUE(present) << c.filename;
         }
-        if (!present)
+        if (!present) {
             continue;
+        }
         auto text = getTextfileContent(file, "UTF-8");
         ASSERT_TRUE(text.ok()) << c.filename;
         EXPECT_EQ(nonBlankLines(*text), nonBlankLines(site.chapterText("big", static_cast<int>(i))))
@@ -484,16 +502,19 @@ TEST_F(CliCapture, KilledBetweenChapterWritesAndTheirBatchSyncLeavesOnlyWholeFil
 }
 
 const demo::DemoBook& bigBook(const demo::DemoSite& site) {
-    for (const auto& b : site.books())
-        if (b.id == "big")
+    for (const auto& b : site.books()) {
+        if (b.id == "big") {
             return b;
+        }
+    }
     return site.books().front();
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
         ++n;
+    }
     return n;
 }
 
@@ -599,9 +620,11 @@ TEST_F(CliCapture, AdPagesAreRetriedAndTheJsonReportListsThem) {
     demo::DemoSite site(options);
     ASSERT_GT(site.start(), 0);
     const demo::DemoBook* big = nullptr;
-    for (const auto& b : site.books())
-        if (b.id == "big")
+    for (const auto& b : site.books()) {
+        if (b.id == "big") {
             big = &b;
+        }
+    }
     ASSERT_NE(big, nullptr);
     CliResult added = runCli(dir, addArgs(program, site.url(big->tocPath), *big));
     ASSERT_EQ(added.code, 0) << added.err;
@@ -613,8 +636,9 @@ TEST_F(CliCapture, AdPagesAreRetriedAndTheJsonReportListsThem) {
     EXPECT_EQ(out["complete"].get<int>(), 30);
     EXPECT_TRUE(out["report"]["clean"].get<bool>());
     std::vector<int> retried;
-    for (const auto& r : out["report"]["retried"])
+    for (const auto& r : out["report"]["retried"]) {
         retried.push_back(r["chapter"].get<int>());
+    }
     EXPECT_EQ(retried, (std::vector<int>{10, 20, 30}));
     EXPECT_EQ(out["rejected"]["short"].get<int>(), 3);
     EXPECT_NE(run.err.find("重试后下载成功"), std::string::npos) << run.err;
@@ -647,9 +671,10 @@ TEST_F(CliCapture, ABrokenBookIsWrittenOnlyWithWriteAnyway) {
     t.save = (folder.downloadDir() / t.name).string();
     t.saveModel = 1;
     t.rules = demoRuleList(demoBook("big"), "UTF-8");
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= 8; ++i) {
         t.chapters.push_back(
             {"第" + std::to_string(i) + "章", site.url("/big/" + std::to_string(i) + ".html")});
+    }
     t.chapters.push_back({"第9章", site.url("/big/3.html")});
     auto id = storeTask(folder, t);
     ASSERT_TRUE(id.ok());

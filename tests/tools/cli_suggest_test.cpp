@@ -17,8 +17,9 @@ std::vector<std::string> lines(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = text.size();
+        }
         out.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -76,8 +77,9 @@ TEST_F(CliSuggest, ChapterJsonHoldsRulesAndReasonThatChapterAccepts) {
     ASSERT_EQ(chapter.code, 0) << chapter.err;
     std::vector<std::string> got;
     for (const std::string& line : lines(chapter.out)) {
-        if (!line.empty())
+        if (!line.empty()) {
             got.push_back(line);
+        }
     }
     EXPECT_EQ(got, lines(m_site.chapterText("utf8", 0)));
 }

@@ -225,8 +225,9 @@ class CliRealPages : public ::testing::Test {
 protected:
     void SetUp() override {
         m_dir = test::realPagesDir();
-        if (m_dir.empty() || !std::filesystem::exists(m_dir / "README.md"))
+        if (m_dir.empty() || !std::filesystem::exists(m_dir / "README.md")) {
             GTEST_SKIP() << "real pages not available";
+        }
         m_server.server().Get(
             R"(/([\w-]+)/([\w-]+\.html))", [this](const httplib::Request& req, httplib::Response& res) {
                 res.set_content(test::readBytes(m_dir / req.matches[1].str() / req.matches[2].str()),
@@ -277,8 +278,9 @@ TEST_F(CliRealPages, TocAndChapterOfEachSite) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.site);
         std::vector<std::string> args = {"toc", m_server.url("/" + c.site + "/toc.html"), "--json"};
-        for (const auto& rule : c.tocRules)
+        for (const auto& rule : c.tocRules) {
             args.insert(args.end(), {"--rule", rule});
+        }
         CliRun run = runCli(args);
         ASSERT_EQ(run.code, 0) << run.err;
         auto toc = nlohmann::json::parse(run.out);
@@ -288,8 +290,9 @@ TEST_F(CliRealPages, TocAndChapterOfEachSite) {
         EXPECT_EQ(run.out.find("\\ufffd"), std::string::npos);
 
         args = {"chapter", m_server.url("/" + c.site + "/chapter.html"), "--json"};
-        for (const auto& rule : c.chapterRules)
+        for (const auto& rule : c.chapterRules) {
             args.insert(args.end(), {"--rule", rule});
+        }
         run = runCli(args);
         ASSERT_EQ(run.code, 0) << run.err;
         auto chapter = nlohmann::json::parse(run.out);

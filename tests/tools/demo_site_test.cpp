@@ -22,12 +22,15 @@ using demo::DemoSite;
 // Where the pages of chapter i (1-based) of each book lie.
 std::vector<std::string> chapterPaths(const std::string& bookId, int i) {
     const std::string n = std::to_string(i);
-    if (bookId == "utf8")
+    if (bookId == "utf8") {
         return {"/utf8/" + n + ".html", "/utf8/" + n + "_2.html", "/utf8/" + n + "_3.html"};
-    if (bookId == "gbk")
+    }
+    if (bookId == "gbk") {
         return {"/gbk/1002/" + n + ".html"};
-    if (bookId == "seq")
+    }
+    if (bookId == "seq") {
         return {"/seq/c/" + n + "_1.html", "/seq/c/" + n + "_2.html"};
+    }
     return {"/" + bookId + "/" + n + ".html"};
 }
 
@@ -36,8 +39,9 @@ std::vector<std::string> splitLines(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         auto end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = text.size();
+        }
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -46,8 +50,9 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 const DemoBook* findBook(const DemoSite& site, const std::string& id) {
     for (const auto& book : site.books()) {
-        if (book.id == id)
+        if (book.id == id) {
             return &book;
+        }
     }
     return nullptr;
 }
@@ -202,12 +207,15 @@ std::string textLines(const std::vector<std::string>& pages) {
     for (const auto& page : pages) {
         for (auto line : splitLines(page)) {
             line.erase(0, line.find_first_not_of(" \t\r"));
-            while (!line.empty() && line.back() == '\r')
+            while (!line.empty() && line.back() == '\r') {
                 line.pop_back();
-            if (line.empty())
+            }
+            if (line.empty()) {
                 continue;
-            if (!out.empty())
+            }
+            if (!out.empty()) {
                 out += '\n';
+            }
             out += line;
         }
     }

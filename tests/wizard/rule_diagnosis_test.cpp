@@ -83,8 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "得到@23@2个本站链接"}),
     [](const testing::TestParamInfo<ContentsCase>& info) {
         std::string name;
-        for (const char* p = info.param.label; *p; ++p)
+        for (const char* p = info.param.label; *p; ++p) {
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        }
         return name;
     });
 
@@ -137,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 ChapterStep::EmptiedByAdvertisement, "本站广告", "“@1本站广告@1”"}),
     [](const testing::TestParamInfo<ChapterCase>& info) {
         std::string name;
-        for (const char* p = info.param.label; *p; ++p)
+        for (const char* p = info.param.label; *p; ++p) {
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        }
         return name;
     });
 

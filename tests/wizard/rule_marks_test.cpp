@@ -15,8 +15,9 @@ std::vector<std::string> marked(const std::string& html, int model, std::string_
     auto m = ruleMarks(html, model, name, attr, value, regular);
     EXPECT_TRUE(m) << m.error();
     std::vector<std::string> out;
-    for (const TextRange& r : m.valueOr(SourceMatches{}).ranges)
+    for (const TextRange& r : m.valueOr(SourceMatches{}).ranges) {
         out.push_back(html.substr(r.begin, r.end - r.begin));
+    }
     return out;
 }
 
@@ -43,8 +44,9 @@ TEST(RuleMarks, RangesAreTheSelectedElementsAsWritten) {
 
 TEST(RuleMarks, CapAndBadExpression) {
     std::string many = "<ul>";
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i) {
         many += "<li>x</li>";
+    }
     auto m = ruleMarks(many + "</ul>", 0, "li", "", "", 0, 20);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->ranges.size(), 20u);

@@ -10,8 +10,9 @@ namespace {
 
 std::vector<std::string> texts(std::string_view text, const SourceMatches& m) {
     std::vector<std::string> out;
-    for (const TextRange& r : m.ranges)
+    for (const TextRange& r : m.ranges) {
         out.emplace_back(text.substr(r.begin, r.end - r.begin));
+    }
     return out;
 }
 

@@ -14,8 +14,9 @@ std::vector<std::string> found(std::string_view text, const std::string& pattern
     auto m = searchSource(text, pattern, true);
     EXPECT_TRUE(m) << m.error();
     std::vector<std::string> out;
-    for (const TextRange& r : m.valueOr(SourceMatches{}).ranges)
+    for (const TextRange& r : m.valueOr(SourceMatches{}).ranges) {
         out.emplace_back(text.substr(r.begin, r.end - r.begin));
+    }
     return out;
 }
 

@@ -33,8 +33,9 @@ Result<std::string> optionValue(const std::vector<std::string>& args, std::size_
     if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
         return arg.substr(name.size() + 1);
     }
-    if (i + 1 >= args.size())
+    if (i + 1 >= args.size()) {
         return Result<std::string>::failure(std::string(name) + " 缺少取值");
+    }
     return args[++i];
 }
 
@@ -66,8 +67,9 @@ constexpr std::array<RuleRange, 11> kRuleRanges = {{
 
 Status checkRuleRange(std::string_view key, const std::string& value) {
     for (const RuleRange& range : kRuleRanges) {
-        if (range.key != key)
+        if (range.key != key) {
             continue;
+        }
         const int number = std::stoi(value);
         if (number < range.min || (range.max && number > *range.max)) {
             const std::string bounds = range.max
@@ -95,8 +97,9 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
             options.help = true;
         } else if (isOption(arg, "--rule")) {
             auto value = optionValue(args, i, "--rule");
-            if (!value)
+            if (!value) {
                 return R::failure(value.error());
+            }
             auto equals = value->find('=');
             if (equals == std::string::npos || equals == 0) {
                 return R::failure("--rule 需要 KEY=VALUE 形式：" + *value);
@@ -104,26 +107,32 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
             options.rules.emplace_back(value->substr(0, equals), value->substr(equals + 1));
         } else if (isOption(arg, "--code")) {
             auto value = optionValue(args, i, "--code");
-            if (!value)
+            if (!value) {
                 return R::failure(value.error());
-            if (*value != "自动检测" && !isKnownEncoding(*value))
+            }
+            if (*value != "自动检测" && !isKnownEncoding(*value)) {
                 return R::failure("--code 未知的编码：" + *value);
+            }
             options.code = *value == "自动检测" ? *value : upperAscii(*value);
         } else if (isOption(arg, "--timeout")) {
             auto value = optionValue(args, i, "--timeout");
-            if (!value)
+            if (!value) {
                 return R::failure(value.error());
+            }
             auto number = numberIn("--timeout", *value, 1, INT_CLI_MAX_TIMEOUT);
-            if (!number)
+            if (!number) {
                 return R::failure(number.error());
+            }
             options.timeout = *number;
         } else if (isOption(arg, "--try")) {
             auto value = optionValue(args, i, "--try");
-            if (!value)
+            if (!value) {
                 return R::failure(value.error());
+            }
             auto number = numberIn("--try", *value, 0, INT_CLI_MAX_TRIES);
-            if (!number)
+            if (!number) {
                 return R::failure(number.error());
+            }
             options.tries = *number;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
             return R::failure("未知的选项：" + arg);
@@ -141,10 +150,12 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
 Result<RuleSet> rulesFromOptions(const CliOptions& options) {
     RuleSet rules;
     for (const auto& [key, value] : options.rules) {
-        if (Status set = rules.set(key, value); !set)
+        if (Status set = rules.set(key, value); !set) {
             return Result<RuleSet>::failure(set.error());
-        if (Status fits = checkRuleRange(key, rules.get(key)); !fits)
+        }
+        if (Status fits = checkRuleRange(key, rules.get(key)); !fits) {
             return Result<RuleSet>::failure(fits.error());
+        }
     }
     return rules;
 }
@@ -152,16 +163,18 @@ Result<RuleSet> rulesFromOptions(const CliOptions& options) {
 Result<std::string> extractProgramDir(std::vector<std::string>& args) {
     std::string dir;
     for (std::size_t i = 0; i < args.size();) {
-        if (args[i] == "--")
+        if (args[i] == "--") {
             break;
+        }
         if (!isOption(args[i], "--program-dir")) {
             ++i;
             continue;
         }
         std::size_t last = i;
         auto value = optionValue(args, last, "--program-dir");
-        if (!value)
+        if (!value) {
             return value;
+        }
         dir = *value;
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(last) + 1);

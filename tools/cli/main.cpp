@@ -60,20 +60,27 @@ int main(int argc, char** argv) {
         std::cout << kUsage << cli::ruleKeysHelp();
         return 0;
     }
-    if (command == "toc")
+    if (command == "toc") {
         return cli::runTocCommand(context, rest);
-    if (command == "chapter")
+    }
+    if (command == "chapter") {
         return cli::runChapterCommand(context, rest);
-    if (command == "add")
+    }
+    if (command == "add") {
         return cli::runAddCommand(context, rest);
-    if (command == "run")
+    }
+    if (command == "run") {
         return cli::runRunCommand(context, rest);
-    if (command == "update")
+    }
+    if (command == "update") {
         return cli::runUpdateCommand(context, rest);
-    if (command == "presets")
+    }
+    if (command == "presets") {
         return cli::runPresetsCommand(context, rest);
-    if (command == "suggest")
+    }
+    if (command == "suggest") {
         return cli::runSuggestCommand(context, rest);
+    }
     std::cerr << "未知的命令：" << command << '\n' << kUsage;
     return 2;
 }

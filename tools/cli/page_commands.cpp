@@ -33,8 +33,9 @@ bool isSpace(char c) {
 
 bool blankText(std::string_view text) {
     for (char c : text) {
-        if (!isSpace(c))
+        if (!isSpace(c)) {
             return false;
+        }
     }
     return true;
 }
@@ -84,8 +85,9 @@ std::optional<int> prepare(const std::vector<std::string>& args, std::string_vie
 int runTocCommand(const CliContext& context, const std::vector<std::string>& args) {
     CliOptions options;
     RuleSet rules;
-    if (auto done = prepare(args, kTocUsage, options, rules))
+    if (auto done = prepare(args, kTocUsage, options, rules)) {
         return *done;
+    }
     const std::string& url = options.positional.front();
 
     WalkProgress progress(context.terminal);
@@ -99,8 +101,9 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
         std::cerr << (directory.error.empty() ? "未能捕获到章节链接，请重设规则。" : directory.error) << '\n';
         return 1;
     }
-    if (!directory.warning.empty())
+    if (!directory.warning.empty()) {
         std::cerr << directory.warning << '\n';
+    }
 
     if (options.json) {
         nlohmann::ordered_json pages = nlohmann::ordered_json::array();
@@ -129,8 +132,9 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
 int runChapterCommand(const CliContext&, const std::vector<std::string>& args) {
     CliOptions options;
     RuleSet rules;
-    if (auto done = prepare(args, kChapterUsage, options, rules))
+    if (auto done = prepare(args, kChapterUsage, options, rules)) {
         return *done;
+    }
     const std::string& url = options.positional.front();
 
     const int pages = rules.ContentPage > 1 ? rules.ContentPage : 1;
@@ -148,8 +152,9 @@ int runChapterCommand(const CliContext&, const std::vector<std::string>& args) {
         return 1;
     }
     bool anyText = false;
-    for (const std::string& text : chapter.texts)
+    for (const std::string& text : chapter.texts) {
         anyText = anyText || !blankText(text);
+    }
     if (!anyText) {
         std::cerr << (chapter.error.empty() ? "未能提取到章节内容，请重设规则。" : chapter.error) << '\n';
         return 1;
@@ -166,8 +171,9 @@ int runChapterCommand(const CliContext&, const std::vector<std::string>& args) {
     } else {
         // The pages joined as the chapter file would hold them.
         for (std::size_t i = 0; i < chapter.texts.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 std::cout << '\n';
+            }
             std::cout << chapter.texts[i];
         }
         std::cout << '\n';

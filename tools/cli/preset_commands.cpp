@@ -30,8 +30,9 @@ int exportAll(const ProgramFolder& folder, const std::string& file) {
         return 1;
     }
     std::vector<std::int64_t> ids;
-    for (const SiteRow& site : *sites)
+    for (const SiteRow& site : *sites) {
         ids.push_back(site.id);
+    }
     auto written = exportPresets(folder, ids, file);
     if (!written) {
         std::cerr << "导出失败：" << written.error() << '\n';
@@ -48,8 +49,9 @@ int importFile(const ProgramFolder& folder, const std::string& file) {
         return 1;
     }
     std::cout << plainMessage(importMessage(*report)) << '\n';
-    if (!report->errorFile.empty())
+    if (!report->errorFile.empty()) {
         std::cout << report->errorFile.string() << '\n';
+    }
     return report->failed + report->missingBase + report->unwritten > 0 ? 1 : 0;
 }
 

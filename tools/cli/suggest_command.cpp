@@ -60,17 +60,20 @@ int runSuggestCommand(const CliContext&, const std::vector<std::string>& args) {
         toc ? suggestTocRules(addresses[0], options.code, options.timeout, options.tries)
             : suggestChapterRules(addresses, options.code, options.timeout, options.tries);
     std::cerr << proposal.reason << '\n';
-    if (!proposal.found())
+    if (!proposal.found()) {
         return 1;
+    }
     if (options.json) {
         nlohmann::ordered_json rules = nlohmann::ordered_json::object();
-        for (const auto& [key, value] : proposal.rules)
+        for (const auto& [key, value] : proposal.rules) {
             rules[key] = value;
+        }
         nlohmann::ordered_json out = {{"rules", std::move(rules)}, {"reason", proposal.reason}};
         std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     } else {
-        for (const auto& [key, value] : proposal.rules)
+        for (const auto& [key, value] : proposal.rules) {
             std::cout << key << '=' << value << '\n';
+        }
     }
     return 0;
 }

@@ -59,11 +59,13 @@ Result<std::string> takeOption(std::vector<std::string>& args, const std::string
     found = false;
     std::string value;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--")
+        if (args[i] == "--") {
             break;
+        }
         if (args[i] == name) {
-            if (i + 1 >= args.size())
+            if (i + 1 >= args.size()) {
                 return Result<std::string>::failure(name + " 缺少值");
+            }
             value = args[i + 1];
             args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
             found = true;
@@ -86,14 +88,18 @@ std::string trimName(std::string_view text) {
     bool changed = true;
     while (changed) {
         changed = false;
-        while (!text.empty() && space(text.front()))
+        while (!text.empty() && space(text.front())) {
             text.remove_prefix(1), changed = true;
-        while (!text.empty() && space(text.back()))
+        }
+        while (!text.empty() && space(text.back())) {
             text.remove_suffix(1), changed = true;
-        if (text.starts_with(ideographic))
+        }
+        if (text.starts_with(ideographic)) {
             text.remove_prefix(ideographic.size()), changed = true;
-        if (text.ends_with(ideographic))
+        }
+        if (text.ends_with(ideographic)) {
             text.remove_suffix(ideographic.size()), changed = true;
+        }
     }
     return std::string(text);
 }
@@ -112,8 +118,9 @@ bool parseInt(const std::string& text, int& out) {
 bool takeFlag(std::vector<std::string>& args, std::string_view name) {
     bool found = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--")
+        if (args[i] == "--") {
             break;
+        }
         if (args[i] == name) {
             args.erase(args.begin() + static_cast<long>(i));
             found = true;
@@ -140,8 +147,9 @@ nlohmann::ordered_json reportJson(const CaptureRunner& runner, const IntegrityRe
     ordered_json missing = ordered_json::array(), rejected = ordered_json::array(),
                  duplicated = ordered_json::array(), shortOnes = ordered_json::array(),
                  gaps = ordered_json::array(), retried = ordered_json::array();
-    for (auto index : report.missing)
+    for (auto index : report.missing) {
         missing.push_back(chapterJson(runner, index));
+    }
     for (const auto& r : report.rejected) {
         ordered_json item = chapterJson(runner, r.index);
         item["reason"] = r.reason;
@@ -152,8 +160,9 @@ nlohmann::ordered_json reportJson(const CaptureRunner& runner, const IntegrityRe
         item["sameAs"] = d.sameAs + 1;
         duplicated.push_back(item);
     }
-    for (auto index : report.suspiciouslyShort)
+    for (auto index : report.suspiciouslyShort) {
         shortOnes.push_back(chapterJson(runner, index));
+    }
     for (const auto& g : report.gaps) {
         ordered_json item = chapterJson(runner, g.afterIndex);
         item["firstMissing"] = g.firstMissing;
@@ -174,8 +183,9 @@ nlohmann::ordered_json reportJson(const CaptureRunner& runner, const IntegrityRe
             {"retried", retried},
             {"toRecapture", [&] {
                  ordered_json list = ordered_json::array();
-                 for (auto index : report.toRecapture())
+                 for (auto index : report.toRecapture()) {
                      list.push_back(index + 1);
+                 }
                  return list;
              }()}};
 }
@@ -183,19 +193,24 @@ nlohmann::ordered_json reportJson(const CaptureRunner& runner, const IntegrityRe
 void printReport(const CaptureRunner& runner, const IntegrityReport& report) {
     std::vector<std::string> titles;
     titles.reserve(runner.rows().size());
-    for (const auto& r : runner.rows())
+    for (const auto& r : runner.rows()) {
         titles.push_back(r.title);
+    }
     std::cerr << integritySummary(report) << '\n';
-    for (const ReportLine& line : integrityReportLines(report, titles))
+    for (const ReportLine& line : integrityReportLines(report, titles)) {
         std::cerr << "  " << line.text << '\n';
+    }
 }
 
 bool knownChapterCode(const std::string& code) {
-    if (code == STR_CODE_SAME_AS_TOC)
+    if (code == STR_CODE_SAME_AS_TOC) {
         return true;
-    for (auto c : STRS_COMBOBOX_CODE)
-        if (c == code)
+    }
+    for (auto c : STRS_COMBOBOX_CODE) {
+        if (c == code) {
             return true;
+        }
+    }
     return isKnownEncoding(code);
 }
 
@@ -260,8 +275,9 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& inp
 
     NewTask task;
     for (const PageLinks& page : directory.pages) {
-        for (std::size_t i = 0; i < page.urls.size() && i < page.names.size(); ++i)
+        for (std::size_t i = 0; i < page.urls.size() && i < page.names.size(); ++i) {
             task.chapters.push_back({trimName(page.names[i]), page.urls[i]});
+        }
     }
     if (task.chapters.empty()) {
         std::cerr << (directory.error.empty() ? "未发现有章节链接存在，无法创建任务！" : directory.error)
@@ -274,8 +290,9 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& inp
         return 1;
     }
     task.name = hasName ? *name : trimName(directory.bookName);
-    if (trimName(task.name).empty())
+    if (trimName(task.name).empty()) {
         task.name = "未命名书籍";
+    }
     task.url = url;
     task.code = settings.Code;
     task.saveModel = saveModel >= 0 ? saveModel : settings.SaveModel;
@@ -284,8 +301,9 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& inp
     // "同目录页" takes the contents page's encoding only when the user named one: an encoding found on
     // the contents page is that page's alone (a plain-ASCII contents page says nothing of the
     // chapters), so each chapter page is then decided on its own bytes.
-    if (textCode == STR_CODE_SAME_AS_TOC)
+    if (textCode == STR_CODE_SAME_AS_TOC) {
         textCode = options->code;
+    }
     task.rules = makeRuleList(*rules, options->code, textCode);
     // The save folder's parent is made here: the capture creates only the last level.
     fs::create_directories(fs::path(task.save).parent_path(), ec);
@@ -308,13 +326,13 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     }
     int mode = CAPTURE_SMART;
     if (hasMode) {
-        if (*modeText == "smart")
+        if (*modeText == "smart") {
             mode = CAPTURE_SMART;
-        else if (*modeText == "multi")
+        } else if (*modeText == "multi") {
             mode = CAPTURE_MULTI;
-        else if (*modeText == "single")
+        } else if (*modeText == "single") {
             mode = CAPTURE_SINGLE;
-        else {
+        } else {
             std::cerr << "--mode 应为 smart、multi 或 single：" << *modeText << '\n';
             return 2;
         }
@@ -362,10 +380,12 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     config.tries = settings.TryTime;
     // --timeout / --try given on the command line win over the stored settings.
     for (const auto& a : args) {
-        if (a == "--timeout" || a.rfind("--timeout=", 0) == 0)
+        if (a == "--timeout" || a.rfind("--timeout=", 0) == 0) {
             config.timeout = options->timeout;
-        if (a == "--try" || a.rfind("--try=", 0) == 0)
+        }
+        if (a == "--try" || a.rfind("--try=", 0) == 0) {
             config.tries = options->tries;
+        }
     }
     const bool json = options->json;
     const bool quiet = options->quiet;
@@ -386,8 +406,9 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     RunnerHooks hooks;
     hooks.rowChanged = [&](std::size_t row, bool) {
         const RunnerRow& r = runner->rows()[row];
-        if (row >= counted.size())
+        if (row >= counted.size()) {
             counted.resize(runner->rows().size(), false);
+        }
         if (!r.complete) {
             if (counted[row]) {
                 counted[row] = false;
@@ -412,39 +433,48 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
             pauseTold = false;
             return;
         }
-        if (quiet || pauseTold)
+        if (quiet || pauseTold) {
             return;
-        if (bar)
+        }
+        if (bar) {
             std::fputc('\n', stderr);
+        }
         std::cerr << event.text << "（" << event.host << "）\n";
         pauseTold = true;
     };
     hooks.failuresShown = [&](const std::vector<std::size_t>& rows) {
         figures.failed = rows.size();
-        if (bar)
+        if (bar) {
             drawBar();
+        }
     };
     hooks.status = [&](const std::string& text) {
-        if (quiet)
+        if (quiet) {
             return;
-        if (text.rfind("@1", 0) == 0 && text.find("%@1") != std::string::npos)
+        }
+        if (text.rfind("@1", 0) == 0 && text.find("%@1") != std::string::npos) {
             return;  // progress lines
+        }
         std::string plain;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '@' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2'))
+            if (text[i] == '@' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
                 ++i;
-            else
+            } else {
                 plain += text[i];
+            }
         }
-        if (bar)
+        if (bar) {
             std::fputc('\n', stderr);
+        }
         std::cerr << plain << '\n';
     };
     hooks.outputStarted = [&] {
-        if (quiet)
+        if (quiet) {
             return;
-        if (bar)
+        }
+        if (bar) {
             std::fputc('\n', stderr);
+        }
         std::cerr << "开始生成输出文件...\n";
     };
     if (conversion) {
@@ -466,14 +496,18 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     capture.overTask(false);
 
     std::vector<const RunnerRow*> missing;
-    for (const auto& r : capture.rows())
-        if (!r.complete)
+    for (const auto& r : capture.rows()) {
+        if (!r.complete) {
             missing.push_back(&r);
-    if (bar)
+        }
+    }
+    if (bar) {
         std::fputc('\n', stderr);
+    }
     const IntegrityReport report = capture.integrityReport();
-    if (capture.politeEnabled() && !quiet && (!report.clean() || !report.retried.empty()))
+    if (capture.politeEnabled() && !quiet && (!report.clean() || !report.retried.empty())) {
         printReport(capture, report);
+    }
     if (json) {
         nlohmann::ordered_json out = {
             {"task", taskId},
@@ -492,21 +526,26 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     }
     if (!missing.empty()) {
         std::cerr << "仍有 " << missing.size() << " 个章节未下载：\n";
-        for (const RunnerRow* r : missing)
+        for (const RunnerRow* r : missing) {
             std::cerr << "  " << r->filename << '\t' << r->url << '\n';
+        }
     }
     if (!capture.finished()) {
         // Chapters missing after every retry say enough; a refused output says why as well.
-        if (missing.empty() || !capture.lastOutputError().empty())
+        if (missing.empty() || !capture.lastOutputError().empty()) {
             std::cerr << "输出文件未能生成：" << capture.lastOutputError() << '\n';
-        if (!capture.lastOutputError().empty() && !report.toRecapture().empty())
+        }
+        if (!capture.lastOutputError().empty() && !report.toRecapture().empty()) {
             std::cerr << "重新运行可再次捕获这些章节；加 --write-anyway 仍然生成输出文件。\n";
+        }
         return 1;
     }
-    if (!missing.empty())
+    if (!missing.empty()) {
         return 1;
-    if (!json)
+    }
+    if (!json) {
         std::cout << "输出：" << capture.task().filename << '\n';
+    }
     return 0;
 }
 

@@ -35,17 +35,20 @@ std::vector<std::string> withoutRunOptions(const std::vector<std::string>& args)
             continue;
         }
         if (args[i].rfind("--mode=", 0) == 0 || args[i].rfind("--convert=", 0) == 0 ||
-            args[i] == "--write-anyway")
+            args[i] == "--write-anyway") {
             continue;
+        }
         rest.push_back(args[i]);
     }
     return rest;
 }
 
 bool given(const std::vector<std::string>& args, const std::string& option) {
-    for (const auto& a : args)
-        if (a == option || a.rfind(option + "=", 0) == 0)
+    for (const auto& a : args) {
+        if (a == option || a.rfind(option + "=", 0) == 0) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -65,8 +68,9 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
     if (options->positional.size() == 1) {
         const std::string& text = options->positional.front();
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), taskId);
-        if (error != std::errc() || end != text.data() + text.size())
+        if (error != std::errc() || end != text.data() + text.size()) {
             taskId = 0;
+        }
     }
     if (taskId <= 0) {
         std::cerr << kUpdateUsage;
@@ -93,15 +97,17 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
     }
     // With --json standard output holds one object, run's.
     std::ostream& lines = options->json ? std::cerr : std::cout;
-    for (const std::string& line : bookUpdateLines(*update))
+    for (const std::string& line : bookUpdateLines(*update)) {
         lines << line << '\n';
+    }
     lines << std::flush;
 
     auto counts = loadTaskCount(folder, taskId);
     if (counts && counts->complete == counts->total) {
         // Nothing new and nothing left to capture: the output stands as it is.
-        if (options->json)
+        if (options->json) {
             std::cout << "{\"task\": " << taskId << ", \"added\": 0}\n";
+        }
         return 0;
     }
     return runRunCommand(context, args);

@@ -37,12 +37,14 @@ std::string num(int n) {
 std::string chineseNumber(int n) {
     static constexpr std::array digits = {"零"sv, "一"sv, "二"sv, "三"sv, "四"sv,
                                           "五"sv, "六"sv, "七"sv, "八"sv, "九"sv};
-    if (n < 10)
+    if (n < 10) {
         return std::string(digits[n]);
+    }
     std::string out = n >= 20 ? std::string(digits[n / 10]) : std::string();
     out += "十";
-    if (n % 10)
+    if (n % 10) {
         out += digits[n % 10];
+    }
     return out;
 }
 
@@ -112,8 +114,9 @@ std::vector<DemoRule> ddBookRules(int pages) {
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& line : lines) {
-        if (!out.empty())
+        if (!out.empty()) {
             out += '\n';
+        }
         out += line;
     }
     return out;
@@ -138,8 +141,9 @@ void addDdBook(DemoContent& c, const std::string& id, const std::string& name, i
         std::vector<std::string> lines;
         for (int p = 1; p <= pages; ++p) {
             std::string html = head("utf-8", title) + "<div class=\"chapter-title\"><h1>" + title;
-            if (pages > 1)
+            if (pages > 1) {
                 html += "（" + num(p) + "/" + num(pages) + "）";
+            }
             html += "</h1></div>\n<div id=\"content\"><script>ad_show(\"content\");</script>\n";
             html += std::string(kNbspIndent) + std::string(kSiteLine) + "<br/><br/>\n";
             for (int k = 1; k <= paragraphs; ++k) {
@@ -147,11 +151,13 @@ void addDdBook(DemoContent& c, const std::string& id, const std::string& name, i
                 lines.push_back(text);
                 html += std::string(kNbspIndent) + text + "<br/><br/>\n";
             }
-            if (p < pages)
+            if (p < pages) {
                 html += std::string(kNbspIndent) + std::string(kGoOn) + "<br/>\n";
+            }
             html += "</div>\n<div class=\"page-links\">";
-            if (p < pages)
+            if (p < pages) {
                 html += "<a href=\"" + num(i) + "_" + num(p + 1) + ".html\">下一页</a>";
+            }
             html += "<a href=\"index.html\">目录</a></div>\n" + foot();
             const std::string path = "/" + id + "/" + num(i) + (p == 1 ? "" : "_" + num(p)) + ".html";
             addUtf8Page(c, path, std::move(html));
@@ -282,8 +288,9 @@ void addSequenceBook(DemoContent& c) {
                     lines.push_back(text);
                     html += "<p>" + std::string(kWideIndent) + text + "</p>\n";
                 }
-                if (p < kPages)
+                if (p < kPages) {
                     html += "<p>" + std::string(kGoOn) + "</p>\n";
+                }
                 html += "</div>\n" + foot();
                 addUtf8Page(c, "/seq/c/" + num(i) + "_" + num(p) + ".html", std::move(html));
             }
@@ -291,8 +298,9 @@ void addSequenceBook(DemoContent& c) {
         }
         toc += "</div>\n<div class=\"pager\"><a href=\"1.html\">首页</a><a href=\"2.html\">末页</a></div>\n" +
                foot();
-        if (page == 1)
+        if (page == 1) {
             firstToc = toc;
+        }
         addUtf8Page(c, "/seq/list/" + num(page) + ".html", std::move(toc));
     }
     for (int page = kChapters / kPerPage + 1; page <= 5; ++page) {

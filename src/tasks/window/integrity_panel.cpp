@@ -67,8 +67,9 @@ void IntegrityPanel::initUI() {
 
     connect(ctrl_btnRecapture, &QPushButton::clicked, this, [this] { emit recaptureRequested(); });
     connect(ctrl_treeReport, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (item)
+        if (item) {
             emit chapterChosen(rowId(item).toInt());
+        }
     });
     setVisible(false);
 }
@@ -76,8 +77,9 @@ void IntegrityPanel::initUI() {
 void IntegrityPanel::showReport(const IntegrityReport& report, const std::vector<std::string>& titles) {
     const std::vector<ReportLine> lines = integrityReportLines(report, titles);
     m_recapture.clear();
-    for (auto index : report.toRecapture())
+    for (auto index : report.toRecapture()) {
         m_recapture.push_back(static_cast<std::size_t>(index));
+    }
     ctrl_treeReport->clear();
     QList<QTreeWidgetItem*> items;
     for (const ReportLine& line : lines) {
@@ -91,8 +93,9 @@ void IntegrityPanel::showReport(const IntegrityReport& report, const std::vector
     }
     ctrl_treeReport->addTopLevelItems(items);
     QString summary = q(integritySummary(report));
-    if (!m_recapture.empty())
+    if (!m_recapture.empty()) {
         summary += QStringLiteral("。需重新捕获%1章").arg(m_recapture.size());
+    }
     ctrl_lblSummary->setText(summary);
     setRecaptureEnabled(m_canStart);
     setVisible(!lines.empty());

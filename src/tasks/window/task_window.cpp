@@ -92,16 +92,18 @@ void TaskStart::initUI() {
     outRow->addWidget(ctrl_btnBrowse);
     outRow->addWidget(new QLabel(QStringLiteral(" 输出方式")));
     ctrl_cbbSaveModel = new QComboBox;
-    for (auto text : STRS_SAVE_MODEL)
+    for (auto text : STRS_SAVE_MODEL) {
         ctrl_cbbSaveModel->addItem(q(text));
+    }
     ctrl_cbbSaveModel->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // The row must not squeeze it below its longest form.
     ctrl_cbbSaveModel->setMinimumWidth(std::max(30 * 7, ctrl_cbbSaveModel->sizeHint().width()));
     outRow->addWidget(ctrl_cbbSaveModel);
     outRow->addWidget(new QLabel(QStringLiteral(" 输出编码")));
     ctrl_cbbCode = new QComboBox;
-    for (auto text : STRS_OUTPUT_CODE)
+    for (auto text : STRS_OUTPUT_CODE) {
         ctrl_cbbCode->addItem(q(text));
+    }
     ctrl_cbbCode->setMinimumWidth(9 * 9);
     outRow->addWidget(ctrl_cbbCode);
     root->addWidget(output);
@@ -132,8 +134,9 @@ void TaskStart::initUI() {
     ctrl_btnPause = makeButton(QStringLiteral(" 暂  停"), QStringLiteral("pause.png"));
     ctrl_btnClose = makeButton(QStringLiteral("放弃任务"), QStringLiteral("leave.png"));
     ctrl_btnRedown = makeButton(QStringLiteral("重新下载"), QStringLiteral("redown.png"));
-    for (auto* b : {ctrl_btnMulti, ctrl_btnSingle, ctrl_btnPause, ctrl_btnClose, ctrl_btnRedown})
+    for (auto* b : {ctrl_btnMulti, ctrl_btnSingle, ctrl_btnPause, ctrl_btnClose, ctrl_btnRedown}) {
         buttons->addWidget(b);
+    }
     buttons->addStretch();
     root->addLayout(buttons);
 
@@ -189,8 +192,9 @@ void TaskStart::initUI() {
             [this](int i) { onSaveModel(i); });
     connect(ctrl_treeChapters, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int column) {
-                if (item)
+                if (item) {
                     rowAction(ctrl_treeChapters->indexOfTopLevelItem(item), column);
+                }
             });
     connect(ctrl_treeChapters, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { onMenu(ctrl_treeChapters->viewport()->mapToGlobal(pos)); });
@@ -218,8 +222,9 @@ RunnerHooks TaskStart::hooks() {
         } else {
             // A pass counts failed chapters as done; once it ends the bar shows what is really complete.
             showCompleteShare();
-            if (!m_pausedByUser && !m_runner->closing())
+            if (!m_pausedByUser && !m_runner->closing()) {
                 showReport(m_runner->integrityReport());
+            }
         }
         setWindowTitle(kind == PassKind::Multi    ? m_baseTitle + QStringLiteral("【多线程下载中】")
                        : kind == PassKind::Single ? m_baseTitle + QStringLiteral("【单线程下载中】")
@@ -235,16 +240,19 @@ RunnerHooks TaskStart::hooks() {
     };
     h.failuresShown = [this](const std::vector<std::size_t>& rows) {
         QSet<QString> ids;
-        for (auto row : rows)
-            if (row < m_runner->rows().size())
+        for (auto row : rows) {
+            if (row < m_runner->rows().size()) {
                 ids.insert(QString::number(m_runner->rows()[row].id));
+            }
+        }
         showInterlacedStyle(ctrl_treeChapters, ids);
     };
     h.outputStarted = [this] { status(QStringLiteral("开始生成输出文件...")); };
     h.output = [this]() -> Result<OutputResult> {
         auto out = outputTaskFile(m_ctx.folder, m_taskId);
-        if (!out)
+        if (!out) {
             return out;
+        }
         const QString folder = ctrl_entrySavePath->text();
         StatusButton button{QStringLiteral("打开目录"), [folder] { openFolder(folder); },
                             programFont(QStringLiteral("宋体"), 8), QColor(Qt::blue)};
@@ -270,15 +278,17 @@ void TaskStart::init_datas(const std::function<void(RunnerConfig&)>& adjust) {
         return OutputChoice{ctrl_entrySavePath->text().toStdString(), ctrl_cbbSaveModel->currentIndex(),
                             ctrl_cbbCode->currentText().toStdString()};
     };
-    if (adjust)
+    if (adjust) {
         adjust(config);
+    }
     m_runner = std::make_unique<CaptureRunner>(config, hooks());
     if (auto loaded = m_runner->load(); !loaded) {
         status(QStringLiteral("任务读取失败：@1%1@1").arg(q(loaded.error())));
         m_baseTitle = QStringLiteral("任务捕获窗口——《》");
         setWindowTitle(m_baseTitle);
-        for (auto* b : {ctrl_btnMulti, ctrl_btnSingle, ctrl_btnPause, ctrl_btnRedown})
+        for (auto* b : {ctrl_btnMulti, ctrl_btnSingle, ctrl_btnPause, ctrl_btnRedown}) {
             b->setEnabled(false);
+        }
         m_loadFailed = true;
         return;
     }
@@ -290,9 +300,11 @@ void TaskStart::init_datas(const std::function<void(RunnerConfig&)>& adjust) {
                                                                                 : settings.SaveModel);
     const QString code = task.code.empty() ? q(settings.Code) : q(task.code);
     int codeIndex = 0;
-    for (int i = 0; i < ctrl_cbbCode->count(); ++i)
-        if (ctrl_cbbCode->itemText(i).compare(code, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < ctrl_cbbCode->count(); ++i) {
+        if (ctrl_cbbCode->itemText(i).compare(code, Qt::CaseInsensitive) == 0) {
             codeIndex = i;
+        }
+    }
     ctrl_cbbCode->setCurrentIndex(codeIndex);
 
     QList<QTreeWidgetItem*> items;
@@ -336,8 +348,9 @@ void TaskStart::init_datas(const std::function<void(RunnerConfig&)>& adjust) {
         status(QStringLiteral("@1%1%@1 ").arg(buf) + QStringLiteral("下载进度！") + kTipText);
         const auto pending = m_runner->pendingIds();
         if (!pending.empty()) {
-            if (QTreeWidgetItem* item = findRow(ctrl_treeChapters, QString::number(pending.front())))
+            if (QTreeWidgetItem* item = findRow(ctrl_treeChapters, QString::number(pending.front()))) {
                 ctrl_treeChapters->scrollToItem(item);
+            }
         }
     } else {
         status(kTipText);
@@ -359,8 +372,9 @@ void TaskStart::disabledOutputWidget(bool disabled) {
 }
 
 void TaskStart::updateButtons() {
-    if (!m_runner || m_loadFailed)
+    if (!m_runner || m_loadFailed) {
         return;
+    }
     const bool locked = m_runner->outputLocked() || (m_outputLockedAtOpen && !m_runner->resetDone());
     ctrl_entrySavePath->setEnabled(!locked);
     ctrl_btnBrowse->setEnabled(!locked);
@@ -398,30 +412,35 @@ void TaskStart::showCompleteShare() {
 
 void TaskStart::updateRow(std::size_t row, bool scroll) {
     QTreeWidgetItem* item = ctrl_treeChapters->topLevelItem(static_cast<int>(row));
-    if (!item || row >= m_runner->rows().size())
+    if (!item || row >= m_runner->rows().size()) {
         return;
+    }
     const RunnerRow& r = m_runner->rows()[row];
     item->setText(COL_SIZE, q(r.size));
     item->setText(COL_STATE, r.complete ? QStringLiteral("1") : QStringLiteral("0"));
     item->setIcon(COL_INDEX, r.complete ? m_iconSuccess : m_iconEmpty);
     // A chapter shown red for a failed pass is red no longer once it is in.
-    if (r.complete)
+    if (r.complete) {
         stripeRow(item, static_cast<int>(row), false, ctrl_treeChapters->columnCount());
-    if (scroll)
+    }
+    if (scroll) {
         ctrl_treeChapters->scrollToItem(item);
+    }
 }
 
 void TaskStart::runnerCall(const std::function<void()>& call) {
-    if (m_runner->busy() || m_finishing)
+    if (m_runner->busy() || m_finishing) {
         return;
+    }
     call();
     updateButtons();
     afterRunner();
 }
 
 void TaskStart::afterRunner() {
-    if (m_runner->busy())
+    if (m_runner->busy()) {
         return;
+    }
     if (m_closeConfirmed) {
         const qint64 left = 500 - m_closeClock.elapsed();
         QTimer::singleShot(static_cast<int>(std::max<qint64>(0, left)), this, [this] { overTask(); });
@@ -432,23 +451,26 @@ void TaskStart::afterRunner() {
 
 void TaskStart::start(PassKind kind, int part) {
     m_pausedByUser = false;
-    if (kind == PassKind::Multi)
+    if (kind == PassKind::Multi) {
         runnerCall([&] { m_runner->multithreadingStart(part); });
-    else
+    } else {
         runnerCall([&] { m_runner->generalCaptureStart(part); });
+    }
 }
 
 void TaskStart::overTask() {
-    if (m_finishing)
+    if (m_finishing) {
         return;
+    }
     m_finishing = true;
     m_runner->overTask(m_view && !m_runner->resetDone());
     done(m_runner->finished() ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TaskStart::onClose() {
-    if (m_finishing || m_closeConfirmed)
+    if (m_finishing || m_closeConfirmed) {
         return;
+    }
     const bool ask =
         !m_runner->finished() && !(m_view && !m_runner->resetDone()) && !m_quiet && !m_loadFailed;
     if (ask) {
@@ -456,13 +478,15 @@ void TaskStart::onClose() {
             m_ctx.prompter->question(this, QStringLiteral("放弃下载"),
                                      QStringLiteral("确定要放弃本次下载操作？\n任务已存在数据库，放弃后仍可"
                                                     "在主窗口中打开本窗口继续下载！"),
-                                     true) != Answer::Yes)
+                                     true) != Answer::Yes) {
             return;
+        }
         m_closeConfirmed = true;
         m_closeClock.start();
         m_runner->close();
-        if (m_runner->resetDone() && m_ctx.mainWindow)
+        if (m_runner->resetDone() && m_ctx.mainWindow) {
             m_ctx.mainWindow->refreshTask(m_taskId);
+        }
         afterRunner();
         return;
     }
@@ -476,19 +500,22 @@ void TaskStart::onClose() {
 }
 
 void TaskStart::recaptureBook() {
-    if (!m_ctx.prompter)
+    if (!m_ctx.prompter) {
         return;
+    }
     const Answer a = m_ctx.prompter->question(
         this, QStringLiteral("任务重新下载"),
         QStringLiteral("重新下载将覆盖原已下载的章节内容，是否重新下载？\n【是】先删除原已下载的章节文件"
                        "；\n【否】不删除章节文件，只进行覆盖；\n【取消】放弃本次操作。"),
         true);
-    if (a != Answer::Yes && a != Answer::No)
+    if (a != Answer::Yes && a != Answer::No) {
         return;
+    }
     m_runner->recaptureBook(a == Answer::Yes);
     m_view = false;
-    if (m_ctx.mainWindow)
+    if (m_ctx.mainWindow) {
         m_ctx.mainWindow->setTaskInfo(m_taskId, 0);
+    }
     m_outputLockedAtOpen = false;
     disabledOutputWidget(false);
     ctrl_progress->setValue(0);
@@ -496,12 +523,14 @@ void TaskStart::recaptureBook() {
 }
 
 void TaskStart::onBrowse() {
-    if (!m_ctx.prompter)
+    if (!m_ctx.prompter) {
         return;
+    }
     fs::path folder = ctrl_entrySavePath->text().toStdString();
     // "…/name/" names the folder "name", as a start does.
-    if (!folder.has_filename() && folder.has_relative_path())
+    if (!folder.has_filename() && folder.has_relative_path()) {
         folder = folder.parent_path();
+    }
     std::error_code ec;
     QString startAt = q(folder.string());
     if (!fs::is_directory(folder, ec)) {
@@ -511,47 +540,55 @@ void TaskStart::onBrowse() {
                 QStringLiteral(
                     "下载时文件夹不存在会自动创建，此处可设定为其他路径。建议将保存位置设在空文件夹上");
             if (m_ctx.prompter->question(this, QStringLiteral("创建文件夹"), text) == Answer::Yes &&
-                fs::create_directory(folder, ec))
+                fs::create_directory(folder, ec)) {
                 startAt = q(folder.string());
-            else
+            } else {
                 startAt = q(folder.parent_path().string());
+            }
         } else {
             startAt = q(m_ctx.folder.downloadDir().string());
         }
     }
     const QString chosen = m_ctx.prompter->existingDirectory(this, QStringLiteral("指定存放位置"), startAt);
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty()) {
         ctrl_entrySavePath->setText(chosen);
+    }
 }
 
 void TaskStart::onSaveModel(int index) {
-    if (index != SAVE_EPUB_KEEP && index != SAVE_EPUB_DELETE)
+    if (index != SAVE_EPUB_KEEP && index != SAVE_EPUB_DELETE) {
         return;
-    if (!epubTemplatesPresent(m_ctx.prompter, this, m_ctx.folder.resources))
+    }
+    if (!epubTemplatesPresent(m_ctx.prompter, this, m_ctx.folder.resources)) {
         ctrl_cbbSaveModel->setCurrentIndex(0);
+    }
 }
 
 void TaskStart::showReport(const IntegrityReport& report) {
     std::vector<std::string> titles;
     titles.reserve(m_runner->rows().size());
-    for (const RunnerRow& r : m_runner->rows())
+    for (const RunnerRow& r : m_runner->rows()) {
         titles.push_back(r.title);
+    }
     ctrl_grpReport->showReport(report, titles);
 }
 
 bool TaskStart::confirmOutput(const IntegrityReport& report) {
     showReport(report);
-    if (!m_ctx.prompter)
+    if (!m_ctx.prompter) {
         return false;
+    }
     std::vector<std::string> titles;
-    for (const RunnerRow& r : m_runner->rows())
+    for (const RunnerRow& r : m_runner->rows()) {
         titles.push_back(r.title);
+    }
     QStringList lines;
     constexpr int kShown = 8;
     int listed = 0, more = 0;
     for (const ReportLine& line : integrityReportLines(report, titles)) {
-        if (line.kind == ReportLineKind::Retried)
+        if (line.kind == ReportLineKind::Retried) {
             continue;
+        }
         if (listed < kShown) {
             lines << QStringLiteral("  ") + q(line.text);
             ++listed;
@@ -559,8 +596,9 @@ bool TaskStart::confirmOutput(const IntegrityReport& report) {
             ++more;
         }
     }
-    if (more > 0)
+    if (more > 0) {
         lines << QStringLiteral("  ……另有%1条").arg(more);
+    }
     const QString text = q(integritySummary(report)) + QStringLiteral("\n") + lines.join(QLatin1Char('\n')) +
                          QStringLiteral(
                              "\n\n有%1个章节需要重新捕获，是否仍然生成输出文件？\n"
@@ -572,20 +610,23 @@ bool TaskStart::confirmOutput(const IntegrityReport& report) {
 
 void TaskStart::onRecaptureReport() {
     const std::vector<std::size_t> rows = ctrl_grpReport->recaptureRows();
-    if (rows.empty())
+    if (rows.empty()) {
         return;
+    }
     m_pausedByUser = false;
     runnerCall([&] { m_runner->onCaptureSelectionChapters(rows, 0, true); });
-    if (m_runner->busy() || m_runner->closing() || m_finishing || m_closeConfirmed)
+    if (m_runner->busy() || m_runner->closing() || m_finishing || m_closeConfirmed) {
         return;
+    }
     const auto& all = m_runner->rows();
     const bool whole = std::all_of(all.begin(), all.end(), [](const RunnerRow& r) { return r.complete; });
     // A pass over selected chapters makes no output: with the book whole a normal pass (nothing left
     // to capture) checks it again and writes it.
-    if (whole)
+    if (whole) {
         start(PassKind::Multi, 0);
-    else
+    } else {
         showReport(m_runner->integrityReport());
+    }
 }
 
 void TaskStart::onMenu(const QPoint& global) {
@@ -653,8 +694,9 @@ void TaskStart::setQuietCloseMs(int ms) {
 }
 
 void TaskStart::rowAction(int row, int action) {
-    if (row < 0 || !m_runner || row >= static_cast<int>(m_runner->rows().size()))
+    if (row < 0 || !m_runner || row >= static_cast<int>(m_runner->rows().size())) {
         return;
+    }
     const RunnerRow& r = m_runner->rows()[static_cast<std::size_t>(row)];
     const QString url = q(r.url);
     if (action == COL_TITLE) {
@@ -677,23 +719,27 @@ void TaskStart::rowAction(int row, int action) {
 
 void TaskStart::onCaptureSelectionChapters(int model, bool recapture) {
     std::vector<std::size_t> rows;
-    for (QTreeWidgetItem* item : selectedRows(ctrl_treeChapters))
+    for (QTreeWidgetItem* item : selectedRows(ctrl_treeChapters)) {
         rows.push_back(static_cast<std::size_t>(ctrl_treeChapters->indexOfTopLevelItem(item)));
+    }
     runnerCall([&] { m_runner->onCaptureSelectionChapters(rows, model, recapture); });
 }
 
 void TaskStart::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (m_shownOnce)
+    if (m_shownOnce) {
         return;
+    }
     m_shownOnce = true;
-    if (m_mode == CAPTURE_MANUAL)
+    if (m_mode == CAPTURE_MANUAL) {
         QTimer::singleShot(m_quietMs, this, [this] { m_quiet = false; });
+    }
     QTimer::singleShot(100, this, [this] {
         if (m_loadFailed) {
             // Nothing to capture; an unattended window closes unfinished.
-            if (m_mode != CAPTURE_MANUAL)
+            if (m_mode != CAPTURE_MANUAL) {
                 overTask();
+            }
         } else if (m_runner) {
             runnerCall([this] { m_runner->autoCaptureAction(); });
         }

@@ -52,17 +52,20 @@ const QColor COLOR_RULE_MARK = QColor(0xD8, 0xF0, 0xD0);
 // A rule the wizard would refuse to test marks nothing.
 bool isCompleteRule(const ViewerRule& r) {
     auto blank = [](const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; };
-    if ((r.model == 0 || r.model == 3) && blank(r.name))
+    if ((r.model == 0 || r.model == 3) && blank(r.name)) {
         return false;
-    if ((r.model >= 1 && r.model <= 3) && r.attribute.empty())
+    }
+    if ((r.model >= 1 && r.model <= 3) && r.attribute.empty()) {
         return false;
+    }
     return !(r.model >= 2 && r.value.empty());
 }
 
 QList<QPair<int, int>> toQtRanges(const std::string& text, const std::vector<TextRange>& ranges) {
     QList<QPair<int, int>> out;
-    for (const auto& [start, length] : utf16Ranges(text, ranges))
+    for (const auto& [start, length] : utf16Ranges(text, ranges)) {
         out.append({static_cast<int>(start), static_cast<int>(length)});
+    }
     return out;
 }
 
@@ -192,18 +195,21 @@ void showSourceCode::initUI() {
     connect(find, &QPushButton::clicked, this, &showSourceCode::onSearch);
     // Enter on a text that names an entry arrives as the entry's choice; only other texts are searched here.
     connect(ctrl_cmbFind->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (ctrl_cmbFind->findText(ctrl_cmbFind->currentText()) < 0)
+        if (ctrl_cmbFind->findText(ctrl_cmbFind->currentText()) < 0) {
             onSearch();
+        }
     });
     connect(ctrl_cmbTagName, &QComboBox::activated, this, &showSourceCode::onTagSearch);
     connect(ctrl_cmbTagName->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (ctrl_cmbTagName->findText(ctrl_cmbTagName->currentText()) < 0)
+        if (ctrl_cmbTagName->findText(ctrl_cmbTagName->currentText()) < 0) {
             onTagSearch();
+        }
     });
     connect(ctrl_cmbAttrName, &QComboBox::activated, this, &showSourceCode::onAttrSearch);
     connect(ctrl_cmbAttrName->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (ctrl_cmbAttrName->findText(ctrl_cmbAttrName->currentText()) < 0)
+        if (ctrl_cmbAttrName->findText(ctrl_cmbAttrName->currentText()) < 0) {
             onAttrSearch();
+        }
     });
     createMenu();
 }
@@ -276,8 +282,9 @@ void showSourceCode::setCurrentRule(const ViewerRule& rule) {
     m_rule = rule;
     markRule();
     applyMarks();
-    if (!m_ruleNote.isEmpty())
+    if (!m_ruleNote.isEmpty()) {
         setStatus(m_ruleNote);
+    }
 }
 
 void showSourceCode::onLoad() {
@@ -290,8 +297,9 @@ void showSourceCode::onLoad() {
     if (!isGoodResponse(response)) {
         m_loaded = false;
         QString text = QStringLiteral("打开链接错误，请检查“@2%1@2”链接是否正确！").arg(str_address);
-        if (response)
+        if (response) {
             text += QStringLiteral("（服务器返回 %1）").arg(response->status);
+        }
         setStatus(text);
         return;
     }
@@ -304,8 +312,9 @@ void showSourceCode::onLoad() {
         QStringLiteral(
             "@1%1@1的网页源代码已成功加载，可以使用工具栏的命令快速分析规则！@2右键菜单@2将提供不少功能！！")
             .arg(kindLabel());
-    if (!m_ruleNote.isEmpty())
+    if (!m_ruleNote.isEmpty()) {
         status += "\n" + m_ruleNote;
+    }
     setStatus(status);
 }
 
@@ -320,8 +329,9 @@ void showSourceCode::replaceText(const QString& text) {
 void showSourceCode::markRule() {
     m_ruleRanges.clear();
     m_ruleNote.clear();
-    if (!isCompleteRule(m_rule))
+    if (!isCompleteRule(m_rule)) {
         return;
+    }
     const std::string text = ctrl_textCode->toPlainText().toStdString();
     auto ranges =
         tomewick::ruleMarks(text, m_rule.model, m_rule.name, m_rule.attribute, m_rule.value, m_rule.regular);
@@ -363,8 +373,9 @@ QList<QPair<int, int>> showSourceCode::marks() const {
     // Marks follow the user's edits as the view moves them.
     QList<QPair<int, int>> out;
     for (const QTextEdit::ExtraSelection& s : ctrl_textCode->extraSelections()) {
-        if (s.format.foreground().color() == COLOR_EMPHA1)
+        if (s.format.foreground().color() == COLOR_EMPHA1) {
             out.append({s.cursor.selectionStart(), s.cursor.selectionEnd() - s.cursor.selectionStart()});
+        }
     }
     return out;
 }
@@ -376,8 +387,9 @@ QList<QPair<int, int>> showSourceCode::ruleMarks() const {
 int showSourceCode::searchPatter(const QString& text, const QString& pattern, int regular) {
     m_searchError.clear();
     m_searchNote.clear();
-    if (ctrl_textCode->toPlainText() != text)
+    if (ctrl_textCode->toPlainText() != text) {
         replaceText(text);
+    }
     m_searchRanges.clear();
     const std::string utf8 = ctrl_textCode->toPlainText().toStdString();
     auto found = searchSource(utf8, pattern.toStdString(), regular != 0);
@@ -394,10 +406,11 @@ int showSourceCode::searchPatter(const QString& text, const QString& pattern, in
         ctrl_textCode->setTextCursor(cursor);
         ctrl_textCode->ensureCursorVisible();
     }
-    if (found->capped)
+    if (found->capped) {
         m_searchNote = QStringLiteral("匹配过多，只标记了前 %1 处").arg(INT_MAX_SOURCE_MARKS);
-    else if (found->ranges.empty() && found->emptyMatches > 0)
+    } else if (found->ranges.empty() && found->emptyMatches > 0) {
         m_searchNote = QStringLiteral("表达式只匹配到空文本，没有可标记的内容");
+    }
     return static_cast<int>(m_searchRanges.size());
 }
 
@@ -408,8 +421,9 @@ void showSourceCode::onFontSize(int index) {
 }
 
 void showSourceCode::onSelectFindMode(int index) {
-    if (ctrl_textCode->toPlainText().size() < 3 || index < 0 || index >= STRS_COMBOBOX_FIND_SELECT.size())
+    if (ctrl_textCode->toPlainText().size() < 3 || index < 0 || index >= STRS_COMBOBOX_FIND_SELECT.size()) {
         return;
+    }
     const QString label = STRS_COMBOBOX_FIND_SELECT[index];
     QString pattern;
     QString status;
@@ -439,8 +453,9 @@ QString withSearchNote(const QString& status, const QString& note) {
 void showSourceCode::onSearch() {
     const QString text = ctrl_textCode->toPlainText();
     const QString pattern = ctrl_cmbFind->currentText();
-    if (text.size() < 3 || pattern.isEmpty())
+    if (text.size() < 3 || pattern.isEmpty()) {
         return;
+    }
     const int count = searchPatter(text, pattern, ctrl_chkRegular->isChecked() ? 1 : 0);
     if (!m_searchError.isEmpty()) {
         setStatus(QStringLiteral("正则表达式有误，未能查找：@1%1@1").arg(m_searchNote));
@@ -452,8 +467,9 @@ void showSourceCode::onSearch() {
 
 void showSourceCode::onSplit() {
     const QString text = ctrl_textCode->toPlainText();
-    if (text.size() < 3)
+    if (text.size() < 3) {
         return;
+    }
     auto split = splitTags(text.toStdString());
     if (!split) {
         setStatus(QStringLiteral("未能匹配到需要分段的标签！"));
@@ -466,8 +482,9 @@ void showSourceCode::onSplit() {
 void showSourceCode::shortenWith(std::string (*tool)(std::string_view), const QString& done,
                                  const QString& none) {
     const QString text = ctrl_textCode->toPlainText();
-    if (text.size() < 3)
+    if (text.size() < 3) {
         return;
+    }
     const QString shorter = q(tool(text.toStdString()));
     if (shorter.size() < text.size()) {
         replaceText(shorter);
@@ -489,18 +506,21 @@ void showSourceCode::onIndent() {
 
 void showSourceCode::onReduce() {
     const QString text = ctrl_textCode->toPlainText();
-    if (text.size() < 3)
+    if (text.size() < 3) {
         return;
+    }
     ReducedSource reduced = removeUselessTags(text.toStdString());
-    if (reduced.count > 0)
+    if (reduced.count > 0) {
         replaceText(q(reduced.html));
+    }
     setStatus(QStringLiteral("已清除掉@1 %1 @1处无用的代码段！").arg(reduced.count));
 }
 
 void showSourceCode::onAnalysis() {
     const QString text = ctrl_textCode->toPlainText();
-    if (text.size() < 3)
+    if (text.size() < 3) {
         return;
+    }
     if (int_kind == 0) {
         const int count = searchPatter(text, q(sourceLinkPattern(str_address.toStdString())), 1);
         setStatus(withSearchNote(
@@ -517,11 +537,13 @@ void showSourceCode::onAnalysis() {
 void showSourceCode::onTagSearch() {
     const QString text = ctrl_textCode->toPlainText();
     const QString name = ctrl_cmbTagName->currentText();
-    if (text.size() < 3 || name.isEmpty())
+    if (text.size() < 3 || name.isEmpty()) {
         return;
+    }
     int count = searchPatter(text, q(tagSearchPattern(name.toStdString())), 1);
-    if (count == 0 && m_searchError.isEmpty())
+    if (count == 0 && m_searchError.isEmpty()) {
         count = searchPatter(text, q(tagOnlyPattern(name.toStdString())), 1);
+    }
     if (!m_searchError.isEmpty()) {
         setStatus(QStringLiteral("标签名“@2%1@2”不能用于查找：@1%2@1").arg(name, m_searchError));
         return;
@@ -536,8 +558,9 @@ void showSourceCode::onTagSearch() {
 void showSourceCode::onAttrSearch() {
     const QString text = ctrl_textCode->toPlainText();
     const QString name = ctrl_cmbAttrName->currentText();
-    if (text.size() < 3 || name.isEmpty())
+    if (text.size() < 3 || name.isEmpty()) {
         return;
+    }
     const int count = searchPatter(text, q(attributeSearchPattern(name.toStdString())), 1);
     if (!m_searchError.isEmpty()) {
         setStatus(QStringLiteral("属性名“@2%1@2”不能用于查找：@1%2@1").arg(name, m_searchError));
@@ -550,16 +573,20 @@ void showSourceCode::onAttrSearch() {
 
 void showSourceCode::transmitTagInfos(int model, const QString& name, const QString& attribute,
                                       const QString& value) {
-    if (m_receiver)
+    if (m_receiver) {
         m_receiver->receiveTagInfo(int_kind, model, name, attribute, value);
+    }
     // The wizard's rule is now the picked one: show what it selects.
     m_rule.model = model;
-    if (model == 0 || model == 3)
+    if (model == 0 || model == 3) {
         m_rule.name = name.toStdString();
-    if (model >= 1)
+    }
+    if (model >= 1) {
         m_rule.attribute = attribute.toStdString();
-    if (model >= 2)
+    }
+    if (model >= 2) {
         m_rule.value = value.toStdString();
+    }
     markRule();
     applyMarks();
     setStatus(QStringLiteral("已将当前选中的标签规则填写到任务导航窗口中的@2%1规则@2中。")
@@ -581,8 +608,9 @@ QMenu* showSourceCode::buildTagMenu(int pos) {
     ctrl_menuAttrName->setEnabled(hasAttributes);
     ctrl_menuAttrValue->setEnabled(hasAttributes);
     ctrl_menuTagAttrValue->setEnabled(hasAttributes);
-    if (!hasTag)
+    if (!hasTag) {
         return ctrl_menu;
+    }
 
     // The tag is selected in the view so the user sees what the entries refer to.
     const auto range = utf16Ranges(utf8, {{tag->begin, tag->end}}).front();
@@ -625,8 +653,9 @@ bool showSourceCode::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void showSourceCode::closeEvent(QCloseEvent* event) {
-    if (m_receiver)
+    if (m_receiver) {
         m_receiver->sourceViewerClosed();
+    }
     m_receiver = nullptr;
     event->accept();
 }

@@ -33,9 +33,10 @@ int chapterOf(const std::string& url) {
 // A chapter of a few thousand characters, different for each chapter.
 std::string storyText(int chapter) {
     std::string text = "\n";
-    for (int line = 0; line < 40; ++line)
+    for (int line = 0; line < 40; ++line) {
         text += "第" + std::to_string(chapter) + "章第" + std::to_string(line) +
                 "段，夜色渐深，旅人仍在赶路，山风吹过林梢。\n";
+    }
     return text;
 }
 
@@ -50,8 +51,9 @@ struct Capture {
     int threads = 0;
     std::function<void(RunnerConfig&)> adjust() {
         return [this](RunnerConfig& config) {
-            if (threads > 0)
+            if (threads > 0) {
                 config.threads = threads;
+            }
             config.clock = clock.runnerClock();
             config.pumpIntervalMs = 5;
             auto fakeRef = fake;
@@ -97,13 +99,15 @@ private slots:
         auto* line = gui::control<QTextEdit>(w, "ctrl_textProgress");
         QStringList seen;
         connect(line, &QTextEdit::textChanged, this, [&] {
-            if (seen.isEmpty() || seen.last() != line->toPlainText())
+            if (seen.isEmpty() || seen.last() != line->toPlainText()) {
                 seen << line->toPlainText();
+            }
         });
         QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
         QTRY_VERIFY(!w.runner().busy());
-        for (const char* text : {"网站要求暂停3秒", "网站要求暂停2秒", "网站要求暂停1秒"})
+        for (const char* text : {"网站要求暂停3秒", "网站要求暂停2秒", "网站要求暂停1秒"}) {
             QVERIFY2(seen.contains(QString::fromUtf8(text)), qPrintable(seen.join(" | ")));
+        }
         const int paused = static_cast<int>(seen.indexOf(QStringLiteral("网站要求暂停1秒")));
         QVERIFY(paused + 1 < seen.size());  // the line moved on once capture went on
         QVERIFY(!line->toPlainText().startsWith(QStringLiteral("网站要求暂停")));
@@ -152,9 +156,11 @@ private slots:
         QVERIFY(!gui::control<QGroupBox>(w, "ctrl_grpReport")->isHidden());
         QTreeWidget* list = report(w);
         QList<QTreeWidgetItem*> seventh;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->text(0) == QStringLiteral("7"))
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            if (list->topLevelItem(i)->text(0) == QStringLiteral("7")) {
                 seventh << list->topLevelItem(i);
+            }
+        }
         QVERIFY(!seventh.isEmpty());
         QVERIFY2(seventh.front()->text(2).startsWith(QStringLiteral("第7章")),
                  qPrintable(seventh.front()->text(2)));

@@ -52,8 +52,9 @@ struct Folder : gui::GuiFolder {
 std::vector<std::string> demoUrls(const demo::DemoSite& site) {
     std::vector<std::string> urls;
     const auto& book = site.books().front();
-    for (std::size_t i = 1; i <= book.chapterTitles.size(); ++i)
+    for (std::size_t i = 1; i <= book.chapterTitles.size(); ++i) {
         urls.push_back(site.url("/" + book.id + "/" + std::to_string(i) + ".html"));
+    }
     return urls;
 }
 
@@ -96,8 +97,9 @@ QString addByCli(Folder& f, const demo::DemoSite& site) {
     }
     QProcess add;
     add.start(cli, args);
-    if (!add.waitForFinished(60000) || add.exitCode() != 0)
+    if (!add.waitForFinished(60000) || add.exitCode() != 0) {
         return {};
+    }
     return QString::fromStdString(book.name);
 }
 
@@ -251,8 +253,9 @@ private slots:
         QVERIFY(site.start() > 0);
         Folder f;
         std::vector<std::string> urls;
-        for (int i = 1; i <= 40; ++i)
+        for (int i = 1; i <= 40; ++i) {
             urls.push_back(site.url("/big/" + std::to_string(i) + ".html"));
+        }
         const auto id = f.addTask("暂停", urls, 0);
         TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
         window.show();
@@ -288,8 +291,9 @@ private slots:
         for (int startButton : {0, 1}) {
             Folder f;
             std::vector<std::string> urls;
-            for (int i = 1; i <= 6; ++i)
+            for (int i = 1; i <= 6; ++i) {
                 urls.push_back(site.url("/big/" + std::to_string(i) + ".html"));
+            }
             const auto id = f.addTask("按钮", urls, 0);
             TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
             window.show();
@@ -364,13 +368,15 @@ private slots:
             QCOMPARE(browse->text(), QStringLiteral("浏览"));
             const QString entry = QString::fromStdString((f.ctx.folder.downloadDir() / c.entry).string());
             savePathEntry(window)->setText(entry);
-            if (!c.asked.isEmpty())
+            if (!c.asked.isEmpty()) {
                 f.prompter.queueAnswer(Answer::Yes);
+            }
             f.prompter.queuePath(c.chosen);
             browse->click();
             QStringList expected;
-            if (!c.asked.isEmpty())
+            if (!c.asked.isEmpty()) {
                 expected << QStringLiteral("创建文件夹");
+            }
             expected << QStringLiteral("指定存放位置");
             QCOMPARE(f.prompter.titles(), expected);
             if (!c.asked.isEmpty()) {
@@ -415,8 +421,9 @@ private slots:
         QVERIFY(site.start() > 0);
         Folder f;
         std::vector<std::string> urls;
-        for (int i = 1; i <= 6; ++i)
+        for (int i = 1; i <= 6; ++i) {
             urls.push_back(site.url("/big/" + std::to_string(i) + ".html"));
+        }
         const auto id = f.addTask("放弃", urls, 0);
         TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);  // the quiet seconds left as they are
         window.show();
@@ -426,10 +433,11 @@ private slots:
                              if (!asked && column == 5 && item->text(5) == QStringLiteral("1")) {
                                  asked = true;
                                  f.prompter.queueAnswer(Answer::No);
-                                 if (escape)
+                                 if (escape) {
                                      QTest::keyClick(&window, Qt::Key_Escape);
-                                 else
+                                 } else {
                                      button(window, "ctrl_btnClose")->click();
+                                 }
                              }
                          });
         button(window, "ctrl_btnMulti")->click();
@@ -466,8 +474,9 @@ private slots:
         const std::vector<std::string> arrive = demoUrls(site);
         const std::size_t good = arrive.size();
         std::vector<std::string> urls;
-        for (int i = 0; i < 3 * static_cast<int>(good); ++i)
+        for (int i = 0; i < 3 * static_cast<int>(good); ++i) {
             urls.push_back("http://127.0.0.1:1/" + std::to_string(i) + ".html");
+        }
         urls.insert(urls.end(), arrive.begin(), arrive.end());
         const auto id = f.addTask("失败多", urls, 0);
         TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
@@ -488,8 +497,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QComboBox* forms = saveModelBox(window);
         int widest = 0;
-        for (int i = 0; i < forms->count(); ++i)
+        for (int i = 0; i < forms->count(); ++i) {
             widest = std::max(widest, forms->fontMetrics().horizontalAdvance(forms->itemText(i)));
+        }
         QVERIFY2(forms->width() > widest + 20,
                  qPrintable(QString("%1 for %2").arg(forms->width()).arg(widest)));
         // The fixed-width row never squeezes the forms below their own size (text and arrow cut).

@@ -90,9 +90,10 @@ private slots:
         // The rule's elements, each from <dd> to </dd>, one per chapter.
         const auto rule = viewer->ruleMarks();
         QCOMPARE(rule.size(), static_cast<int>(book.chapterTitles.size()));
-        for (const auto& m : rule)
+        for (const auto& m : rule) {
             QVERIFY2(marked(m).startsWith("<dd><a href=") && marked(m).endsWith("</a></dd>"),
                      qPrintable(marked(m)));
+        }
         QVERIFY(status().contains(QString("当前规则在本页选中 %1 处").arg(rule.size())));
         // A changed rule marks anew; an incomplete one marks nothing.
         viewer->setCurrentRule(ViewerRule{3, "div", "id", "list", 0});
@@ -179,22 +180,26 @@ private slots:
         open(chapterUrl(), 1);
         // Longer than the limit of marks.
         QString page = text()->toPlainText();
-        while (page.size() <= static_cast<int>(INT_MAX_SOURCE_MARKS))
+        while (page.size() <= static_cast<int>(INT_MAX_SOURCE_MARKS)) {
             page += page;
+        }
         viewer->searchPatter(page, "", 0);
-        if (marks < 0)
+        if (marks < 0) {
             marks = static_cast<int>(page.count("div", Qt::CaseInsensitive));
+        }
         auto* find = gui::control<QComboBox>(*viewer, "ctrl_cmbFind");
         find->setEditText(pattern);
         gui::control<QCheckBox>(*viewer, "ctrl_chkRegular")->setChecked(regular);
         QTest::keyClick(find->lineEdit(), Qt::Key_Return);
         QCOMPARE(viewer->marks().size(), marks);
-        if (!status.isEmpty())
+        if (!status.isEmpty()) {
             QVERIFY2(this->status().startsWith(status), qPrintable(this->status()));
-        else
+        } else {
             QCOMPARE(this->status(), QString("已匹配到 %1 处关键字或表达式并标记为红色。").arg(marks));
-        for (const auto& m : viewer->marks())
+        }
+        for (const auto& m : viewer->marks()) {
             QVERIFY(m.second > 0);
+        }
         QCOMPARE(text()->toPlainText(), page);
     }
 
@@ -240,8 +245,9 @@ private slots:
                  QString("<div class=\"read  box\" id=\"chapter-content-area\">"));
         auto labels = [](QMenu* m) {
             QStringList out;
-            for (QAction* a : m->actions())
+            for (QAction* a : m->actions()) {
                 out << a->text();
+            }
             return out;
         };
         QCOMPARE(labels(attrNames), QStringList({"属性名:class", "属性名:id"}));
