@@ -43,8 +43,7 @@ private slots:
     void initTestCase() { gui::startGuiTest(); }
     void init() { f = std::make_unique<GuiFolder>(); }
     void cleanup() {
-        QVERIFY2(f->prompter.unexpected().isEmpty(), qPrintable(f->prompter.unexpected().join("; ")));
-        QCOMPARE(f->prompter.pendingAnswers(), 0);
+        gui::verifyPrompterDrained(f->prompter);
         w.reset();
         f.reset();
     }

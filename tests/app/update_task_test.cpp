@@ -110,8 +110,7 @@ private slots:
         opened.clear();
     }
     void cleanup() {
-        QVERIFY2(f->prompter.unexpected().isEmpty(), qPrintable(f->prompter.unexpected().join("; ")));
-        QCOMPARE(f->prompter.pendingAnswers(), 0);
+        gui::verifyPrompterDrained(f->prompter);
         w.reset();
         f.reset();
     }

@@ -38,8 +38,7 @@ private slots:
         fs::create_directories(f->ctx.folder.downloadDir());
     }
     void cleanup() {
-        QVERIFY2(f->prompter.unexpected().isEmpty(), qPrintable(f->prompter.unexpected().join("; ")));
-        QCOMPARE(f->prompter.pendingAnswers(), 0);
+        gui::verifyPrompterDrained(f->prompter);
         f.reset();
     }
 

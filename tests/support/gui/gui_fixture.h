@@ -3,6 +3,8 @@
 // A fresh program folder for a window test: databases and download folder in a temporary folder,
 // images and templates read from the project, every box answered by a ScriptedPrompter.
 
+#include <QTest>
+
 #include "app/common/app_context.h"
 #include "app/common/fonts.h"
 #include "app/common/images.h"
@@ -36,6 +38,12 @@ T* control(const QObject& window, const char* name) {
 inline void startGuiTest() {
     initEmbeddedResources();
     installFontFallbacks();
+}
+
+// Every box a test shows must have been expected, and every scripted answer used.
+inline void verifyPrompterDrained(const ScriptedPrompter& prompter) {
+    QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.unexpected().join("; ")));
+    QCOMPARE(prompter.pendingAnswers(), 0);
 }
 
 struct GuiFolder {

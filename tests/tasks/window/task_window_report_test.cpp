@@ -79,8 +79,7 @@ private slots:
     void initTestCase() { gui::startGuiTest(); }
     void init() { f = std::make_unique<gui::GuiFolder>(); }
     void cleanup() {
-        QVERIFY2(f->prompter.unexpected().isEmpty(), qPrintable(f->prompter.unexpected().join("; ")));
-        QCOMPARE(f->prompter.pendingAnswers(), 0);
+        gui::verifyPrompterDrained(f->prompter);
         f.reset();
     }
 
