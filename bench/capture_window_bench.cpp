@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/common/app_context.h"
+#include "gui/app_context.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"

@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/common/app_context.h"
 #include "demo_site/demo_site.h"
 #include "editor/chapter_list.h"
 #include "editor/window/chapter_index_format.h"
 #include "editor/window/create_task.h"
+#include "gui/app_context.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
 #include "support/demo_rules.h"

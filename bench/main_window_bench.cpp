@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/common/app_context.h"
 #include "app/main_window.h"
+#include "gui/app_context.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"

@@ -1,13 +1,13 @@
 #include "app/application.h"
 
-#include "app/common/app_context.h"
-#include "app/common/fonts.h"
-#include "app/common/images.h"
-#include "app/common/prompter.h"
-#include "app/common/qt_strings.h"
 #include "app/main_window.h"
 #include "app/task_window_opener.h"
 #include "engine/constants.h"
+#include "gui/app_context.h"
+#include "gui/fonts.h"
+#include "gui/images.h"
+#include "gui/prompter.h"
+#include "gui/qt_strings.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,24 +1,25 @@
 #include "app/main_window.h"
 
-#include "app/common/desktop.h"
-#include "app/common/images.h"
-#include "app/common/list_helpers.h"
-#include "app/common/qt_strings.h"
-#include "app/common/status_view.h"
-#include "app/common/tooltip.h"
-#include "app/common/window_placement.h"
 #include "dialogs/about_window.h"
 #include "dialogs/capture_log_manager.h"
 #include "dialogs/help_window.h"
+#include "dialogs/progress_window.h"
 #include "dialogs/settings_dialog.h"
 #include "engine/constants.h"
+#include "gui/background_job.h"
+#include "gui/desktop.h"
+#include "gui/images.h"
+#include "gui/list_helpers.h"
+#include "gui/qt_strings.h"
+#include "gui/status_view.h"
+#include "gui/tooltip.h"
+#include "gui/window_placement.h"
 #include "sites/window/web_site_manager.h"
 #include "storage/db_operations.h"
 #include "storage/task_store.h"
 #include "tasks/book_update.h"
 #include "tasks/capture_runner.h"
 #include "tasks/final_output.h"
-#include "wizard/window/background_job.h"
 #include "wizard/window/capture_task.h"
 
 #include <QApplication>
@@ -563,8 +564,10 @@ void main::onUpdateTask() {
     const int timeout = m_ctx.settings.Timeout, tries = m_ctx.settings.TryTime;
     m_updating = true;
     setStatus(QStringLiteral("正在读取“@1%1@1”的目录……").arg(item->text(1)));
+    progressWindow view(m_ctx.prompter, title, 0, this);
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
     runBackgroundJob(
-        this, m_ctx.prompter, title, true,
+        &view,
         [walk = *walk, contents, timeout, tries](ProgressReporter& progress) {
             *contents = walkContents(walk, &progress, timeout, tries);
         },

@@ -3,7 +3,7 @@
 // The main window: toolbar, the list of download tasks with text progress bars, the status line,
 // and every command that opens another window or changes a task.
 
-#include "app/common/app_context.h"
+#include "gui/app_context.h"
 
 #include <QList>
 #include <QString>

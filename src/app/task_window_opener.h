@@ -3,7 +3,7 @@
 // Opens the task window modally and returns its finished flag. Kept apart from the main window so the
 // main window can be built and tested without the capture machinery behind the task window.
 
-#include "app/common/app_context.h"
+#include "gui/app_context.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // The About window: name, version, release date, logo, the supporting-the-author note and the link
 // to the download page.
 
-#include "app/common/app_context.h"
+#include "gui/app_context.h"
 
 #include <QDialog>
 

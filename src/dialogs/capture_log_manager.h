@@ -4,7 +4,7 @@
 // record with its task's state, keyword search, opening the record's task, site, address or folder,
 // copying the address, deleting and clearing records. Records never touch their tasks.
 
-#include "app/common/app_context.h"
+#include "gui/app_context.h"
 
 #include <QDialog>
 #include <QList>

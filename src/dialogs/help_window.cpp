@@ -1,9 +1,9 @@
 #include "dialogs/help_window.h"
 
-#include "app/common/fonts.h"
-#include "app/common/window_placement.h"
 #include "engine/file_utils.h"
 #include "engine/html_tree.h"
+#include "gui/fonts.h"
+#include "gui/window_placement.h"
 
 #include <QCheckBox>
 #include <QColor>

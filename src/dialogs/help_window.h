@@ -3,7 +3,7 @@
 // The help window: the start-up read-me note (mode 0, which the user can turn off) or the help text
 // (mode 1), each a formatted text file of the help folder.
 
-#include "app/common/app_context.h"
+#include "gui/app_context.h"
 
 #include <QDialog>
 #include <QString>

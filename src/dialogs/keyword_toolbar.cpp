@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "app/common/images.h"
-#include "app/common/tooltip.h"
+#include "gui/images.h"
+#include "gui/tooltip.h"
 
 namespace tomewick {
 

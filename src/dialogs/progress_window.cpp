@@ -1,9 +1,9 @@
 #include "dialogs/progress_window.h"
 
-#include "app/common/fonts.h"
-#include "app/common/prompter.h"
-#include "app/common/qt_strings.h"
-#include "app/common/window_placement.h"
+#include "gui/fonts.h"
+#include "gui/prompter.h"
+#include "gui/qt_strings.h"
+#include "gui/window_placement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QTreeWidget>
 
-#include "app/common/images.h"
+#include "gui/images.h"
 
 namespace tomewick {
 

@@ -1,12 +1,12 @@
 #include "dialogs/settings_dialog.h"
 
-#include "app/common/epub_templates.h"
-#include "app/common/fonts.h"
-#include "app/common/images.h"
-#include "app/common/qt_strings.h"
-#include "app/common/tooltip.h"
-#include "app/common/window_placement.h"
 #include "engine/constants.h"
+#include "gui/epub_templates.h"
+#include "gui/fonts.h"
+#include "gui/images.h"
+#include "gui/qt_strings.h"
+#include "gui/tooltip.h"
+#include "gui/window_placement.h"
 #include "storage/db_operations.h"
 #include "storage/settings.h"
 

@@ -3,7 +3,7 @@
 // The settings dialog: tooltip time, default encoding, save folder, automatic retries, threads,
 // time-out, tries, output text, polite capture with its block page signatures, and default output form.
 
-#include "app/common/app_context.h"
+#include "gui/app_context.h"
 
 #include <QDialog>
 #include <QSpinBox>

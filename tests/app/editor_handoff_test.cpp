@@ -1,11 +1,11 @@
 // The editor hands a stored task to the main window: the task is listed at the top and, with
 // 开始捕获, its task window opens.
 
-#include "app/common/status_view.h"
 #include "app/main_window.h"
 #include "app/task_window_opener.h"
 #include "demo_site/demo_site.h"
 #include "editor/window/create_task.h"
+#include "gui/status_view.h"
 #include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 #include "tasks/window/task_window.h"

@@ -1,8 +1,8 @@
 // The main window over a real program folder: start-up, the task list, restart, delete and batches.
 
 #include "app/main_window.h"
-#include "app/common/list_helpers.h"
-#include "app/common/status_view.h"
+#include "gui/list_helpers.h"
+#include "gui/status_view.h"
 #include "support/gui/gui_fixture.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The main window's " 更新章节": the contents read again from the demo site, new chapters added in order,
 // a chapter the site no longer lists kept and reported, the task window opened to capture.
 
-#include "app/common/list_helpers.h"
-#include "app/common/status_view.h"
 #include "app/main_window.h"
 #include "demo_site/demo_site.h"
+#include "gui/list_helpers.h"
+#include "gui/status_view.h"
 #include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 

@@ -1,8 +1,8 @@
 // The download history window over a real program folder: search, details, opening and pruning.
 
 #include "dialogs/capture_log_manager.h"
-#include "app/common/images.h"
-#include "app/common/status_view.h"
+#include "gui/images.h"
+#include "gui/status_view.h"
 #include "storage/db_operations.h"
 #include "storage/log_store.h"
 #include "storage/task_store.h"

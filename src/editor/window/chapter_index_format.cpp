@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/common/prompter.h"
-#include "app/common/tooltip.h"
-#include "app/common/window_placement.h"
 #include "editor/chapter_list.h"
+#include "gui/prompter.h"
+#include "gui/tooltip.h"
+#include "gui/window_placement.h"
 
 namespace tomewick {
 

@@ -4,8 +4,8 @@
 #include <QItemSelection>
 #include <QSize>
 
-#include "app/common/emphasis.h"
-#include "app/common/list_helpers.h"
+#include "gui/emphasis.h"
+#include "gui/list_helpers.h"
 
 namespace tomewick {
 

@@ -26,16 +26,6 @@
 #include <memory>
 #include <system_error>
 
-#include "app/common/app_context.h"
-#include "app/common/desktop.h"
-#include "app/common/emphasis.h"
-#include "app/common/fonts.h"
-#include "app/common/images.h"
-#include "app/common/qt_strings.h"
-#include "app/common/rule_lines.h"
-#include "app/common/status_view.h"
-#include "app/common/tooltip.h"
-#include "app/common/window_placement.h"
 #include "dialogs/progress_window.h"
 #include "editor/link_check.h"
 #include "editor/list_export.h"
@@ -44,6 +34,16 @@
 #include "editor/window/chapter_list_model.h"
 #include "engine/constants.h"
 #include "engine/directory.h"
+#include "gui/app_context.h"
+#include "gui/desktop.h"
+#include "gui/emphasis.h"
+#include "gui/fonts.h"
+#include "gui/images.h"
+#include "gui/qt_strings.h"
+#include "gui/rule_lines.h"
+#include "gui/status_view.h"
+#include "gui/tooltip.h"
+#include "gui/window_placement.h"
 #include "storage/settings.h"
 
 namespace tomewick {

@@ -4,7 +4,7 @@
 // delete, opening a site or its reference address, editing a preset in the rule wizard, and the
 // rule exchange file's export and import. The note pane doubles as the status line.
 
-#include "app/common/app_context.h"
+#include "gui/app_context.h"
 #include "wizard/window/capture_task.h"
 
 #include <QDialog>

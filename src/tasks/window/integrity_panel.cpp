@@ -7,8 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/common/list_helpers.h"
-#include "app/common/qt_strings.h"
+#include "gui/list_helpers.h"
+#include "gui/qt_strings.h"
 #include "tasks/integrity_text.h"
 
 namespace tomewick {

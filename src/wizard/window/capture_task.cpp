@@ -1,23 +1,24 @@
 #include "wizard/window/capture_task.h"
 
-#include "app/common/app_context.h"
-#include "app/common/desktop.h"
-#include "app/common/emphasis.h"
-#include "app/common/fonts.h"
-#include "app/common/images.h"
-#include "app/common/list_helpers.h"
-#include "app/common/qt_strings.h"
-#include "app/common/rule_lines.h"
-#include "app/common/status_view.h"
-#include "app/common/tooltip.h"
-#include "app/common/window_placement.h"
+#include "dialogs/progress_window.h"
 #include "engine/rule_proposal.h"
 #include "engine/url.h"
+#include "gui/app_context.h"
+#include "gui/background_job.h"
+#include "gui/desktop.h"
+#include "gui/emphasis.h"
+#include "gui/fonts.h"
+#include "gui/images.h"
+#include "gui/list_helpers.h"
+#include "gui/qt_strings.h"
+#include "gui/rule_lines.h"
+#include "gui/status_view.h"
+#include "gui/tooltip.h"
+#include "gui/window_placement.h"
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
 #include "wizard/rule_proposal_fill.h"
 #include "wizard/search_engines.h"
-#include "wizard/window/background_job.h"
 #include "wizard/window/capture_task_texts.h"
 #include "wizard/window/wizard_widgets.h"
 
@@ -35,6 +36,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace tomewick {
 
@@ -334,8 +337,13 @@ std::string captureTask::toc() const {
 bool captureTask::runJob(const QString& title, bool progress,
                          const std::function<void(ProgressReporter&)>& work) {
     m_busy = true;
-    const JobEnd end =
-        runBackgroundJob(this, m_ctx.prompter, title, progress, work, [this] { return m_closeRequested; });
+    std::unique_ptr<progressWindow> view;
+    if (progress) {
+        view = std::make_unique<progressWindow>(m_ctx.prompter, title, 0, this);
+        view->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    const JobEnd end = runBackgroundJob(view.get(), work, [this] { return m_closeRequested; });
+    view.reset();
     m_busy = false;
     if (m_closeRequested) {
         // Closing was asked for while the work ran: the wizard goes now, without the result.

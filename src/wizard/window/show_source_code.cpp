@@ -18,15 +18,15 @@
 
 #include <array>
 
-#include "app/common/app_context.h"
-#include "app/common/emphasis.h"
-#include "app/common/fonts.h"
-#include "app/common/images.h"
-#include "app/common/qt_strings.h"
-#include "app/common/status_view.h"
-#include "app/common/tooltip.h"
-#include "app/common/window_placement.h"
 #include "engine/fetch.h"
+#include "gui/app_context.h"
+#include "gui/emphasis.h"
+#include "gui/fonts.h"
+#include "gui/images.h"
+#include "gui/qt_strings.h"
+#include "gui/status_view.h"
+#include "gui/tooltip.h"
+#include "gui/window_placement.h"
 #include "wizard/rule_diagnosis.h"
 #include "wizard/rule_marks.h"
 #include "wizard/source_search.h"

@@ -2,10 +2,10 @@
 // loading, editing by buttons, keys and mouse, storing into real databases, exports read back.
 
 #include "editor/window/create_task.h"
-#include "app/common/emphasis.h"
-#include "app/common/status_view.h"
 #include "demo_site/demo_site.h"
 #include "editor/window/chapter_index_format.h"
+#include "gui/emphasis.h"
+#include "gui/status_view.h"
 #include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 #include "support/http_server.h"

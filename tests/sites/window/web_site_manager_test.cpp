@@ -1,8 +1,8 @@
 // The preset site manager over a real program folder: order, filter, delete, edit, export and import.
 
 #include "sites/window/web_site_manager.h"
-#include "app/common/list_helpers.h"
-#include "app/common/status_view.h"
+#include "gui/list_helpers.h"
+#include "gui/status_view.h"
 #include "storage/db_operations.h"
 #include "storage/rule_set.h"
 #include "storage/site_store.h"

@@ -5,10 +5,10 @@
 
 #include <QTest>
 
-#include "app/common/app_context.h"
-#include "app/common/fonts.h"
-#include "app/common/images.h"
 #include "engine/chapter_capture.h"
+#include "gui/app_context.h"
+#include "gui/fonts.h"
+#include "gui/images.h"
 #include "storage/db_operations.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"

@@ -3,7 +3,7 @@
 // A Prompter for tests: answers come from a queue filled beforehand, every box shown is recorded, and a
 // box nobody prepared an answer for fails loudly instead of blocking.
 
-#include "app/common/prompter.h"
+#include "gui/prompter.h"
 
 #include <QList>
 #include <QString>

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <set>
 
-#include "app/common/list_helpers.h"
+#include "gui/list_helpers.h"
 #include "support/gui/gui_fixture.h"
 #include "support/virtual_clock.h"
 #include "tasks/capture_runner.h"

@@ -12,10 +12,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/common/emphasis.h"
-#include "app/common/status_view.h"
 #include "demo_site/demo_site.h"
 #include "engine/rule_proposal.h"
+#include "gui/emphasis.h"
+#include "gui/status_view.h"
 #include "support/gui/gui_fixture.h"
 #include "support/http_server.h"
 #include "wizard/rule_proposal_fill.h"

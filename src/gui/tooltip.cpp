@@ -1,8 +1,8 @@
-#include "app/common/tooltip.h"
+#include "gui/tooltip.h"
 
-#include "app/common/emphasis.h"
-#include "app/common/fonts.h"
 #include "engine/text_list.h"
+#include "gui/emphasis.h"
+#include "gui/fonts.h"
 
 #include <QEvent>
 #include <QLabel>

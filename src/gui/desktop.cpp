@@ -1,4 +1,4 @@
-#include "app/common/desktop.h"
+#include "gui/desktop.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
-#include "app/common/epub_templates.h"
+#include "gui/epub_templates.h"
 
-#include "app/common/prompter.h"
-#include "app/common/qt_strings.h"
 #include "engine/constants.h"
+#include "gui/prompter.h"
+#include "gui/qt_strings.h"
 
 namespace tomewick {
 

@@ -1,4 +1,4 @@
-#include "app/common/rule_lines.h"
+#include "gui/rule_lines.h"
 
 #include "storage/rule_description.h"
 

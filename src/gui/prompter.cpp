@@ -1,4 +1,4 @@
-#include "app/common/prompter.h"
+#include "gui/prompter.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
-#include "app/common/list_helpers.h"
+#include "gui/list_helpers.h"
 
-#include "app/common/fonts.h"
+#include "gui/fonts.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>

@@ -1,6 +1,6 @@
 // The boxes the program shows: their buttons carry the words the questions refer to.
 
-#include "app/common/prompter.h"
+#include "gui/prompter.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

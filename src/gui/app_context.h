@@ -2,7 +2,7 @@
 
 // What every window is handed when it is opened: no singletons.
 
-#include "app/common/prompter.h"
+#include "gui/prompter.h"
 #include "storage/program_folder.h"
 #include "storage/settings.h"
 

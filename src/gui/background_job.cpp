@@ -1,10 +1,8 @@
-#include "wizard/window/background_job.h"
+#include "gui/background_job.h"
 
-#include "dialogs/progress_window.h"
 #include "engine/progress.h"
 
 #include <QEventLoop>
-#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -54,8 +52,7 @@ struct JobState : ProgressReporter {
 
 }  // namespace
 
-JobEnd runBackgroundJob(QWidget* parent, Prompter* prompter, const QString& title, bool progress,
-                        const std::function<void(ProgressReporter&)>& work,
+JobEnd runBackgroundJob(ProgressReporter* view, const std::function<void(ProgressReporter&)>& work,
                         const std::function<bool()>& cancel) {
     auto state = std::make_shared<JobState>();
     state->work = work;
@@ -65,20 +62,16 @@ JobEnd runBackgroundJob(QWidget* parent, Prompter* prompter, const QString& titl
         state->done = true;
     }).detach();
 
-    QPointer<progressWindow> window;
-    if (progress) {
-        window = new progressWindow(prompter, title, 0, parent);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-    }
     QEventLoop loop;
     QTimer poll;
     bool abandoned = false;
+    bool viewOpen = false;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (state->done) {
             loop.quit();
             return;
         }
-        if (window) {
+        if (view) {
             bool show = false;
             bool fresh = false;
             int steps = 0, step = 0;
@@ -93,20 +86,21 @@ JobEnd runBackgroundJob(QWidget* parent, Prompter* prompter, const QString& titl
                 text = state->text;
                 t = state->title;
             }
-            if (show && !window->isVisible() && window->isGo()) {
-                window->open(t, steps);
+            if (show && !viewOpen && !view->cancelled()) {
+                view->open(t, steps);
+                viewOpen = true;
             }
-            if (fresh && window->isVisible()) {
-                window->update(step, text);
+            if (fresh && viewOpen) {
+                view->update(step, text);
             }
-            if (!window->isGo()) {
+            if (view->cancelled()) {
                 state->stop = true;
             }
         }
         if (cancel && cancel()) {
             state->stop = true;
             // A walk stops at its next page; a single fetch is not waited for.
-            if (!window) {
+            if (!view) {
                 abandoned = true;
                 loop.quit();
             }
@@ -115,15 +109,14 @@ JobEnd runBackgroundJob(QWidget* parent, Prompter* prompter, const QString& titl
     poll.start(INT_POLL_MS);
     loop.exec();
     poll.stop();
-    const bool cancelledByWindow = window && !window->isGo();
-    if (window) {
-        window->close();
-        delete window.data();
+    const bool cancelledByView = view && view->cancelled();
+    if (viewOpen) {
+        view->close();
     }
     if (abandoned) {
         return JobEnd::Cancelled;
     }
-    return cancelledByWindow ? JobEnd::Cancelled : JobEnd::Finished;
+    return cancelledByView ? JobEnd::Cancelled : JobEnd::Finished;
 }
 
 }  // namespace tomewick

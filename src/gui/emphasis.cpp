@@ -1,4 +1,4 @@
-#include "app/common/emphasis.h"
+#include "gui/emphasis.h"
 
 #include <QRegularExpression>
 #include <QTextCursor>

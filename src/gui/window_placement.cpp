@@ -1,4 +1,4 @@
-#include "app/common/window_placement.h"
+#include "gui/window_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

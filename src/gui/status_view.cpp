@@ -1,7 +1,7 @@
-#include "app/common/status_view.h"
+#include "gui/status_view.h"
 
-#include "app/common/emphasis.h"
-#include "app/common/fonts.h"
+#include "gui/emphasis.h"
+#include "gui/fonts.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "app/common/images.h"
+#include "gui/images.h"
 
 #include "engine/log.h"
 

@@ -1,4 +1,4 @@
-#include "app/common/fonts.h"
+#include "gui/fonts.h"
 
 #include <QStringList>
 

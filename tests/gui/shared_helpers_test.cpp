@@ -1,13 +1,13 @@
 // The shared window conventions: emphasis markup, tooltip size, list striping and moves, rule lines.
 
-#include "app/common/desktop.h"
-#include "app/common/emphasis.h"
-#include "app/common/fonts.h"
-#include "app/common/images.h"
-#include "app/common/list_helpers.h"
-#include "app/common/rule_lines.h"
-#include "app/common/status_view.h"
-#include "app/common/tooltip.h"
+#include "gui/desktop.h"
+#include "gui/emphasis.h"
+#include "gui/fonts.h"
+#include "gui/images.h"
+#include "gui/list_helpers.h"
+#include "gui/rule_lines.h"
+#include "gui/status_view.h"
+#include "gui/tooltip.h"
 #include "support/gui/gui_fixture.h"
 
 #include <QTextBlock>
