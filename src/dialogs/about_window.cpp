@@ -1,10 +1,10 @@
 #include "dialogs/about_window.h"
 
-#include "app/common/desktop.h"
-#include "app/common/fonts.h"
-#include "app/common/qt_strings.h"
-#include "app/common/window_placement.h"
 #include "engine/constants.h"
+#include "gui/desktop.h"
+#include "gui/fonts.h"
+#include "gui/qt_strings.h"
+#include "gui/window_placement.h"
 
 #include <QGroupBox>
 #include <QLabel>
