@@ -13,16 +13,12 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,7 +26,11 @@
 #include "engine/result.h"
 #include "storage/program_folder.h"
 #include "storage/task_store.h"
+#include "tasks/capture_pace.h"
+#include "tasks/capture_refusals.h"
+#include "tasks/capture_workers.h"
 #include "tasks/chapter_checks.h"
+#include "tasks/completion_marks.h"
 #include "tasks/final_output.h"
 #include "tasks/site_pace.h"
 
@@ -53,40 +53,38 @@ struct RunnerRow {
 
 enum class PassKind { None, Multi, Single };
 
-// A site asked the whole queue to wait.
-struct PauseEvent {
-    std::string host;
-    long long secondsLeft = 0;  // 0: the pause is over and capture goes on
-    std::string text;           // pauseStatusText(secondsLeft): "网站要求暂停N秒", empty at 0
-};
+// Where the runner stands. Running: a pass hands out chapters; Paused: the user paused (or a
+// selected-chapter pass interrupted the pending ones, or a reset), the next start resumes; Finished:
+// a pass left nothing pending and the output was written; Closing: closing was confirmed.
+enum class RunnerState { Idle, Running, Paused, Finished, Closing };
 
-// What the task window (or the command line) is told; every hook may be empty.
+// What the task window (or the command line) is told. Every hook has a default that does nothing
+// (the questions answer no); an empty one is taken as its default.
 struct RunnerHooks {
-    std::function<void(double fraction, const std::string& text)> progress;  // fraction within 0..1
-    std::function<void(std::size_t row, bool scroll)> rowChanged;
-    std::function<void(const std::string& text)> status;  // with the @1/@2 emphasis markup
-    std::function<void(PassKind kind)> passKind;
-    std::function<void()> stateChanged;       // running / finished / buttons may have changed
-    std::function<void()> pump;               // lets the user act while the runner waits
-    std::function<bool()> askSwitchToSingle;  // mode 0 checkpoint question
-    std::function<void(const std::vector<std::size_t>& rows)> failuresShown;
-    std::function<Result<OutputResult>()> output;  // default: outputTaskFile
-    std::function<void()> outputStarted;
-    std::function<void()> finish;  // the window should finish now
+    // fraction within 0..1
+    std::function<void(double fraction, const std::string& text)> progress = [](double, const std::string&) {
+    };
+    std::function<void(std::size_t row, bool scroll)> rowChanged = [](std::size_t, bool) {};
+    // with the @1/@2 emphasis markup
+    std::function<void(const std::string& text)> status = [](const std::string&) {};
+    std::function<void(PassKind kind)> passKind = [](PassKind) {};
+    std::function<void()> stateChanged = [] {};  // running / finished / buttons may have changed
+    std::function<void()> pump = [] {};          // lets the user act while the runner waits
+    std::function<bool()> askSwitchToSingle = [] { return false; };  // mode 0 checkpoint question
+    std::function<void(const std::vector<std::size_t>& rows)> failuresShown =
+        [](const std::vector<std::size_t>&) {};
+    std::function<Result<OutputResult>()> output;  // empty: outputTaskFile of the task
+    std::function<void()> outputStarted = [] {};
+    std::function<void()> finish = [] {};  // the window should finish now
     // While a site asks the queue to wait: when the pause begins, about once a second while it
     // lasts, and with secondsLeft 0 when capture goes on. Called on the runner's thread.
-    std::function<void(const PauseEvent& event)> paused;
+    std::function<void(const PauseEvent& event)> paused = [](const PauseEvent&) {};
     // The output is about to be written over a book whose report lists chapters to recapture
-    // (IntegrityReport::toRecapture() not empty); true writes it anyway. Empty: it is not written,
+    // (IntegrityReport::toRecapture() not empty); true writes it anyway. By default it is not written,
     // the task stays unfinished and lastOutputError() says why.
-    std::function<bool(const IntegrityReport& report)> confirmOutput;
-};
-
-// Time as the pace sees it, and waiting for it. Tests hand a virtual clock that moves when slept on.
-struct RunnerClock {
-    PaceNow now;                                           // empty: the system clock
-    std::function<void(std::chrono::milliseconds)> sleep;  // empty: a real wait that keeps pumping
-    PaceJitter jitter;                                     // empty: random
+    std::function<bool(const IntegrityReport& report)> confirmOutput = [](const IntegrityReport&) {
+        return false;
+    };
 };
 
 // The learned pace and the chapter checks.
@@ -143,14 +141,16 @@ public:
     const TaskRow& task() const { return m_task; }
     const std::vector<RunnerRow>& rows() const { return m_rows; }
     const std::string& saveFolder() const { return m_tailSave; }
-    bool running() const { return m_running; }
-    bool busy() const { return m_inPass; }  // a pass is on the stack (also while winding down)
-    bool finished() const { return m_finished; }
-    bool closing() const { return m_closing; }
+    RunnerState state() const { return m_state; }
+    bool running() const { return m_state == RunnerState::Running; }
+    // A pass is on the stack (also while winding down).
+    bool busy() const { return m_pass != PassKind::None; }
+    bool finished() const { return m_state == RunnerState::Finished; }
+    bool closing() const { return m_state == RunnerState::Closing; }
     bool retrying() const { return m_retryLabels; }
     bool outputLocked() const { return m_outputLocked; }
     bool checkpointTaken() const { return m_checkpoint; }
-    bool resetDone() const { return m_resetFlag; }
+    bool resetDone() const { return m_resetDone; }
     int passCounter() const { return m_passCounter; }
     int handedOut() const { return m_counter; }
     std::size_t passSize() const { return m_passSize; }
@@ -170,67 +170,55 @@ public:
     double progressFraction() const;
 
 private:
-    struct Report {
-        std::int64_t id = 0;
-        bool ok = false;
-        ChapterVerdict verdict;
-        bool kept = false;                        // refused by the checks, saved anyway
-        std::optional<std::uintmax_t> fileBytes;  // as the capture reported it
-    };
-    struct Job {
-        std::int64_t id = 0;
-        std::string url;
-        CaptureRequest request;
-        std::int64_t index = 0;  // row, as the checks count chapters
-        std::string host;
-        // The kind of the last refusal: a copy or a short text refused the same way before is kept.
-        ChapterRejection refusedBefore = ChapterRejection::None;
-    };
-    // What the checks said about a chapter in this runner's life.
-    struct ChapterNotes {
-        ChapterVerdict verdict;
-        std::vector<std::string> rejectedBefore;
-        ChapterRejection lastRefusal = ChapterRejection::None;
-    };
+    // How a pass ended, and so what follows it.
+    enum class PassEnd { Stopped, Failures, PartDone, Done };
+    // Whether applying a success shows progress or only changes the row.
+    enum class Show { Progress, RowOnly };
 
-    void runPass(PassKind kind, int part);
-    void autoStep();
-    void drainRetries();
-    bool startPass();
-    void multiLoop(int part);
-    bool singleLoop(int part);
-    void endOfPass(int part);
-    // Complete rows whose file is gone become incomplete (rows and database); their ids.
-    std::vector<std::int64_t> uncompleteVanishedChapters();
-    bool checkpointDue() const;
-    void submit(std::size_t row);
-    // Waits for a report (or the pump interval), drains every report; true when any arrived.
-    bool waitReports();
-    void drainReports();
-    void applySuccess(std::int64_t id, const std::string& text, bool scroll);
-    void applyWaitingSuccesses();
-    void flushMarks(bool force);
-    void waitAllWorkers();
-    void sleepPumping(int ms);
+    // capture_runner.cpp: loading, the public operations, reset
+    PassEnd runPass(PassKind kind, int part);
+    PassEnd autoStep();
+    void retryWhileDue(PassEnd end);
     void doReset(bool deleteFiles);
+    void setUpPolite();
+    void seedChecksFromBook();
+    void enterPaused();
     std::size_t rowOf(std::int64_t id) const;
     bool fileExists(const RunnerRow& row) const;
     void showProgress(const std::string& text);
-    void ensureWorkers();
-    void workerLoop();
-    void setUpPolite();
-    void seedChecksFromBook();
-    void saveLearnedPace();
-    PaceTime paceNow() const;
+    bool going() const { return m_state == RunnerState::Running; }
+
+    // capture_pass.cpp: the passes
+    bool startPass();
+    void multiLoop(int part);
+    void handOutWave(int part);
+    // The smart checkpoint; true when the pass went on single-threaded (and has ended).
+    bool checkpoint(int part);
+    void waitForSlot();
+    void singleLoop(int part);
+    bool checkpointDue() const;
+    bool willSubmit(std::size_t row, int part) const;
+    PassEnd endOfPass(int part);
+    PassEnd writeOutput();
+    // Complete rows whose file is gone become incomplete (rows and database); their ids.
+    std::vector<std::int64_t> uncompleteVanishedChapters();
+
+    // capture_work.cpp: handing out, reports, successes, waiting, the output check
+    void submit(std::size_t row);
+    CaptureReport runJob(const CaptureJob& job);
+    // Waits for a report (or the pump interval), drains every report.
+    void waitReports();
+    void drainReports();
+    void applySuccess(std::int64_t id, const std::string& text, Show show);
+    void applyWaitingSuccesses();
+    void waitAllWorkers();
+    void sleepPumping(int ms);
     // Waits on the clock, keeping reports drained and the pump going; stops early when paused.
     void paceSleep(PaceClock::duration duration);
     // Holds the queue while a site asks to wait and until the host's next start; false when stopped.
     bool waitForPace(std::size_t row);
     bool hostHasRoom(std::size_t row) const;
-    bool willSubmit(std::size_t row, int part) const;
-    void notePaused(std::size_t row, long long secondsLeft);
     bool outputAllowed();
-    void noteVerdict(const Report& r, std::size_t row);
 
     RunnerConfig m_config;
     RunnerHooks m_hooks;
@@ -240,40 +228,33 @@ private:
     std::unordered_map<std::int64_t, std::size_t> m_index;
     std::array<std::string, 14> m_rules{};
 
+    RunnerState m_state = RunnerState::Idle;
+    PassKind m_pass = PassKind::None;  // the pass on the stack
     std::deque<std::int64_t> m_pending;
     std::vector<std::int64_t> m_failures;
     std::deque<std::int64_t> m_successes;
     std::unordered_map<std::int64_t, std::uintmax_t> m_writtenBytes;  // of successes, as reported
-    std::vector<std::int64_t> m_toMark;
+    CompletionMarks m_marks;
     std::int64_t m_completeCount = 0;
     std::size_t m_passSize = 0;
     int m_counter = 0;
     int m_passCounter = 0;
     std::string m_tailSave, m_tailCode;
-    bool m_go = false, m_running = false, m_checkpoint = false, m_resetFlag = false, m_finished = false;
-    bool m_closing = false, m_paused = false, m_hadFresh = false, m_resetSinceFresh = false;
-    bool m_inPass = false, m_retryDue = false, m_retryLabels = false, m_outputLocked = false;
-    bool m_resetPending = false, m_resetDelete = false;
+    // Facts of this window's life, each set by its own event.
+    bool m_checkpoint = false;             // the smart checkpoint was taken
+    bool m_resetDone = false;              // the task was reset
+    bool m_retryLabels = false;            // a pass ended with failures since the last reset
+    bool m_outputLocked = false;           // a fresh start fixed the output settings and the request tail
+    std::optional<bool> m_resetAfterPass;  // a reset asked for during a pass; true deletes the files
     int m_inFlight = 0, m_maxInFlight = 0, m_passesRun = 0;
-    std::chrono::steady_clock::time_point m_lastFlush{};
     std::string m_outputError;
 
     PoliteOptions m_polite;
-    std::unique_ptr<SitePace> m_pace;         // null when polite capture is off
-    std::unique_ptr<ChapterChecks> m_checks;  // the same
-    std::vector<std::string> m_hosts;         // the host of each row's address, shared by its jobs
-    std::unordered_map<std::string, int> m_hostInFlight;
-    std::unordered_map<std::int64_t, ChapterNotes> m_notes;
-    std::array<int, 4> m_rejected{};
-    long long m_pauseShown = 0;
+    CapturePace m_pace;
+    CaptureRefusals m_refusals;
 
-    // Shared with the workers; one lock guards jobs, reports and the stop flag.
-    std::mutex m_mutex;
-    std::condition_variable m_jobReady, m_reportReady, m_jobTaken;
-    std::deque<Job> m_jobs;
-    std::deque<Report> m_reports;
-    bool m_stopWorkers = false;
-    std::vector<std::thread> m_workers;
+    // Last: the workers stop before anything they use goes.
+    CaptureWorkers m_workers;
 };
 
 }  // namespace tomewick

@@ -390,5 +390,65 @@ TEST(CaptureRunner, ResetWithNoKeepsFilesAndNextStartStoresTheShownSettings) {
     EXPECT_NE(text->find("正文 http://127.0.0.1:1/c/3.html"), std::string::npos);
 }
 
+// The state the window's buttons are drawn from, through a pass, a pause and a close.
+TEST(CaptureRunner, StateFollowsThePassPauseAndClose) {
+    Harness h(12, CAPTURE_MANUAL, 2);
+    CaptureRunner* runner = nullptr;
+    std::vector<RunnerState> seen;
+    h.hooks.stateChanged = [&] { seen.push_back(runner->state()); };
+    int rows = 0;
+    h.hooks.rowChanged = [&](std::size_t, bool) {
+        if (++rows == 3) {
+            runner->stop();
+        }
+    };
+    auto& r = h.make();
+    runner = &r;
+    EXPECT_EQ(r.state(), RunnerState::Idle);
+    r.multithreadingStart(0);
+    EXPECT_EQ(r.state(), RunnerState::Paused);
+    EXPECT_FALSE(r.busy());
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), RunnerState::Running);
+    EXPECT_EQ(seen[1], RunnerState::Paused);
+    r.generalCaptureStart(0);  // resumes and finishes
+    EXPECT_EQ(r.state(), RunnerState::Finished);
+    r.close();
+    r.stop();  // a closing runner stays closing
+    EXPECT_EQ(r.state(), RunnerState::Closing);
+    EXPECT_TRUE(r.closing());
+    EXPECT_FALSE(r.finished());
+    r.multithreadingStart(0);
+    EXPECT_EQ(r.passesRun(), 2);
+}
+
+// Hooks left empty are taken as their defaults: nothing told, the questions answered no.
+TEST(CaptureRunner, EmptyHooksAreTheirDefaults) {
+    Harness h(40, CAPTURE_MANUAL, 4);
+    for (int i = 1; i <= 10; ++i) {
+        h.fake->failOnce.insert(chapterUrl(i));
+    }
+    h.hooks = RunnerHooks{};
+    h.hooks.progress = nullptr;
+    h.hooks.rowChanged = nullptr;
+    h.hooks.status = nullptr;
+    h.hooks.passKind = nullptr;
+    h.hooks.stateChanged = nullptr;
+    h.hooks.pump = nullptr;
+    h.hooks.askSwitchToSingle = nullptr;
+    h.hooks.failuresShown = nullptr;
+    h.hooks.outputStarted = nullptr;
+    h.hooks.finish = nullptr;
+    h.hooks.paused = nullptr;
+    h.hooks.confirmOutput = nullptr;
+    auto& r = h.make();
+    r.multithreadingStart(0);
+    EXPECT_TRUE(r.checkpointTaken());
+    EXPECT_EQ(r.pendingIds().size(), 10u);  // not switched: the failures wait for the next pass
+    r.multithreadingStart(0);
+    EXPECT_TRUE(r.finished());
+    EXPECT_EQ(h.completeInDb(), 40);
+}
+
 }  // namespace
 }  // namespace tomewick::test

@@ -1,0 +1,83 @@
+#pragma once
+
+// The runner's side of the polite pace: which host each chapter is on, how many captures run on each
+// host, when the next one may start, what the user is told while a site asks the queue to wait, and
+// the pace learned per site, read at the start and stored at the end of every pass.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "storage/program_folder.h"
+#include "tasks/site_pace.h"
+
+namespace tomewick {
+
+// Time as the pace sees it, and waiting for it. Tests hand a virtual clock that moves when slept on.
+struct RunnerClock {
+    PaceNow now;                                           // empty: the system clock
+    std::function<void(std::chrono::milliseconds)> sleep;  // empty: a real wait that keeps pumping
+    PaceJitter jitter;                                     // empty: random
+};
+
+// A site asked the whole queue to wait.
+struct PauseEvent {
+    std::string host;
+    long long secondsLeft = 0;  // 0: the pause is over and capture goes on
+    std::string text;           // pauseStatusText(secondsLeft): "网站要求暂停N秒", empty at 0
+};
+
+// The host of an address, the key of what is learned about a site.
+std::string paceHostOf(const std::string& url);
+
+class CapturePace {
+public:
+    explicit CapturePace(RunnerClock clock);
+
+    // Starts again for chapters at `urls` with at most `threads` captures at once per host, from the
+    // pace learned in `folder`; the block page signatures learned on those hosts.
+    std::vector<std::string> restart(const ProgramFolder& folder, const std::vector<std::string>& urls,
+                                     int threads);
+    // Stores what was learned on every host asked in this runner's life.
+    void save(const ProgramFolder& folder) const;
+
+    // The host of the chapter at `row` (empty past the rows).
+    const std::string& host(std::size_t row) const;
+    PaceTime now() const;
+
+    // Whether another capture may run on the row's host now.
+    bool hasRoom(std::size_t row) const;
+    void submitted(std::size_t row);
+    void answered(std::size_t row);
+    // One answer from a host; thread safe (workers call it).
+    void record(const std::string& host, PaceAnswer answer, std::string_view retryAfter);
+
+    // Whether the row's capture may start now (then it counts as started) or how long to wait first.
+    struct Step {
+        bool go = false;
+        PaceClock::duration wait{};
+        std::optional<PauseEvent> event;  // what to tell, when it changed
+    };
+    Step step(std::size_t row);
+    // The queue stopped waiting (paused or closed): the countdown ends.
+    std::optional<PauseEvent> stopped(std::size_t row);
+
+    const SitePace& pace() const { return *m_pace; }
+
+private:
+    std::optional<PauseEvent> shown(std::size_t row, long long secondsLeft);
+
+    RunnerClock m_clock;
+    std::unique_ptr<SitePace> m_pace;
+    std::vector<std::string> m_hosts;  // of each row
+    std::unordered_map<std::string, int> m_inFlight;
+    long long m_pauseShown = 0;
+};
+
+}  // namespace tomewick

@@ -1,0 +1,99 @@
+// The runner's side of the pace on a virtual clock: the countdown told once a second, captures at
+// once per host, and the pace read from and stored into a real system.db.
+
+#include "tasks/capture_pace.h"
+
+#include <gtest/gtest.h>
+
+#include "storage/site_pace_store.h"
+#include "support/temp_dir.h"
+#include "support/virtual_clock.h"
+
+namespace tomewick::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct PaceFixture {
+    TempDir dir;
+    ProgramFolder folder = programFolderAt(dir.path());
+    VirtualClock clock;
+    CapturePace pace{clock.runnerClock()};
+};
+
+// Steps the row until it may start, sleeping on the virtual clock; the seconds told on the way.
+std::vector<long long> stepUntilGo(PaceFixture& f, std::size_t row) {
+    std::vector<long long> told;
+    for (int i = 0; i < 100; ++i) {
+        const CapturePace::Step step = f.pace.step(row);
+        if (step.event) {
+            told.push_back(step.event->secondsLeft);
+        }
+        if (step.go) {
+            return told;
+        }
+        f.clock.sleep(std::chrono::ceil<std::chrono::milliseconds>(step.wait));
+    }
+    ADD_FAILURE() << "never allowed to start";
+    return told;
+}
+
+TEST(CapturePace, HostsOfTheRowsAndTheirCapturesAtOnce) {
+    PaceFixture f;
+    f.pace.restart(f.folder, {"http://a.test/1.html", "http://b.test:8080/2.html", "http://a.test/3.html"},
+                   2);
+    EXPECT_EQ(f.pace.host(0), "a.test");
+    EXPECT_EQ(f.pace.host(1), "b.test");
+    EXPECT_EQ(f.pace.host(7), "");
+    f.pace.submitted(0);
+    EXPECT_TRUE(f.pace.hasRoom(2));
+    f.pace.submitted(2);
+    EXPECT_FALSE(f.pace.hasRoom(0));  // two at once on a.test
+    EXPECT_TRUE(f.pace.hasRoom(1));   // b.test is another host
+    f.pace.answered(0);
+    EXPECT_TRUE(f.pace.hasRoom(2));
+}
+
+TEST(CapturePace, ARetryAfterIsCountedDownOnceASecondThenCaptureGoesOn) {
+    PaceFixture f;
+    f.pace.restart(f.folder, {"http://a.test/1.html"}, 4);
+    EXPECT_TRUE(stepUntilGo(f, 0).empty());
+    f.pace.record("a.test", PaceAnswer::Wait, "3");
+    const auto before = f.clock.now();
+    EXPECT_EQ(stepUntilGo(f, 0), (std::vector<long long>{3, 2, 1, 0}));
+    EXPECT_GE(f.clock.now() - before, 3s);
+    // Stopped while waiting: the countdown ends once.
+    f.pace.record("a.test", PaceAnswer::Wait, "5");
+    ASSERT_TRUE(f.pace.step(0).event);
+    auto end = f.pace.stopped(0);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->secondsLeft, 0);
+    EXPECT_EQ(end->text, "");
+    EXPECT_FALSE(f.pace.stopped(0));
+}
+
+TEST(CapturePace, StoresWhatWasLearnedOnlyForHostsAsked) {
+    PaceFixture f;
+    f.pace.restart(f.folder, {"http://a.test/1.html", "http://b.test/1.html"}, 8);
+    f.pace.submitted(0);
+    f.pace.answered(0);
+    f.pace.record("a.test", PaceAnswer::Wait, "1");
+    f.pace.save(f.folder);
+    auto a = loadSitePace(f.folder, "a.test");
+    ASSERT_TRUE(a && a->has_value());
+    EXPECT_EQ((*a)->threads, 4);  // halved from 8
+    auto b = loadSitePace(f.folder, "b.test");
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->has_value());
+
+    // The next runner starts from it, and gets the signatures learned there.
+    ASSERT_TRUE(saveSitePace(f.folder, {"a.test", 3, 200, {"请输入验证码继续"}, "t"}));
+    CapturePace next(f.clock.runnerClock());
+    EXPECT_EQ(next.restart(f.folder, {"http://a.test/1.html"}, 8),
+              (std::vector<std::string>{"请输入验证码继续"}));
+    EXPECT_EQ(next.pace().atOnce("a.test"), 3);
+    EXPECT_DOUBLE_EQ(next.pace().spacingMs("a.test"), 200.0);
+}
+
+}  // namespace
+}  // namespace tomewick::test
