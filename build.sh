@@ -10,6 +10,7 @@
 #   ./build.sh tidy-changed [BASE]  clang-tidy on the C++ sources changed since BASE (default HEAD~1)
 #   ./build.sh tsan         the capture runner's tests under ThreadSanitizer (build-tsan, core only)
 #   ./build.sh layers       fail when a lower layer includes a window header (tools/checks/layers.sh)
+#   ./build.sh check-packages  fail when a package named here is not a real, installed package
 #   ./build.sh format       format every C++ file with clang-format
 #   ./build.sh format-check fail when a C++ file is not formatted
 set -euo pipefail
@@ -21,11 +22,15 @@ jobs=$(nproc 2>/dev/null || echo 2)
 packages=(cmake ninja-build g++ pkg-config git
   libcurl4-openssl-dev zlib1g-dev libgumbo-dev libpcre2-dev libuchardet-dev libicu-dev libsqlite3-dev
   libzip-dev libxlsxwriter-dev nlohmann-json3-dev libgtest-dev libcpp-httplib-dev libopencc-dev)
-gui_packages=(qt6-base-dev libqt6svg6-dev qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk)
+gui_packages=(qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk)
 test_packages=(xvfb xauth unzip epubcheck desktop-file-utils appstream python3-openpyxl)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 tidy_packages=(clang-tidy)
+format_packages=(clang-format git)
+package_packages=(dpkg-dev file lintian)
 
+# Real package names only: a virtual one (libqt6svg6-dev) never shows as installed, so every run would
+# call apt again. A machine with everything installed builds without apt or sudo.
 install_missing() {
     local missing=()
     for p in "$@"; do
@@ -33,10 +38,17 @@ install_missing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "Missing packages and no sudo: as root, run" >&2
+            echo "    apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 case "$mode" in
@@ -67,12 +79,19 @@ core)
     cmake --build build-core -j "$jobs"
     ;;
 package)
-    install_missing "${packages[@]}" "${gui_packages[@]}" dpkg-dev file
-    cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOMEWICK_TESTS=OFF
+    install_missing "${packages[@]}" "${gui_packages[@]}" "${package_packages[@]}"
+    # Debian's hardening flags, as a Debian package build would give them.
+    cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOMEWICK_TESTS=OFF \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
     cmake --build build-package -j "$jobs"
+    rm -f build-package/tomewick_*.deb
     (cd build-package && cpack -G DEB)
-    cp build-package/tomewick_*.deb .
-    ls -1 tomewick_*.deb
+    deb=$(basename build-package/tomewick_*.deb)
+    cp "build-package/$deb" .
+    echo "$deb"
+    # No error and no warning (overrides, each with its reason, in packaging/lintian-overrides).
+    lintian --fail-on error,warning --info "$deb"
     ;;
 fuzz | fuzz-run)
     install_missing "${packages[@]}" "${fuzz_packages[@]}"
@@ -122,8 +141,21 @@ tidy-changed)
 layers)
     tools/checks/layers.sh src
     ;;
+check-packages)
+    # Every name above is a real package and installed (CI, after every other step has installed its own).
+    missing=()
+    for p in "${packages[@]}" "${gui_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}" \
+        "${tidy_packages[@]}" "${format_packages[@]}" "${package_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "not an installed package (virtual, misspelt or not installed): ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "every listed package is installed"
+    ;;
 format | format-check)
-    install_missing clang-format git
+    install_missing "${format_packages[@]}"
     mapfile -t sources < <(git ls-files '*.cpp' '*.h')
     if [ "$mode" = format ]; then
         clang-format -i "${sources[@]}"
@@ -132,7 +164,7 @@ format | format-check)
     fi
     ;;
 *)
-    echo "usage: $0 run|test|core|package|fuzz|fuzz-run SECONDS|tidy [FILES]|tidy-changed [BASE]|tsan|layers|format|format-check" >&2
+    echo "usage: $0 run|test|core|package|fuzz|fuzz-run SECONDS|tidy [FILES]|tidy-changed [BASE]|tsan|layers|check-packages|format|format-check" >&2
     exit 2
     ;;
 esac

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace tomewick {
@@ -25,6 +26,8 @@ namespace tomewick {
 namespace {
 
 constexpr int INT_WINDOW_WIDTH = 720;
+// Stands in a help file for the folder the databases and downloads are in.
+constexpr std::string_view STR_HELP_DATA_FOLDER = "[!data]";
 constexpr int INT_WINDOW_HEIGHT = 520;
 
 // "〖" and "〗" let a help file show angle brackets.
@@ -138,6 +141,12 @@ void readme::loadContent() {
     auto text = getTextfileContent(filePath());
     if (!text) {
         return;
+    }
+    // The note says where this program keeps its data: beside it, or in the user's folder.
+    const std::string data = m_ctx.folder.data.string();
+    for (std::size_t at = text->find(STR_HELP_DATA_FOLDER); at != std::string::npos;
+         at = text->find(STR_HELP_DATA_FOLDER, at + data.size())) {
+        text->replace(at, STR_HELP_DATA_FOLDER.size(), data);
     }
     QTextCursor c(ctrl_txtContent->document());
     const QFont viewFont = ctrl_txtContent->font();

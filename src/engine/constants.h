@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "engine/version.h"
+
 namespace tomewick {
 
 using namespace std::string_view_literals;
@@ -70,7 +72,7 @@ inline constexpr std::array STRS_SIGN_REPLACE_TEXT = {"[!code]"sv, "[!chapter]"s
 
 // The program's name, version and release date (window titles, About, EPUB).
 inline constexpr std::string_view STR_APP_NAME = "Tomewick";
-inline constexpr std::string_view STR_APP_VERSION = "V3.1.0";
+inline constexpr std::string_view STR_APP_VERSION = "V" TOMEWICK_VERSION;
 inline constexpr std::string_view STR_APP_DATE = "2022年9月23日";
 inline constexpr std::string_view STR_LIST_STRIPE_COLOR = "#EEEEEE";
 

@@ -154,7 +154,7 @@ Result<TaskRow> loadTask(const ProgramFolder& folder, std::int64_t task_id) {
         return Result<TaskRow>::failure(rows.error());
     }
     if (rows->empty()) {
-        return Result<TaskRow>::failure("no task " + std::to_string(task_id));
+        return Result<TaskRow>::failure("没有这个任务");
     }
     return taskFromRow(rows->front());
 }

@@ -95,6 +95,20 @@ private slots:
         QVERIFY(!w.findChild<QCheckBox*>("ctrl_chkNoMore"));
     }
 
+    // The note names the folder the data is really in, for a portable and an installed program alike.
+    void theNoteSaysWhereTheDataIs() {
+        f->ctx.folder.data = f->dir.path() / "用户数据";
+        writeHelp("readme.txt", "数据在“[!data]”中，下载在“[!data]”的 download 中。");
+        readme w(f->ctx, 0);
+        QVERIFY(w.prepare());
+        const QString data = QString::fromStdString(f->ctx.folder.data.string());
+        QCOMPARE(gui::control<QTextEdit>(w, "ctrl_txtContent")->toPlainText(),
+                 QStringLiteral("数据在“%1”中，下载在“%1”的 download 中。").arg(data));
+        const std::string shipped = test::readBytes(test::sourceDir() / "help/readme.txt");
+        QVERIFY(shipped.find("[!data]") != std::string::npos);
+        QVERIFY(shipped.find("程序所在的文件夹") == std::string::npos);
+    }
+
     void missingHelpFileIsReported() {
         readme w(f->ctx, 1);
         QVERIFY(!w.prepare());

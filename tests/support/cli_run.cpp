@@ -1,15 +1,26 @@
 #include "support/cli_run.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "support/temp_dir.h"
 
+extern char** environ;
+
 namespace tomewick::test {
 
 namespace {
+
+std::filesystem::path cliProgram() {
+    const char* bin = std::getenv("TOMEWICK_BIN_DIR");
+    return std::filesystem::path(bin ? bin : ".") / "tomewick-cli";
+}
 
 std::string quoted(const std::string& arg) {
     std::string q = "'";
@@ -22,8 +33,7 @@ std::string quoted(const std::string& arg) {
 }  // namespace
 
 CliRun runCli(const std::vector<std::string>& args) {
-    const char* bin = std::getenv("TOMEWICK_BIN_DIR");
-    std::filesystem::path program = std::filesystem::path(bin ? bin : ".") / "tomewick-cli";
+    const std::filesystem::path program = cliProgram();
     TempDir dir("tomewick-cli-run");
     std::string command = quoted(program.string());
     for (const auto& arg : args) {
@@ -36,6 +46,49 @@ CliRun runCli(const std::vector<std::string>& args) {
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = readBytes(dir.path() / "out");
     run.err = readBytes(dir.path() / "err");
+    return run;
+}
+
+CliRun runCliOnTerminal(const std::vector<std::string>& args, int columns) {
+    CliRun run;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        return run;
+    }
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master, TIOCSWINSZ, &size);
+    const std::string slave = ptsname(master);
+    std::vector<std::string> all = {cliProgram().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid > 0) {
+        // Read while it runs so a full terminal buffer never blocks it; the read ends once it has
+        // exited and the terminal is closed.
+        char buf[4096];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) {
+            run.err.append(buf, static_cast<std::size_t>(n));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    close(master);
     return run;
 }
 

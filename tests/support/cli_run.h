@@ -15,4 +15,8 @@ struct CliRun {
 
 CliRun runCli(const std::vector<std::string>& args);
 
+// The same with standard error on a pseudo-terminal `columns` wide (standard output to /dev/null):
+// `err` holds what the terminal received.
+CliRun runCliOnTerminal(const std::vector<std::string>& args, int columns = 80);
+
 }  // namespace tomewick::test

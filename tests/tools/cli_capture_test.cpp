@@ -255,7 +255,10 @@ TEST_F(CliCapture, QuietRunPrintsOnlyTheResultEvenOnATerminal) {
     EXPECT_EQ(plain.code, 0) << plain.err;
     const auto lines = nonBlankLines(plain.out);
     ASSERT_EQ(lines.size(), 1u) << plain.out;
-    EXPECT_EQ(lines[0].rfind("输出：", 0), 0u) << plain.out;
+    // The bare path, for a script to use.
+    auto task = loadTask(programFolderAt(program), std::stoll(id));
+    ASSERT_TRUE(task.ok());
+    EXPECT_EQ(lines[0], task->filename) << plain.out;
     EXPECT_EQ(plain.err, "");
     CliResult terminal = runCliOnTerminal({"--program-dir", program.string(), "run", id, "--quiet"});
     EXPECT_EQ(terminal.code, 0);

@@ -182,6 +182,43 @@ Result<std::string> extractProgramDir(std::vector<std::string>& args) {
     return dir;
 }
 
+Result<std::optional<std::string>> takeValue(std::vector<std::string>& args, std::string_view name) {
+    using R = Result<std::optional<std::string>>;
+    std::optional<std::string> value;
+    for (std::size_t i = 0; i < args.size() && args[i] != "--";) {
+        if (!isOption(args[i], name)) {
+            ++i;
+            continue;
+        }
+        std::size_t last = i;
+        auto given = optionValue(args, last, name);
+        if (!given) {
+            return R::failure(given.error());
+        }
+        value = *given;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    }
+    return value;
+}
+
+bool takeSwitch(std::vector<std::string>& args, std::string_view name) {
+    bool found = false;
+    for (std::size_t i = 0; i < args.size() && args[i] != "--";) {
+        if (args[i] == name) {
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            found = true;
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+Result<int> numberOption(std::string_view option, std::string_view text, int least, int most) {
+    return numberIn(option, text, least, most);
+}
+
 std::string ruleKeysHelp() {
     std::string text = "规则键（--rule KEY=VALUE，未给出的键取默认值）：\n";
     for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {

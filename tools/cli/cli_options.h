@@ -3,7 +3,9 @@
 // The options shared by the subcommands: --rule KEY=VALUE (repeated), --code NAME, --json,
 // --timeout SECONDS, --try N, --quiet, --help; everything else is a positional argument.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,16 @@ Result<RuleSet> rulesFromOptions(const CliOptions& options);
 
 // Takes "--program-dir DIR" / "--program-dir=DIR" out of `args` wherever it stands.
 Result<std::string> extractProgramDir(std::vector<std::string>& args);
+
+// Takes every "--name value" / "--name=value" out of `args` (before a "--"); the last one given, or
+// nullopt when there is none. Fails when the value is missing.
+Result<std::optional<std::string>> takeValue(std::vector<std::string>& args, std::string_view name);
+
+// Takes every "--name" flag out of `args` (before a "--"); true when there was one.
+bool takeSwitch(std::vector<std::string>& args, std::string_view name);
+
+// A whole number from least to most, or the usage error naming the option and the range.
+Result<int> numberOption(std::string_view option, std::string_view text, int least, int most);
 
 // The --help text of the rule keys: key, label and default, one per line.
 std::string ruleKeysHelp();

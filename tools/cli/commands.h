@@ -14,10 +14,14 @@ namespace tomewick::cli {
 struct CliContext {
     std::filesystem::path programDir;  // empty = the folder of the running program
     bool terminal = false;             // standard error is a terminal: progress may be shown there
+    int columns = 80;                  // that terminal's width
 };
 
 // The program folder the commands work on: --program-dir, or the folder of the running program.
 ProgramFolder cliProgramFolder(const CliContext& context);
+
+// run's --json object for a task with nothing to capture (update when the site added nothing).
+std::string settledRunJson(const ProgramFolder& folder, std::int64_t taskId);
 
 int runTocCommand(const CliContext& context, const std::vector<std::string>& args);
 int runChapterCommand(const CliContext& context, const std::vector<std::string>& args);
@@ -26,5 +30,7 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& arg
 int runUpdateCommand(const CliContext& context, const std::vector<std::string>& args);
 int runPresetsCommand(const CliContext& context, const std::vector<std::string>& args);
 int runSuggestCommand(const CliContext& context, const std::vector<std::string>& args);
+int runListCommand(const CliContext& context, const std::vector<std::string>& args);
+int runSettingsCommand(const CliContext& context, const std::vector<std::string>& args);
 
 }  // namespace tomewick::cli

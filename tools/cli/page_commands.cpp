@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli_help.h"
 #include "cli_options.h"
 #include "commands.h"
 #include "engine/chapter_capture.h"
@@ -14,18 +15,6 @@
 namespace tomewick::cli {
 
 namespace {
-
-constexpr std::string_view kTocUsage =
-    "用法：tomewick-cli toc URL [--rule KEY=VALUE]... [--code NAME] [--json] [--timeout S] [--try N]\n"
-    "读取目录页（及其分页），输出书名和章节：纯文本为书名一行，之后每章一行“名称<TAB>网址”。\n";
-constexpr std::string_view kChapterUsage =
-    "用法：tomewick-cli chapter URL [--rule KEY=VALUE]... [--code NAME] [--json] [--timeout S] [--try N]\n"
-    "读取一个章节（及其分页），输出整理后的正文。\n";
-constexpr std::string_view kCommonHelp =
-    "  --code NAME   页面编码，默认“自动检测”；可用 UTF-8、GB18030、GB2312、GBK、BIG5、UTF-16 等\n"
-    "  --json        以 JSON 输出\n"
-    "  --quiet       只输出结果，不显示进度\n"
-    "  --timeout S   每页超时秒数（1 到 3600），默认 15；--try N 重试次数（0 到 99），默认 3\n";
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -55,20 +44,21 @@ std::string dumpJson(const nlohmann::ordered_json& json) {
 }
 
 // Parses the options of a one-address subcommand; returns an exit code when the command ends here.
-std::optional<int> prepare(const std::vector<std::string>& args, std::string_view usage, CliOptions& options,
-                           RuleSet& rules) {
+std::optional<int> prepare(const std::vector<std::string>& args, std::string_view command,
+                           CliOptions& options, RuleSet& rules) {
     auto parsed = parseCliOptions(args);
     if (!parsed) {
-        std::cerr << parsed.error() << '\n' << usage;
+        std::cerr << parsed.error() << '\n' << usageLine(command);
         return 2;
     }
     options = std::move(*parsed);
     if (options.help) {
-        std::cout << usage << kCommonHelp << ruleKeysHelp();
+        std::cout << commandHelp(command);
         return 0;
     }
     if (options.positional.size() != 1) {
-        std::cerr << (options.positional.empty() ? "缺少网址" : "只能给出一个网址") << '\n' << usage;
+        std::cerr << (options.positional.empty() ? "缺少网址" : "只能给出一个网址") << '\n'
+                  << usageLine(command);
         return 2;
     }
     auto built = rulesFromOptions(options);
@@ -85,12 +75,12 @@ std::optional<int> prepare(const std::vector<std::string>& args, std::string_vie
 int runTocCommand(const CliContext& context, const std::vector<std::string>& args) {
     CliOptions options;
     RuleSet rules;
-    if (auto done = prepare(args, kTocUsage, options, rules)) {
+    if (auto done = prepare(args, "toc", options, rules)) {
         return *done;
     }
     const std::string& url = options.positional.front();
 
-    WalkProgress progress(context.terminal);
+    WalkProgress progress(context.terminal, context.columns);
     const bool showProgress = !options.quiet && rules.DirPage != 1;
     DirectoryResult directory =
         getPageChapterHyperlinks(url, options.code, rules.DirPage, rules.DirPageModel, rules.DirPageUrl,
@@ -132,7 +122,7 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
 int runChapterCommand(const CliContext&, const std::vector<std::string>& args) {
     CliOptions options;
     RuleSet rules;
-    if (auto done = prepare(args, kChapterUsage, options, rules)) {
+    if (auto done = prepare(args, "chapter", options, rules)) {
         return *done;
     }
     const std::string& url = options.positional.front();

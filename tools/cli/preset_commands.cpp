@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_help.h"
 #include "commands.h"
 #include "sites/preset_exchange.h"
 #include "storage/site_store.h"
@@ -12,12 +13,6 @@
 namespace tomewick::cli {
 
 namespace {
-
-constexpr std::string_view kPresetsUsage =
-    "用法：tomewick-cli presets export 文件    把所有预设网站（按排序）导出到规则交换文件\n"
-    "       tomewick-cli presets import 文件    导入规则交换文件（含旧版本文件）中的预设网站\n"
-    "退出码：0 成功；1 没有可导出的预设网站、文件不可导入或有预设网站未能导入；2 用法错误。\n"
-    "未能导入的预设网站写入程序目录中的 ErrorDatas.ini。\n";
 
 int exportAll(const ProgramFolder& folder, const std::string& file) {
     auto sites = loadSites(folder);
@@ -59,11 +54,11 @@ int importFile(const ProgramFolder& folder, const std::string& file) {
 
 int runPresetsCommand(const CliContext& context, const std::vector<std::string>& args) {
     if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
-        std::cout << kPresetsUsage;
+        std::cout << commandHelp("presets");
         return 0;
     }
     if (args.size() != 2 || (args[0] != "export" && args[0] != "import")) {
-        std::cerr << kPresetsUsage;
+        std::cerr << usageLine("presets");
         return 2;
     }
     const ProgramFolder folder = cliProgramFolder(context);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,13 +24,27 @@ struct ProgressFigures {
 // only once something was done in this run.
 std::string progressLine(const ProgressFigures& figures, int width = 30);
 
+// The columns the text takes on a terminal: two for each East Asian wide character.
+std::size_t displayWidth(std::string_view text);
+
+// The text cut at a character boundary so that it takes at most `columns` columns.
+std::string fitToWidth(std::string_view text, std::size_t columns);
+
+// The progress line shortened to less than `columns` columns (a line reaching the last column would
+// wrap, and then a redraw no longer returns to its start): a shorter bar, then without the time left,
+// the speed and the bar. Nullopt when even the bare count does not fit: then plain lines instead.
+std::optional<std::string> fittedProgressLine(const ProgressFigures& figures, int columns);
+
+// The width of the terminal on the descriptor: its window size, else $COLUMNS, else 80.
+int terminalColumns(int fd);
+
 // Seconds as "mm:ss", or "h:mm:ss" from an hour on.
 std::string clockText(double seconds);
 
 // The walk over several contents pages: one redrawn line on a terminal, plain lines otherwise.
 class WalkProgress : public ProgressReporter {
 public:
-    explicit WalkProgress(bool terminal) : m_terminal(terminal) {}
+    explicit WalkProgress(bool terminal, int columns = 80) : m_terminal(terminal), m_columns(columns) {}
     ~WalkProgress() override;
     void open(std::string_view title, int maximum) override;
     void update(int value, std::string_view text) override;
@@ -38,6 +53,7 @@ public:
 
 private:
     bool m_terminal;
+    int m_columns;
     int m_maximum = 0;
     bool m_drawn = false;
 };

@@ -1,5 +1,5 @@
-// tomewick-cli add / run: a download task stored and captured without the windows, over the same
-// program folder the windows use.
+// tomewick-cli run: a stored download task captured without the windows, over the same program
+// folder the windows use.
 
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli_help.h"
 #include "cli_options.h"
 #include "commands.h"
 #include "engine/constants.h"
@@ -34,25 +35,6 @@ namespace tomewick::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kAddUsage =
-    "用法：tomewick-cli add 目录页网址 [--rule 键=值]... [--code 编码] [--chapter-code 编码]\n"
-    "                       [--name 书名] [--save-model N] [--timeout S] [--try N]\n"
-    "按规则读取整个目录，保存为下载任务（与任务编辑窗口保存的相同），输出任务编号。\n"
-    "  --code          目录页编码，默认“自动检测”\n"
-    "  --chapter-code  章节页编码，默认“同目录页”\n"
-    "  --name          书名，默认取目录页中的书名\n"
-    "  --save-model N  输出方式 0-7，默认取设置\n";
-
-constexpr std::string_view kRunUsage =
-    "用法：tomewick-cli run 任务编号 [--mode smart|multi|single] [--timeout S] [--try N] [--quiet]\n"
-    "                          [--convert t2s|s2t] [--json] [--write-anyway]\n"
-    "按保存的设置下载任务的全部章节并生成输出文件。\n"
-    "--convert 输出文字：t2s 繁体转简体，s2t 简体转繁体（默认按设置“输出文字”；章节文件保持原样）。\n"
-    "生成输出前检查全书（缺失、拒收、重复、过短的章节与章节编号缺口），结果写到标准错误；\n"
-    "有章节需要重新捕获时不生成输出文件，除非给出 --write-anyway。\n"
-    "--json 标准输出只有一个 JSON 对象：任务、完成数、输出文件与检查报告。\n"
-    "退出码：0 全部完成且已输出；1 仍有章节未下载或未生成输出；2 用法错误。\n";
 
 // Takes "--name value" / "--name=value" out of args; nullopt-like empty result when absent.
 Result<std::string> takeOption(std::vector<std::string>& args, const std::string& name, bool& found) {
@@ -78,30 +60,6 @@ Result<std::string> takeOption(std::vector<std::string>& args, const std::string
         }
     }
     return value;
-}
-
-std::string trimName(std::string_view text) {
-    constexpr std::string_view ideographic = "\u3000";
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        while (!text.empty() && space(text.front())) {
-            text.remove_prefix(1), changed = true;
-        }
-        while (!text.empty() && space(text.back())) {
-            text.remove_suffix(1), changed = true;
-        }
-        if (text.starts_with(ideographic)) {
-            text.remove_prefix(ideographic.size()), changed = true;
-        }
-        if (text.ends_with(ideographic)) {
-            text.remove_suffix(ideographic.size()), changed = true;
-        }
-    }
-    return std::string(text);
 }
 
 bool parseInt(const std::string& text, int& out) {
@@ -130,19 +88,18 @@ bool takeFlag(std::vector<std::string>& args, std::string_view name) {
     return found;
 }
 
-std::string chapterTitle(const CaptureRunner& runner, std::int64_t index) {
-    const auto& rows = runner.rows();
+std::string chapterTitle(const std::vector<RunnerRow>& rows, std::int64_t index) {
     return index >= 0 && static_cast<std::size_t>(index) < rows.size()
                ? rows[static_cast<std::size_t>(index)].title
                : std::string();
 }
 
-nlohmann::ordered_json chapterJson(const CaptureRunner& runner, std::int64_t index) {
+nlohmann::ordered_json chapterJson(const std::vector<RunnerRow>& runner, std::int64_t index) {
     return {{"chapter", index + 1}, {"title", chapterTitle(runner, index)}};
 }
 
 // The integrity report as an object; chapters by their position in the contents (from 1).
-nlohmann::ordered_json reportJson(const CaptureRunner& runner, const IntegrityReport& report) {
+nlohmann::ordered_json reportJson(const std::vector<RunnerRow>& runner, const IntegrityReport& report) {
     using nlohmann::ordered_json;
     ordered_json missing = ordered_json::array(), rejected = ordered_json::array(),
                  duplicated = ordered_json::array(), shortOnes = ordered_json::array(),
@@ -202,118 +159,23 @@ void printReport(const CaptureRunner& runner, const IntegrityReport& report) {
     }
 }
 
-bool knownChapterCode(const std::string& code) {
-    if (code == STR_CODE_SAME_AS_TOC) {
-        return true;
-    }
-    for (auto c : STRS_COMBOBOX_CODE) {
-        if (c == code) {
-            return true;
-        }
-    }
-    return isKnownEncoding(code);
-}
-
 }  // namespace
 
-int runAddCommand(const CliContext& context, const std::vector<std::string>& input) {
-    std::vector<std::string> args = input;
-    bool hasName = false, hasModel = false, hasChapterCode = false;
-    auto name = takeOption(args, "--name", hasName);
-    auto model = takeOption(args, "--save-model", hasModel);
-    auto chapterCode = takeOption(args, "--chapter-code", hasChapterCode);
-    if (!name || !model || !chapterCode) {
-        std::cerr << (!name    ? name.error()
-                      : !model ? model.error()
-                               : chapterCode.error())
-                  << '\n'
-                  << kAddUsage;
-        return 2;
-    }
-    auto options = parseCliOptions(args);
-    if (!options) {
-        std::cerr << options.error() << '\n' << kAddUsage;
-        return 2;
-    }
-    if (options->help) {
-        std::cout << kAddUsage << ruleKeysHelp();
-        return 0;
-    }
-    if (options->positional.size() != 1) {
-        std::cerr << kAddUsage;
-        return 2;
-    }
-    auto rules = rulesFromOptions(*options);
-    if (!rules) {
-        std::cerr << rules.error() << '\n';
-        return 2;
-    }
-    int saveModel = -1;
-    if (hasModel && (!parseInt(*model, saveModel) || saveModel < 0 || saveModel > 7)) {
-        std::cerr << "--save-model 应为 0 到 7：" << *model << '\n';
-        return 2;
-    }
-    std::string textCode = hasChapterCode ? *chapterCode : std::string(STR_CODE_SAME_AS_TOC);
-    if (!knownChapterCode(textCode)) {
-        std::cerr << "--chapter-code 未知的编码：" << textCode << '\n';
-        return 2;
-    }
-
-    const ProgramFolder folder = cliProgramFolder(context);
-    std::error_code ec;
-    fs::create_directories(folder.data, ec);
-    createSetupTable(folder);
-    const Settings settings = loadSettings(folder, INT_TASK_WINDOW_THREAD_DEFAULT);
-    const std::string url = options->positional.front();
-    WalkProgress progress(context.terminal);
-    const bool showProgress = !options->quiet && rules->DirPage != 1;
-    DirectoryResult directory = getPageChapterHyperlinks(
-        url, options->code, rules->DirPage, rules->DirPageModel, rules->DirPageUrl, rules->DirModel,
-        rules->DirTagName, rules->DirAttrName, rules->DirAttrValue, rules->DirRegular,
-        showProgress ? &progress : nullptr, options->timeout, options->tries, rules->BookNameTag,
-        rules->BookNameAttr, rules->BookNameValue);
-
-    NewTask task;
-    for (const PageLinks& page : directory.pages) {
-        for (std::size_t i = 0; i < page.urls.size() && i < page.names.size(); ++i) {
-            task.chapters.push_back({trimName(page.names[i]), page.urls[i]});
-        }
-    }
-    if (task.chapters.empty()) {
-        std::cerr << (directory.error.empty() ? "未发现有章节链接存在，无法创建任务！" : directory.error)
-                  << '\n';
-        return 1;
-    }
-    // A task short of the chapters behind a page that failed to arrive would look complete later.
-    if (!directory.warning.empty()) {
-        std::cerr << directory.warning << "\n未创建任务，请稍后重试。\n";
-        return 1;
-    }
-    task.name = hasName ? *name : trimName(directory.bookName);
-    if (trimName(task.name).empty()) {
-        task.name = "未命名书籍";
-    }
-    task.url = url;
-    task.code = settings.Code;
-    task.saveModel = saveModel >= 0 ? saveModel : settings.SaveModel;
-    task.save = (fs::path(settings.SavePath) / legalFileName(task.name)).string();
-    // The chapter pages' encoding is a name the decoder knows, or detection: "同目录页" is resolved here.
-    // "同目录页" takes the contents page's encoding only when the user named one: an encoding found on
-    // the contents page is that page's alone (a plain-ASCII contents page says nothing of the
-    // chapters), so each chapter page is then decided on its own bytes.
-    if (textCode == STR_CODE_SAME_AS_TOC) {
-        textCode = options->code;
-    }
-    task.rules = makeRuleList(*rules, options->code, textCode);
-    // The save folder's parent is made here: the capture creates only the last level.
-    fs::create_directories(fs::path(task.save).parent_path(), ec);
-    auto id = storeTask(folder, task);
-    if (!id) {
-        std::cerr << "任务保存失败：" << id.error() << '\n';
-        return 1;
-    }
-    std::cout << *id << '\n';
-    return 0;
+std::string settledRunJson(const ProgramFolder& folder, std::int64_t taskId) {
+    auto task = loadTask(folder, taskId);
+    auto counts = loadTaskCount(folder, taskId);
+    const TaskCounts count = counts ? *counts : TaskCounts{};
+    const bool finished = task && !task->filename.empty() && count.complete == count.total;
+    nlohmann::ordered_json out = {
+        {"task", taskId},
+        {"chapters", count.total},
+        {"complete", count.complete},
+        {"finished", finished},
+        {"output", finished ? nlohmann::ordered_json(task->filename) : nlohmann::ordered_json()},
+        {"error", ""},
+        {"rejected", {{"blockPage", 0}, {"duplicate", 0}, {"short", 0}}},
+        {"report", reportJson({}, IntegrityReport{})}};
+    return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 int runRunCommand(const CliContext& context, const std::vector<std::string>& input) {
@@ -321,7 +183,7 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     bool hasMode = false;
     auto modeText = takeOption(args, "--mode", hasMode);
     if (!modeText) {
-        std::cerr << modeText.error() << '\n' << kRunUsage;
+        std::cerr << modeText.error() << '\n' << usageLine("run");
         return 2;
     }
     int mode = CAPTURE_SMART;
@@ -341,7 +203,7 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     bool hasConvert = false;
     auto convertText = takeOption(args, "--convert", hasConvert);
     if (!convertText) {
-        std::cerr << convertText.error() << '\n' << kRunUsage;
+        std::cerr << convertText.error() << '\n' << usageLine("run");
         return 2;
     }
     std::optional<TextConversion> conversion;
@@ -355,20 +217,24 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     }
     auto options = parseCliOptions(args);
     if (!options) {
-        std::cerr << options.error() << '\n' << kRunUsage;
+        std::cerr << options.error() << '\n' << usageLine("run");
         return 2;
     }
     if (options->help) {
-        std::cout << kRunUsage;
+        std::cout << commandHelp("run");
         return 0;
     }
     int taskId = 0;
     if (options->positional.size() != 1 || !parseInt(options->positional.front(), taskId) || taskId <= 0) {
-        std::cerr << kRunUsage;
+        std::cerr << usageLine("run");
         return 2;
     }
     const ProgramFolder folder = cliProgramFolder(context);
     const Settings settings = loadSettings(folder, INT_TASK_WINDOW_THREAD_DEFAULT);
+    // A folder without tasks then says that the task is not there, not which table is missing.
+    std::error_code made;
+    fs::create_directories(folder.data, made);
+    createTaskTables(folder);
 
     RunnerConfig config;
     config.folder = folder;
@@ -389,7 +255,8 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     }
     const bool json = options->json;
     const bool quiet = options->quiet;
-    const bool bar = context.terminal && !quiet;
+    // The bar is redrawn in place; where even its shortest form cannot fit, plain lines instead.
+    bool bar = context.terminal && !quiet;
     CaptureRunner* runner = nullptr;
     bool pauseTold = false;
     ProgressFigures figures;
@@ -400,7 +267,12 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
     auto drawBar = [&] {
         figures.total = runner->rows().size();
         figures.elapsed = std::chrono::steady_clock::now() - started;
-        std::fprintf(stderr, "\r%s\033[K", progressLine(figures).c_str());
+        const auto line = fittedProgressLine(figures, context.columns);
+        if (!line) {
+            bar = false;
+            return;
+        }
+        std::fprintf(stderr, "\r%s\033[K", line->c_str());
         std::fflush(stderr);
     };
     RunnerHooks hooks;
@@ -521,7 +393,7 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
              {{"blockPage", capture.rejectedCount(ChapterRejection::BlockPage)},
               {"duplicate", capture.rejectedCount(ChapterRejection::SameAsAnother)},
               {"short", capture.rejectedCount(ChapterRejection::TooShort)}}},
-            {"report", reportJson(capture, report)}};
+            {"report", reportJson(capture.rows(), report)}};
         std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     }
     if (!missing.empty()) {
@@ -544,7 +416,8 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& inp
         return 1;
     }
     if (!json) {
-        std::cout << "输出：" << capture.task().filename << '\n';
+        // Quiet: the bare path, for a script to use.
+        std::cout << (quiet ? "" : "输出：") << capture.task().filename << '\n';
     }
     return 0;
 }

@@ -2,13 +2,16 @@
 // into the book, then captured and the output rebuilt as `run` does.
 
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli_help.h"
 #include "cli_options.h"
 #include "commands.h"
 #include "engine/constants.h"
+#include "storage/db_operations.h"
 #include "storage/settings.h"
 #include "storage/task_store.h"
 #include "tasks/book_update.h"
@@ -16,15 +19,6 @@
 namespace tomewick::cli {
 
 namespace {
-
-constexpr std::string_view kUpdateUsage =
-    "用法：tomewick-cli update 任务编号 [--mode smart|multi|single] [--timeout S] [--try N] [--quiet]\n"
-    "                             [--convert t2s|s2t] [--json] [--write-anyway]\n"
-    "按任务保存的目录规则重新读取目录，只加入新章节（先按链接、再按章节名对照，不按数量），\n"
-    "按网站顺序插入书中，然后下载并重新生成输出文件（选项同 run）。\n"
-    "网站不再列出的章节保留在书中并列出。--json 时这些行写到标准错误，标准输出只有 run 的 JSON 对象\n"
-    "（无须下载时为 {\"task\": 编号, \"added\": 0}）。\n"
-    "退出码：0 已是最新或已全部下载并输出；1 目录读取失败或仍有章节未下载；2 用法错误。\n";
 
 // The options only `run` knows, taken out so the rest parses as the shared options.
 std::vector<std::string> withoutRunOptions(const std::vector<std::string>& args) {
@@ -57,11 +51,11 @@ bool given(const std::vector<std::string>& args, const std::string& option) {
 int runUpdateCommand(const CliContext& context, const std::vector<std::string>& args) {
     auto options = parseCliOptions(withoutRunOptions(args));
     if (!options) {
-        std::cerr << options.error() << '\n' << kUpdateUsage;
+        std::cerr << options.error() << '\n' << usageLine("update");
         return 2;
     }
     if (options->help) {
-        std::cout << kUpdateUsage;
+        std::cout << commandHelp("update");
         return 0;
     }
     std::int64_t taskId = 0;
@@ -73,10 +67,13 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
         }
     }
     if (taskId <= 0) {
-        std::cerr << kUpdateUsage;
+        std::cerr << usageLine("update");
         return 2;
     }
     const ProgramFolder folder = cliProgramFolder(context);
+    std::error_code ec;
+    std::filesystem::create_directories(folder.data, ec);
+    createTaskTables(folder);
     if (auto task = loadTask(folder, taskId); !task) {
         std::cerr << "无法读取任务 " << taskId << "：" << task.error() << '\n';
         return 1;
@@ -106,7 +103,7 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
     if (counts && counts->complete == counts->total) {
         // Nothing new and nothing left to capture: the output stands as it is.
         if (options->json) {
-            std::cout << "{\"task\": " << taskId << ", \"added\": 0}\n";
+            std::cout << settledRunJson(folder, taskId) << '\n';
         }
         return 0;
     }
