@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/common/qt_strings.h"
 #include "engine/constants.h"
 #include "engine/program_help.h"
+#include "gui/qt_strings.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
