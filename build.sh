@@ -23,7 +23,7 @@ packages=(cmake ninja-build g++ pkg-config git
   libcurl4-openssl-dev zlib1g-dev libgumbo-dev libpcre2-dev libuchardet-dev libicu-dev libsqlite3-dev
   libzip-dev libxlsxwriter-dev nlohmann-json3-dev libgtest-dev libcpp-httplib-dev libopencc-dev)
 gui_packages=(qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk)
-test_packages=(xvfb xauth unzip epubcheck desktop-file-utils appstream python3-openpyxl)
+test_packages=(xvfb xauth unzip epubcheck desktop-file-utils appstream python3-openpyxl dpkg-dev file lintian man-db)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 tidy_packages=(clang-tidy)
 format_packages=(clang-format git)
@@ -80,7 +80,8 @@ core)
     ;;
 package)
     install_missing "${packages[@]}" "${gui_packages[@]}" "${package_packages[@]}"
-    # Debian's hardening flags, as a Debian package build would give them.
+    # Debian's hardening flags, all of them, as a Debian package build would give them.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOMEWICK_TESTS=OFF \
         -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
         -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
@@ -90,8 +91,8 @@ package)
     deb=$(basename build-package/tomewick_*.deb)
     cp "build-package/$deb" .
     echo "$deb"
-    # No error and no warning (overrides, each with its reason, in packaging/lintian-overrides).
-    lintian --fail-on error,warning --info "$deb"
+    # No error and no warning; the info tags are shown too.
+    lintian --fail-on error,warning --display-info "$deb"
     ;;
 fuzz | fuzz-run)
     install_missing "${packages[@]}" "${fuzz_packages[@]}"
