@@ -61,7 +61,12 @@ BookNameProposal proposeBookName(const std::shared_ptr<const HtmlDocument>& doc,
         if (!mayHoldName(e)) {
             continue;
         }
-        std::string text = cleanText(HtmlNode{doc, e}.text());
+        // A holder of a long text is no name: it is not read through.
+        std::string text;
+        if (!textWithin(e, kLongestName * 4 + 256, text)) {
+            continue;
+        }
+        text = cleanText(text);
         const std::size_t length = countCodePoints(text);
         if (length >= 1 && length <= kLongestName) {
             holders.emplace_back(e, std::move(text));

@@ -1,6 +1,7 @@
 // Where a chapter page keeps its text, and how it links to the next page of the same chapter.
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/chapter_proposal_parts.h"
 #include "engine/directory.h"
@@ -42,6 +43,30 @@ bool isCommentBox(const GumboNode* node) {
 
 const GumboNode* findTextElement(const std::shared_ptr<const HtmlDocument>& doc,
                                  const std::vector<const GumboNode*>& elements) {
+    // The visible length of every element's text, from the last element up: each node is counted once,
+    // however deep the page nests (asking each element for its text would walk its subtree again).
+    std::unordered_map<const GumboNode*, std::size_t> visible;
+    visible.reserve(elements.size());
+    auto textLength = [&](const GumboNode* node) -> std::size_t {
+        if (html::isTextNode(node)) {
+            return node->type == GUMBO_NODE_COMMENT ? 0 : visibleLength(node->v.text.text);
+        }
+        if (!html::isElementNode(node) || html::isHiddenTextElement(node)) {
+            return 0;
+        }
+        const auto found = visible.find(node);
+        return found != visible.end() ? found->second : visibleLength(HtmlNode{doc, node}.text());
+    };
+    for (auto e = elements.rbegin(); e != elements.rend(); ++e) {
+        std::size_t length = 0;
+        if (const GumboVector* children = html::childrenOf(*e)) {
+            for (unsigned i = 0; i < children->length; ++i) {
+                length += textLength(static_cast<const GumboNode*>(children->data[i]));
+            }
+        }
+        visible.emplace(*e, length);
+    }
+
     const GumboNode* best = nullptr;
     double bestScore = 0;
     for (const GumboNode* e : elements) {
@@ -61,9 +86,9 @@ const GumboNode* findTextElement(const std::shared_ptr<const HtmlDocument>& doc,
             } else if (html::hasName(child, "br")) {
                 ++breaks;
             } else if (html::hasName(child, "a")) {
-                linked += visibleLength(HtmlNode{doc, child}.text());
+                linked += textLength(child);
             } else if (isInline(child)) {
-                own += visibleLength(HtmlNode{doc, child}.text());
+                own += textLength(child);
                 breaks += html::hasName(child, "p") ? 1 : 0;
             }
         }

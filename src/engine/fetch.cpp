@@ -30,6 +30,7 @@ struct Transfer {
     HttpResponse response;
     std::size_t maxBody = INT_MAX_BODY_BYTES;
     MemoryHold* hold = nullptr;
+    std::size_t holdBase = 0;
     bool tooLarge = false;
     bool refused = false;
 };
@@ -50,7 +51,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         // is taken in a first piece of kFirstBodyBytes, but the buffer only as it fills: a block that
         // large would be mapped and unmapped by the allocator for every page.
         const std::size_t capacity = std::min(std::max(body.capacity() * 2, body.size() + n), t->maxBody);
-        if (!t->hold->reserve(std::min(std::max(capacity, kFirstBodyBytes), t->maxBody))) {
+        if (!t->hold->reserve(t->holdBase + std::min(std::max(capacity, kFirstBodyBytes), t->maxBody))) {
             t->refused = true;
             return 0;
         }
@@ -120,6 +121,7 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
     Transfer t;
     t.maxBody = maxBody;
     t.hold = limits.hold;
+    t.holdBase = limits.holdBase;
     char errbuf[CURL_ERROR_SIZE] = {};
 
     // Browsers send a blank inside an address as %20; the client refuses the address otherwise.

@@ -29,6 +29,8 @@ struct FetchLimits {
     std::size_t maxBodyBytes = INT_MAX_BODY_BYTES;
     // When set, the body's bytes are taken from this hold's budget as they arrive.
     MemoryHold* hold = nullptr;
+    // What the hold already holds for other pages; this body is taken on top of it.
+    std::size_t holdBase = 0;
     // Set to the reason when the body was refused (over the limit, or the budget would not take it);
     // no further attempt is made then.
     std::string* refusal = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/markup_bounds.h"
+
 namespace tomewick {
 
 namespace {
@@ -209,7 +211,7 @@ void serialize(std::string& out, const GumboNode* top, bool rawText) {
 
 }  // namespace
 
-HtmlDocument::HtmlDocument(std::string html, bool fragment) : m_html(std::move(html)) {
+HtmlDocument::HtmlDocument(std::string html, bool fragment) : m_html(boundMarkup(std::move(html))) {
     GumboOptions options = parserOptions(fragment);
     m_output = gumbo_parse_with_options(&options, m_html.data(), m_html.size());
     m_root = fragment ? m_output->root : m_output->document;

@@ -2,6 +2,7 @@
 
 #include "engine/html_tree.h"
 #include "engine/log.h"
+#include "engine/markup_bounds.h"
 #include "engine/memory_budget.h"
 
 namespace tomewick {
@@ -9,39 +10,33 @@ namespace tomewick {
 namespace {
 
 constexpr std::size_t kFirstPageBytes = std::size_t{256} * 1024;
-constexpr std::size_t kCopiesOfTheText = 4;  // body, decoded text, text without blanks, extracted text
-constexpr std::size_t kBytesPerTagByte = 100;
-constexpr std::size_t kBytesPerTag = 160;
+// Body, decoded text (its buffer may double), the text without blanks between tags, and the markup kept
+// within the parser's bounds.
+constexpr std::size_t kCopiesOfTheText = 4;
 
 }  // namespace
 
 std::size_t pageParseEstimate(std::string_view body) {
-    std::size_t tags = 0, tagBytes = 0;
-    bool inTag = false;
-    for (char c : body) {
-        if (c == '<') {
-            ++tags;
-            inTag = true;
-        }
-        tagBytes += inTag ? 1 : 0;
-        if (c == '>') {
-            inTag = false;
-        }
-    }
-    return body.size() * kCopiesOfTheText + tagBytes * kBytesPerTagByte + tags * kBytesPerTag;
+    MarkupShape shape = measureMarkup(body);
+    // Decoded, text beyond ASCII may grow by half (two bytes of GBK or UTF-16 become three of UTF-8).
+    shape.bytes += shape.bytes / 2;
+    return body.size() * kCopiesOfTheText + parseTreeEstimate(shape);
 }
 
-ReadPage readPage(const std::string& url, std::string_view code, std::size_t maxBodyBytes, int timeout,
-                  int _try, MemoryHold& hold) {
-    ReadPage page;
+PageText readPageText(const std::string& url, std::string_view code, std::size_t maxBodyBytes, int timeout,
+                      int _try, MemoryHold& hold) {
+    PageText page;
+    // A hold may already hold other pages of the same caller; this one comes on top.
+    const std::size_t base = hold.held();
     // Taken before the fetch, so an ordinary page never waits for the budget in the middle of a transfer.
-    if (!hold.reserve(kFirstPageBytes)) {
+    if (!hold.reserve(base + kFirstPageBytes)) {
         page.refusal = "内存预算不足，页面未读取：" + url;
         return page;
     }
     FetchLimits limits;
     limits.maxBodyBytes = maxBodyBytes;
     limits.hold = &hold;
+    limits.holdBase = base;
     limits.refusal = &page.refusal;
     page.response = getHtmlRequests(url, timeout, _try, limits);
     if (!page.refusal.empty() || pageDidNotArrive(page.response)) {
@@ -49,14 +44,27 @@ ReadPage readPage(const std::string& url, std::string_view code, std::size_t max
     }
     page.code = resolvePageCode(page.response, code);
     const std::string& body = page.response->body;
-    if (!hold.reserve(body.capacity() + pageParseEstimate(body))) {
+    if (!hold.reserve(base + body.capacity() + pageParseEstimate(body))) {
         page.refusal = "页面过大，超出内存预算，未解析：" + url;
         logLine(page.refusal);
         return page;
     }
-    std::string html = getHtmlContent(*page.response, 1, page.code);
+    page.html = getHtmlContent(*page.response, 1, page.code);
     std::string().swap(page.response->body);
-    page.doc = HtmlDocument::parse(std::move(html));
+    page.decoded = true;
+    return page;
+}
+
+ReadPage readPage(const std::string& url, std::string_view code, std::size_t maxBodyBytes, int timeout,
+                  int _try, MemoryHold& hold) {
+    PageText text = readPageText(url, code, maxBodyBytes, timeout, _try, hold);
+    ReadPage page;
+    page.response = std::move(text.response);
+    page.code = std::move(text.code);
+    page.refusal = std::move(text.refusal);
+    if (text.decoded) {
+        page.doc = HtmlDocument::parse(std::move(text.html));
+    }
     return page;
 }
 

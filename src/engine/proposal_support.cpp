@@ -48,6 +48,30 @@ std::vector<const GumboNode*> elementsInOrder(const HtmlDocument& doc) {
     return out;
 }
 
+bool textWithin(const GumboNode* node, std::size_t limit, std::string& out) {
+    out.clear();
+    std::vector<const GumboNode*> stack{node};
+    while (!stack.empty()) {
+        const GumboNode* top = stack.back();
+        stack.pop_back();
+        if (html::isTextNode(top)) {
+            if (top->type != GUMBO_NODE_COMMENT) {
+                out += top->v.text.text;
+            }
+        } else if (html::isElementNode(top) && !html::isHiddenTextElement(top)) {
+            const GumboVector* children = html::childrenOf(top);
+            for (unsigned i = children->length; i > 0; --i) {
+                stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+            }
+        }
+        if (out.size() > limit) {
+            out.resize(limit);
+            return false;
+        }
+    }
+    return true;
+}
+
 const GumboNode* parentElement(const GumboNode* node) {
     const GumboNode* parent = node ? node->parent : nullptr;
     return parent && html::isElementNode(parent) ? parent : nullptr;

@@ -44,6 +44,10 @@ long long chapterNumberOf(std::string_view text);
 // as a pattern, so the user can still read it.
 std::string escapeForRegex(std::string_view text);
 
+// The element's text as HtmlNode::text gives it, when it is at most `limit` bytes; false (and `out`
+// cut) when it is longer, so that a short text is found without reading a long one whole.
+bool textWithin(const GumboNode* node, std::size_t limit, std::string& out);
+
 // Whitespace (Unicode) stripped from both ends and line ends removed, as names are shown.
 std::string cleanText(std::string_view text);
 

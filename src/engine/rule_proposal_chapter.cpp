@@ -21,18 +21,26 @@ using namespace proposal;
 constexpr int kMostChapterPages = 12;
 // The trim model proposed: indents and blank lines go, as most sites indent with blanks.
 constexpr int kTrimModel = 3;
+// Each rule tried reads every sample page: class words and other attributes tried per element, so that
+// an element with thousands of them costs no more than an ordinary one.
+constexpr std::size_t kMostWordsTried = 8;
+constexpr std::size_t kMostAttributesTried = 4;
 
 struct Sample {
     std::string url;
     std::shared_ptr<const HtmlDocument> doc;
     std::vector<const GumboNode*> elements;
     const GumboNode* text = nullptr;
+    std::size_t textLength = 0;  // visible characters of the text element, as the engine reads it
 };
 
 Sample sampleOf(std::string url, const std::string& html) {
-    Sample s{std::move(url), HtmlDocument::parse(html), {}, nullptr};
+    Sample s{std::move(url), HtmlDocument::parse(html), {}, nullptr, 0};
     s.elements = elementsInOrder(*s.doc);
     s.text = findTextElement(s.doc, s.elements);
+    if (s.text) {
+        s.textLength = visibleLength(nodeTextWithBreaks(HtmlNode{s.doc, s.text}));
+    }
     return s;
 }
 
@@ -62,7 +70,7 @@ bool readsText(const std::vector<Sample>& samples, const TextRule& rule) {
         if (!s.text) {
             continue;
         }
-        const std::size_t expected = visibleLength(nodeTextWithBreaks(HtmlNode{s.doc, s.text}));
+        const std::size_t expected = s.textLength;
         const std::size_t got = visibleLength(ruleText(s, rule));
         if (got * 10 < expected * 9 || got > expected + expected / 4 + 100) {
             return false;
@@ -81,8 +89,9 @@ std::vector<TextRule> rulesFor(const GumboNode* e) {
             out.push_back({3, tag, "id", std::string(id)});
         }
         const auto words = html::splitWords(attributeOf(e, "class"));
+        std::size_t wordsTried = 0;
         for (std::string_view word : words) {
-            if (isStableName(word)) {
+            if (isStableName(word) && wordsTried++ < kMostWordsTried) {
                 out.push_back({3, tag, "class", std::string(word)});
             }
         }
@@ -93,11 +102,12 @@ std::vector<TextRule> rulesFor(const GumboNode* e) {
             out.push_back({3, tag, "id", std::string(id)});
         }
         const GumboVector& attrs = e->v.element.attributes;
-        for (unsigned i = 0; i < attrs.length; ++i) {
+        for (unsigned i = 0, tried = 0; i < attrs.length && tried < kMostAttributesTried; ++i) {
             auto* attr = static_cast<const GumboAttribute*>(attrs.data[i]);
             const std::string_view name = attr->name;
             if (name != "id" && name != "class" && !name.starts_with("on") && *attr->value) {
                 out.push_back({3, tag, std::string(name), attr->value});
+                ++tried;
             }
         }
         if (up == 0) {

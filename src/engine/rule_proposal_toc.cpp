@@ -2,6 +2,7 @@
 // group that reads as the chapter list, then find the simplest rule whose selection gives those links.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +19,12 @@ namespace tomewick {
 namespace {
 
 using namespace proposal;
+
+// Lists a shorter list is compared with to find a newest-chapters block; class words and attributes
+// tried per element for a rule. Each bounds work that would otherwise grow with the square of the page.
+constexpr std::size_t kLongestListsCompared = 64;
+constexpr std::size_t kMostWordsTried = 8;
+constexpr std::size_t kMostAttributesTried = 4;
 
 struct Link {
     const GumboNode* node;
@@ -56,26 +63,49 @@ bool isNamed(const GumboNode* node) {
            std::ranges::any_of(html::splitWords(attributeOf(node, "class")), isStableName);
 }
 
+// How an element above links is written in their list paths, worked out once per element: a link's
+// ancestors are shared with every other link of the list.
+struct ListLevel {
+    bool several = false;
+    bool named = false;
+    std::string name;         // tag name
+    std::string description;  // as describeElement, when named
+};
+
+using ListLevels = std::unordered_map<const GumboNode*, ListLevel>;
+
+const ListLevel& listLevelOf(const GumboNode* node, ListLevels& levels) {
+    auto [at, added] = levels.try_emplace(node);
+    if (added) {
+        std::string buffer;
+        ListLevel& level = at->second;
+        level.several = elementChildCount(node, 2) >= 2;
+        level.named = isNamed(node);
+        level.name = html::elementName(node, buffer);
+        if (level.named) {
+            level.description = describeElement(node);
+        }
+    }
+    return at->second;
+}
+
 // The path from the list a link stands in down to the link. The list is the nearest named element that
 // holds several elements; the two levels just above the link (li, dd, td and the like) are written by
 // tag name only, so that an item marked "active" stays in its list.
-void placeLink(Link& link) {
-    std::string buffer;
+void placeLink(Link& link, ListLevels& levels) {
     link.list = "a";
     link.anchor = nullptr;
     link.named = nullptr;
     const GumboNode* node = parentElement(link.node);
     for (int depth = 1; node && depth <= 8 && !html::hasName(node, "body");
          ++depth, node = parentElement(node)) {
-        const bool several = elementChildCount(node, 2) >= 2;
-        const bool named = isNamed(node);
-        const bool describe = named && (depth >= 3 || several);
+        const ListLevel& level = listLevelOf(node, levels);
+        const bool describe = level.named && (depth >= 3 || level.several);
         if (describe && !link.named) {
             link.named = node;
         }
-        link.list = (describe ? describeElement(node) : std::string(html::elementName(node, buffer))) + ">" +
-                    link.list;
-        if (describe && several) {
+        link.list = (describe ? level.description : level.name) + ">" + link.list;
+        if (describe && level.several) {
             link.anchor = node;
             return;
         }
@@ -102,7 +132,8 @@ void textBefore(const GumboNode* top, const GumboNode* stop, std::string& out, s
             return;
         }
         if (html::isTextNode(node)) {
-            out += node->v.text.text;
+            // A long text is cut: the heading is looked for near the start.
+            out += std::string_view(node->v.text.text).substr(0, limit);
             continue;
         }
         if (!html::isElementNode(node) || html::isHiddenTextElement(node)) {
@@ -117,7 +148,7 @@ void textBefore(const GumboNode* top, const GumboNode* stop, std::string& out, s
 
 // What is written over a list: the text in it before its first link and the element just above it
 // (or above its parent, when the list is the first thing in there).
-std::string headingOf(const std::shared_ptr<const HtmlDocument>& doc, const Link& first) {
+std::string headingOf(const Link& first) {
     std::string heading;
     const GumboNode* list = first.anchor;
     if (!list || html::hasName(list, "body")) {
@@ -134,7 +165,9 @@ std::string headingOf(const std::shared_ptr<const HtmlDocument>& doc, const Link
         for (unsigned i = node->index_within_parent; i > 0; --i) {
             auto* sibling = static_cast<const GumboNode*>(siblings.data[i - 1]);
             if (html::isElementNode(sibling)) {
-                heading += HtmlNode{doc, sibling}.text().substr(0, 120);
+                std::string text;
+                textBefore(sibling, nullptr, text, 120);
+                heading += text.substr(0, 120);
                 return heading;
             }
         }
@@ -320,14 +353,18 @@ std::vector<Candidate> candidatesFor(const std::vector<const GumboNode*>& target
             break;
         }
         out.push_back({0, tag, "", "", 0, tag == "a" ? 6.0 : 1.0 + level * 0.1});
+        std::size_t wordsTried = 0;
         for (std::string_view word : html::splitWords(attributeOf(items.front(), "class"))) {
-            if (isStableName(word) &&
-                std::ranges::all_of(items, [&](const GumboNode* n) { return classHasWord(n, word); })) {
+            if (!isStableName(word) || wordsTried++ >= kMostWordsTried) {
+                continue;
+            }
+            if (std::ranges::all_of(items, [&](const GumboNode* n) { return classHasWord(n, word); })) {
                 out.push_back({3, tag, "class", std::string(word), 0, 2.0 + level * 0.1});
             }
         }
         const GumboVector& attrs = items.front()->v.element.attributes;
-        for (unsigned i = 0; i < attrs.length; ++i) {
+        std::size_t attributesTried = 0;
+        for (unsigned i = 0; i < attrs.length && attributesTried < kMostAttributesTried; ++i) {
             auto* attr = static_cast<const GumboAttribute*>(attrs.data[i]);
             const std::string_view name = attr->name;
             if (name == "class" || name == "href" || name == "title" || name == "onclick" ||
@@ -335,6 +372,7 @@ std::vector<Candidate> candidatesFor(const std::vector<const GumboNode*>& target
                 continue;
             }
             const std::string_view value = attr->value;
+            attributesTried += value.empty() ? 0 : 1;
             if (!value.empty() && std::ranges::all_of(items, [&](const GumboNode* n) {
                     return attributeOf(n, name) == value;
                 })) {
@@ -419,6 +457,7 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
     const std::vector<const GumboNode*> elements = elementsInOrder(*doc);
 
     std::vector<Link> links;
+    ListLevels levels;
     std::size_t scriptLinks = 0;
     for (const GumboNode* e : elements) {
         if (!html::hasName(e, "a") || !html::findAttribute(e, "href")) {
@@ -431,7 +470,7 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
         }
         Link link{e,       raw,    getWholeURL(raw, linkBase), cleanText(HtmlNode{doc, e}.text()), "",
                   nullptr, nullptr};
-        placeLink(link);
+        placeLink(link, levels);
         links.push_back(std::move(link));
     }
 
@@ -449,7 +488,7 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
         }
         g.distinct = urls.size();
         g.chapterShare = static_cast<double>(chapters) / static_cast<double>(g.links.size());
-        g.latestHeading = headingOf(doc, links[g.links.front()]).find("最新") != std::string::npos;
+        g.latestHeading = headingOf(links[g.links.front()]).find("最新") != std::string::npos;
         ranked.push_back(&g);
     }
     // A list whose chapters nearly all stand in a longer list is its newest-chapters block.
@@ -459,9 +498,13 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
             urlsOf[g].insert(links[i].url);
         }
     }
+    // Only the longest lists can hold another one's chapters: each list is compared with those.
+    std::vector<const Group*> longest(ranked.begin(), ranked.end());
+    std::ranges::stable_sort(longest, std::greater<>(), &Group::distinct);
+    longest.resize(std::min(longest.size(), kLongestListsCompared));
     std::size_t skippedLatest = 0;
     for (Group* g : ranked) {
-        for (const Group* other : ranked) {
+        for (const Group* other : longest) {
             if (other == g || other->distinct <= g->distinct) {
                 continue;
             }

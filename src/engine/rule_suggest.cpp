@@ -1,6 +1,8 @@
 // The proposals with the pages fetched as the table-of-contents walk and the chapter capture fetch them.
 
 #include "engine/fetch.h"
+#include "engine/memory_budget.h"
+#include "engine/page_reader.h"
 #include "engine/rule_proposal.h"
 
 namespace tomewick {
@@ -10,20 +12,25 @@ namespace {
 struct Fetched {
     std::string html;
     std::string url;  // after redirects
-    std::string why;  // why nothing arrived
 };
 
-std::optional<Fetched> fetchPage(const std::string& url, std::string_view code, int timeout, int _try,
-                                 std::string& why) {
-    auto response = getHtmlRequests(url, timeout, _try);
-    if (!isGoodResponse(response)) {
-        why = "未能获取页面" +
-              (response ? "（服务器返回 " + std::to_string(response->status) + "）" : std::string()) + "：" +
-              url;
+// Pages read as the walk and the capture read them, within the page memory budget; every page's
+// share stays in `hold` until the proposal is done with them all.
+std::optional<Fetched> fetchPage(const std::string& url, std::string_view code, std::size_t maxBodyBytes,
+                                 int timeout, int _try, MemoryHold& hold, std::string& why) {
+    PageText page = readPageText(url, code, maxBodyBytes, timeout, _try, hold);
+    if (!page.refusal.empty()) {
+        why = page.refusal;
         return std::nullopt;
     }
-    const std::string pageCode = resolvePageCode(response, code);
-    return Fetched{getHtmlContent(*response, 1, pageCode), response->url.empty() ? url : response->url, ""};
+    if (!page.decoded || !isGoodResponse(page.response)) {
+        why =
+            "未能获取页面" +
+            (page.response ? "（服务器返回 " + std::to_string(page.response->status) + "）" : std::string()) +
+            "：" + url;
+        return std::nullopt;
+    }
+    return Fetched{std::move(page.html), page.response->url.empty() ? url : page.response->url};
 }
 
 RuleProposal nothingFound(std::string why) {
@@ -45,7 +52,8 @@ std::optional<std::string> RuleProposal::value(std::string_view key) const {
 
 RuleProposal suggestTocRules(const std::string& url, std::string_view code, int timeout, int _try) {
     std::string why;
-    auto page = fetchPage(url, code, timeout, _try, why);
+    MemoryHold hold;
+    auto page = fetchPage(url, code, INT_MAX_BODY_BYTES, timeout, _try, hold, why);
     if (!page) {
         return nothingFound(why);
     }
@@ -61,9 +69,10 @@ RuleProposal suggestChapterRules(const std::vector<std::string>& urls, std::stri
                                  int _try, std::string_view aloneNote) {
     std::vector<ChapterPage> chapters;
     std::string otherWhy;
+    MemoryHold hold;
     for (const std::string& url : urls) {
         std::string why;
-        auto page = fetchPage(url, code, timeout, _try, why);
+        auto page = fetchPage(url, code, INT_MAX_CHAPTER_BODY_BYTES, timeout, _try, hold, why);
         if (!page) {
             if (chapters.empty()) {
                 return nothingFound(why);
@@ -75,7 +84,7 @@ RuleProposal suggestChapterRules(const std::vector<std::string>& urls, std::stri
     }
     PageFetch fetch = [&](const std::string& address) -> std::optional<std::string> {
         std::string ignored;
-        auto page = fetchPage(address, code, timeout, _try, ignored);
+        auto page = fetchPage(address, code, INT_MAX_CHAPTER_BODY_BYTES, timeout, _try, hold, ignored);
         return page ? std::optional<std::string>(std::move(page->html)) : std::nullopt;
     };
     const bool allLoaded = otherWhy.empty();

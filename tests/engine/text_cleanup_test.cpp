@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/markup_bounds.h"
 #include "engine/tag_select.h"
 #include "support/temp_dir.h"
 
@@ -203,15 +204,20 @@ TEST(TextCleanup, ElementsNestedTensOfThousandsDeepStillGiveTheirText) {
     ASSERT_TRUE(parts.ok());
     ASSERT_EQ(parts->size(), 1u);
     const HtmlNode& content = (*parts)[0];
-    const std::string closing(static_cast<std::size_t>(kDepth) + 1, '\n');  // one per </div>
+    // One line end per </div>. Past the parser's depth limit each further div became a sibling of the
+    // one before, closed before the next: the text stands in the last, as deep as the limit allows.
+    const std::string before(static_cast<std::size_t>(kDepth) + 1 - INT_MAX_TREE_DEPTH, '\n');
+    const std::string closing(static_cast<std::size_t>(INT_MAX_TREE_DEPTH), '\n');
     const std::pair<std::string, std::string> cases[] = {
-        {nodeTextWithBreaks(content), "深处的正文\n第二行" + closing},
+        {nodeTextWithBreaks(content), before + "深处的正文\n第二行" + closing},
         {content.text(), "深处的正文第二行"},
         {deleteHtmlTag(page), "深处的正文\n第二行"},
-        {deleteHtmlTag(content.outerHtml()), "深处的正文\n第二行" + closing},
+        {deleteHtmlTag(content.outerHtml()), before + "深处的正文\n第二行" + closing},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(text, expected);
+        SCOPED_TRACE(std::to_string(text.find_first_not_of('\n')) + " line ends before the text, " +
+                     std::to_string(text.size() - text.find_last_not_of('\n') - 1) + " after");
+        EXPECT_TRUE(text == expected);
     }
 }
 

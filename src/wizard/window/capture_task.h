@@ -165,7 +165,8 @@ private:
     // Runs engine work off the GUI thread; false when the wizard was closed meanwhile.
     bool runJob(const QString& title, bool progress,
                 const std::function<void(class ProgressReporter&)>& work);
-    // (page text, encoding name); ("", "") when no good response arrived.
+    // (page text, encoding name); ("", "") when no good response arrived, (why, "") when the page memory
+    // budget refused the page.
     std::pair<std::string, std::string> getHtmlFromUrl(const std::string& url);
     std::string toc() const;
 

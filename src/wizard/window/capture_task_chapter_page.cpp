@@ -5,6 +5,8 @@
 #include "engine/chapter_capture.h"
 #include "engine/constants.h"
 #include "engine/fetch.h"
+#include "engine/memory_budget.h"
+#include "engine/page_reader.h"
 #include "engine/rule_proposal.h"
 #include "engine/text_cleanup.h"
 #include "engine/utf8.h"
@@ -452,11 +454,11 @@ bool captureTask::onTextTest() {
             if (!c.texts[i].empty() || failed) {
                 continue;
             }
-            auto res = getHtmlRequests(c.urls[i], timeout, tries);
-            if (res) {
-                const ChapterDiagnosis d =
-                    diagnoseChapterRule(getHtmlContent(*res, 1, resolvePageCode(res, use)), model, tag, attr,
-                                        value, trim, ahead, behind, ad1, ad2, regular);
+            MemoryHold hold;
+            PageText page = readPageText(c.urls[i], use, INT_MAX_CHAPTER_BODY_BYTES, timeout, tries, hold);
+            if (page.decoded) {
+                const ChapterDiagnosis d = diagnoseChapterRule(page.html, model, tag, attr, value, trim,
+                                                               ahead, behind, ad1, ad2, regular);
                 if (d.step != ChapterStep::Found) {
                     out->why = d.message();
                 }

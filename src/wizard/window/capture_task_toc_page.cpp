@@ -5,6 +5,8 @@
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "engine/fetch.h"
+#include "engine/memory_budget.h"
+#include "engine/page_reader.h"
 #include "engine/rule_proposal.h"
 #include "gui/app_context.h"
 #include "gui/desktop.h"
@@ -263,14 +265,18 @@ std::pair<std::string, std::string> captureTask::getHtmlFromUrl(const std::strin
     const int timeout = m_ctx.settings.Timeout;
     const int tries = m_ctx.settings.TryTime;
     const bool finished = runJob(QString(), false, [out, url, chosen, timeout, tries](ProgressReporter&) {
-        auto res = getHtmlRequests(url, timeout, tries);
-        if (!isGoodResponse(res)) {
+        // Read within the page memory budget, as the walk and the capture read it.
+        MemoryHold hold;
+        PageText page = readPageText(url, chosen, INT_MAX_BODY_BYTES, timeout, tries, hold);
+        if (!page.refusal.empty()) {
+            out->html = page.refusal;
             return;
         }
-        out->code = chosen == STR_CODE_DETECT ? getSiteCode(res) : chosen;
-        if (!out->code.empty()) {
-            out->html = getHtmlContent(*res, 1, out->code);
+        if (!page.decoded || !isGoodResponse(page.response)) {
+            return;
         }
+        out->code = page.code;
+        out->html = std::move(page.html);
     });
     if (!finished) {
         return {};
@@ -314,7 +320,7 @@ bool captureTask::onDirTest() {
         return false;
     }
     if (code.empty()) {
-        setStatus(QStringLiteral("编码错误，请指定正确的编码"));
+        setStatus(html.empty() ? QStringLiteral("编码错误，请指定正确的编码") : q(html));
         return false;
     }
     const bool paging = ctrl_chkDirPage->isChecked();
