@@ -220,7 +220,24 @@ Status markChaptersComplete(const ProgramFolder& folder, const std::vector<std::
 
 Status rewriteTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
                            const std::vector<ChapterRow>& chapters) {
+    return removeTaskChapterRows(folder, task_id, {}, chapters);
+}
+
+Status removeTaskChapterRows(const ProgramFolder& folder, std::int64_t task_id,
+                             const std::vector<std::int64_t>& removed,
+                             const std::vector<ChapterRow>& chapters) {
     Status written = inTransaction(folder.database(TASK_DB), [&](Connection& connection) {
+        for (std::int64_t id : removed) {
+            if (Status s =
+                    connection.exec("DELETE FROM ChaptersList WHERE id = ? AND task_id = ?", {id, task_id});
+                !s) {
+                return s;
+            }
+            if (connection.changes() != 1) {
+                return Status::failure("ChaptersList: no chapter " + std::to_string(id) + " in task " +
+                                       std::to_string(task_id));
+            }
+        }
         auto insert = connection.prepare(
             "INSERT INTO ChaptersList (task_id, serial, name, url, complete, filename) VALUES (?, ?, ?, ?, "
             "?, ?)");
@@ -253,7 +270,7 @@ Status rewriteTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
     if (Status s = execOn(folder, SYSTEM_DB, "UPDATE log SET chapter = ? WHERE task_id = ?",
                           {static_cast<std::int64_t>(chapters.size()), task_id});
         !s) {
-        logLine("rewriteTaskChapters: " + s.error());
+        logLine("removeTaskChapterRows: " + s.error());
     }
     return success();
 }

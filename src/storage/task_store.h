@@ -75,6 +75,11 @@ Status markChaptersComplete(const ProgramFolder& folder, const std::vector<std::
 // name, url, complete and filename; the task's chapter count (and its history row's) follows.
 Status rewriteTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
                            const std::vector<ChapterRow>& chapters);
+// Chapters removed from a task, one transaction: the rows of `removed` deleted, `remaining` (the rest
+// of the book) stored as rewriteTaskChapters stores them; the task's chapter count follows.
+Status removeTaskChapterRows(const ProgramFolder& folder, std::int64_t task_id,
+                             const std::vector<std::int64_t>& removed,
+                             const std::vector<ChapterRow>& remaining);
 // Restart: every chapter of the task back to complete = 0.
 Status resetTaskChapters(const ProgramFolder& folder, std::int64_t task_id);
 // The task row, its chapter rows and its rule rows, one transaction; the history row is kept.

@@ -11,6 +11,7 @@
 #include "engine/chapter_capture.h"
 #include "engine/directory.h"
 #include "storage/rule_set.h"
+#include "tasks/file_renames.h"
 
 namespace tomewick {
 
@@ -258,36 +259,6 @@ Result<std::vector<ContentsEntry>> walkTaskContents(const ProgramFolder& folder,
     return walkContents(*walk, progress, timeout, tries);
 }
 
-namespace {
-
-struct Rename {
-    fs::path from, to;
-};
-
-void undoRenames(const std::vector<Rename>& done) {
-    for (auto it = done.rbegin(); it != done.rend(); ++it) {
-        std::error_code ec;
-        fs::rename(it->to, it->from, ec);
-    }
-}
-
-// Renames in the order given; on a failure undoes what it did.
-Status renameAll(const std::vector<Rename>& renames, std::vector<Rename>& done) {
-    for (const Rename& r : renames) {
-        std::error_code ec;
-        fs::rename(r.from, r.to, ec);
-        if (ec) {
-            undoRenames(done);
-            done.clear();
-            return Status::failure("无法重命名章节文件 " + r.from.filename().string() + "：" + ec.message());
-        }
-        done.push_back(r);
-    }
-    return success();
-}
-
-}  // namespace
-
 Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
                                       const std::vector<ContentsEntry>& contents) {
     using R = Result<BookUpdate>;
@@ -304,7 +275,7 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
     // Old names as the runner knows them: position and count of the book as it stands.
     const fs::path save(task->save);
     const auto oldCount = static_cast<std::int64_t>(book->size());
-    std::vector<Rename> renames;
+    std::vector<FileRename> renames;
     std::unordered_set<std::string> movedAway;
     std::size_t position = 0;
     for (std::size_t i = 0; i < update.chapters.size(); ++i) {
@@ -320,7 +291,7 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
             movedAway.insert(oldName);
         }
     }
-    for (const Rename& r : renames) {
+    for (const FileRename& r : renames) {
         std::error_code ec;
         if (fs::exists(r.to, ec) && movedAway.count(r.to.filename().string()) == 0) {
             return R::failure("章节文件名已被占用：" + r.to.string());
@@ -328,7 +299,7 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
     }
     // Positions only grow: the last file moves first, so a name is free before it is taken.
     std::reverse(renames.begin(), renames.end());
-    std::vector<Rename> done;
+    std::vector<FileRename> done;
     if (Status s = renameAll(renames, done); !s) {
         return R::failure(s.error());
     }

@@ -232,9 +232,7 @@ CaptureRunner::PassEnd CaptureRunner::endOfPass(int part) {
             rows.push_back(rowOf(id));
         }
         m_hooks.failuresShown(rows);
-        m_hooks.status(replaceBraces(
-            "共尝试下载@1{}@1个章节，其中有@1{}@1章节未下载成功，尝试无效可换【@2普通下载@2】。",
-            {std::to_string(m_passSize), std::to_string(m_failures.size())}));
+        m_hooks.status(failureText());
         m_pending.assign(m_failures.begin(), m_failures.end());
         m_passSize = m_pending.size();
         m_failures.clear();

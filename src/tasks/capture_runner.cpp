@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "storage/rule_set.h"
 #include "storage/settings.h"
+#include "tasks/arrived_output.h"
 #include "tasks/capture_texts.h"
 
 namespace tomewick {
@@ -204,6 +205,44 @@ double CaptureRunner::progressFraction() const {
     }
     const double p = static_cast<double>(m_completeCount + m_counter) / static_cast<double>(m_passSize);
     return std::clamp(p, 0.0, 1.0);
+}
+
+std::vector<std::string> CaptureRunner::missingReasons() const {
+    std::vector<std::string> reasons(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].complete) {
+            continue;
+        }
+        ChapterOutcome outcome;
+        m_refusals.fillOutcome(m_rows[i].id, outcome);
+        if (!outcome.verdict.accepted()) {
+            reasons[i] = outcome.verdict.reason;
+        } else if (auto it = m_lastStatus.find(m_rows[i].id); it != m_lastStatus.end()) {
+            reasons[i] = missingReasonOfStatus(it->second);
+        }
+    }
+    return reasons;
+}
+
+std::size_t CaptureRunner::notFoundCount() const {
+    std::size_t n = 0;
+    for (const auto& r : m_rows) {
+        auto it = m_lastStatus.find(r.id);
+        n += !r.complete && it != m_lastStatus.end() && (it->second == 404 || it->second == 410) ? 1 : 0;
+    }
+    return n;
+}
+
+std::string CaptureRunner::failureText() const {
+    std::string text = replaceBraces("共尝试下载@1{}@1个章节，其中有@1{}@1章节未下载成功",
+                                     {std::to_string(m_passSize), std::to_string(m_failures.size())});
+    // A page the site does not have never comes by trying again, in any mode.
+    if (const std::size_t gone = notFoundCount(); gone > 0) {
+        return text +
+               replaceBraces("，@1{}个章节页面不存在（404）@1，可从任务中删除或点击【@2生成已下载章节@2】。",
+                             {std::to_string(gone)});
+    }
+    return text + "，尝试无效可换【@2单线程重试@2】。";
 }
 
 void CaptureRunner::showProgress(const std::string& text) {

@@ -168,6 +168,11 @@ public:
     bool politeEnabled() const { return m_polite.enabled; }
     // Progress with the handed-out counter, shown on opening and after a reset.
     double progressFraction() const;
+    // Why each row is not in, by its last capture in this runner's life ("页面不存在（404）", the
+    // checks' reason); empty for a row complete or not tried.
+    std::vector<std::string> missingReasons() const;
+    // Rows not in whose last capture answered 404 or 410.
+    std::size_t notFoundCount() const;
 
 private:
     // How a pass ended, and so what follows it.
@@ -219,6 +224,8 @@ private:
     bool waitForPace(std::size_t row);
     bool hostHasRoom(std::size_t row) const;
     bool outputAllowed();
+    // The status line after a pass that left chapters out.
+    std::string failureText() const;
 
     RunnerConfig m_config;
     RunnerHooks m_hooks;
@@ -248,6 +255,7 @@ private:
     std::optional<bool> m_resetAfterPass;  // a reset asked for during a pass; true deletes the files
     int m_inFlight = 0, m_maxInFlight = 0, m_passesRun = 0;
     std::string m_outputError;
+    std::unordered_map<std::int64_t, long> m_lastStatus;  // each chapter's last answer when it failed
 
     PoliteOptions m_polite;
     CapturePace m_pace;

@@ -49,6 +49,7 @@ CaptureReport CaptureRunner::runJob(const CaptureJob& job) {
         report.ok =
             m_config.capture(job.url, job.request, m_config.timeout, m_config.tries, gate, answer).ok();
         report.fileBytes = answer.fileBytes;
+        report.status = answer.status;
     } catch (const std::exception& e) {
         logLine(std::string("capture: ") + e.what());
     } catch (...) {
@@ -82,6 +83,7 @@ void CaptureRunner::drainReports() {
         } else {
             m_failures.push_back(r.id);
         }
+        m_lastStatus[r.id] = r.ok ? 0 : r.status;
     }
 }
 

@@ -35,6 +35,7 @@ struct CaptureReport {
     ChapterVerdict verdict;
     bool kept = false;                        // refused by the checks, saved anyway
     std::optional<std::uintmax_t> fileBytes;  // as the capture reported it
+    long status = 0;                          // the site's answer
 };
 
 class CaptureWorkers {

@@ -200,10 +200,10 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
     if (files.empty()) {
         return R::failure("no chapter files");
     }
-    const fs::path folder = files.front().parent_path();
+    const fs::path folder = options.folder.empty() ? files.front().parent_path() : options.folder;
     OutputResult out;
     out.message = std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(model)]);
-    const bool del = saveModelDeletesChapters(model);
+    const bool del = saveModelDeletesChapters(model) && !options.keepChapterFiles;
     switch (model) {
         case SAVE_CHAPTER_FILES:
             out.path = folder / "";
@@ -236,7 +236,9 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
             if (!s) {
                 return R::failure(s.error());
             }
-            removeFiles(files);
+            if (del) {
+                removeFiles(files);
+            }
             return out;
         }
         default: {

@@ -48,6 +48,8 @@ struct OutputOptions {
     std::filesystem::path templateDir;  // where chapter.html and stylesheet.css lie (EPUB forms)
     std::string bookKey;                // keeps the EPUB identifier the same for the same task
     TextConversion conversion = TextConversion::None;  // merged text, archive members and book
+    std::filesystem::path folder;   // where the output goes; empty: the folder of the first file
+    bool keepChapterFiles = false;  // no form deletes the chapter files (a book of what arrived so far)
 };
 
 // Makes the output of form `model` from `files` (chapter files in order, all in the save folder) for

@@ -50,8 +50,6 @@ const QString kTipText = QStringLiteral(
     "@1双击@1@1列表栏@1动作：【@1章节名@1】@2复制链接@2；【@1链接@1】浏览器在@2打开链接@2；【@1文件名@1】@"
     "2打开@2已捕获文件");
 
-enum Column { COL_INDEX = 0, COL_TITLE, COL_URL, COL_FILE, COL_SIZE, COL_STATE };
-
 }  // namespace
 
 fs::path TaskStart::images() const {
@@ -134,7 +132,11 @@ void TaskStart::initUI() {
     ctrl_btnPause = makeButton(QStringLiteral(" 暂  停"), QStringLiteral("pause.png"));
     ctrl_btnClose = makeButton(QStringLiteral("放弃任务"), QStringLiteral("leave.png"));
     ctrl_btnRedown = makeButton(QStringLiteral("重新下载"), QStringLiteral("redown.png"));
-    for (auto* b : {ctrl_btnMulti, ctrl_btnSingle, ctrl_btnPause, ctrl_btnClose, ctrl_btnRedown}) {
+    ctrl_btnWriteArrived = makeButton(QStringLiteral("生成已下载章节"), QStringLiteral("notepad.png"));
+    ctrl_btnWriteArrived->setFixedWidth(
+        std::max(120, ctrl_btnWriteArrived->sizeHint().width()));  // its text is longer than the others'
+    for (auto* b : {ctrl_btnMulti, ctrl_btnSingle, ctrl_btnPause, ctrl_btnClose, ctrl_btnRedown,
+                    ctrl_btnWriteArrived}) {
         buttons->addWidget(b);
     }
     buttons->addStretch();
@@ -166,6 +168,7 @@ void TaskStart::initUI() {
     ctrl_btnPause->setObjectName(QStringLiteral("ctrl_btnPause"));
     ctrl_btnClose->setObjectName(QStringLiteral("ctrl_btnClose"));
     ctrl_btnRedown->setObjectName(QStringLiteral("ctrl_btnRedown"));
+    ctrl_btnWriteArrived->setObjectName(QStringLiteral("ctrl_btnWriteArrived"));
     ctrl_textProgress->setObjectName(QStringLiteral("ctrl_textProgress"));
     ctrl_progress->setObjectName(QStringLiteral("ctrl_progress"));
 
@@ -187,6 +190,7 @@ void TaskStart::initUI() {
     });
     connect(ctrl_btnClose, &QPushButton::clicked, this, [this] { onClose(); });
     connect(ctrl_btnRedown, &QPushButton::clicked, this, [this] { recaptureBook(); });
+    connect(ctrl_btnWriteArrived, &QPushButton::clicked, this, [this] { onWriteArrived(); });
     connect(ctrl_btnBrowse, &QPushButton::clicked, this, [this] { onBrowse(); });
     connect(ctrl_cbbSaveModel, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { onSaveModel(i); });
@@ -253,11 +257,7 @@ RunnerHooks TaskStart::hooks() {
         if (!out) {
             return out;
         }
-        const QString folder = ctrl_entrySavePath->text();
-        StatusButton button{QStringLiteral("打开目录"), [folder] { openFolder(folder); },
-                            programFont(QStringLiteral("宋体"), 8), QColor(Qt::blue)};
-        setStatusContent(ctrl_textProgress, QStringLiteral("开始生成输出文件...") + q(out->message) + " ",
-                         QPixmap(), QString(), &button);
+        showOutputDone(q(out->message));
         return out;
     };
     h.finish = [this] { requestFinish(); };
@@ -307,36 +307,7 @@ void TaskStart::init_datas(const std::function<void(RunnerConfig&)>& adjust) {
     }
     ctrl_cbbCode->setCurrentIndex(codeIndex);
 
-    QList<QTreeWidgetItem*> items;
-    const auto& rows = m_runner->rows();
-    items.reserve(static_cast<int>(rows.size()));
-    const int columns = ctrl_treeChapters->columnCount();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(COL_INDEX, QStringLiteral(" %1").arg(i + 1));
-        item->setText(COL_TITLE, q(rows[i].title));
-        item->setText(COL_URL, q(rows[i].url));
-        item->setText(COL_FILE, q(rows[i].filename));
-        item->setText(COL_SIZE, q(rows[i].size));
-        item->setText(COL_STATE, rows[i].complete ? QStringLiteral("1") : QStringLiteral("0"));
-        item->setIcon(COL_INDEX, rows[i].complete ? m_iconSuccess : m_iconEmpty);
-        setRowId(item, QString::number(rows[i].id));
-        stripeNewRow(item, static_cast<int>(i), columns);
-        items.push_back(item);
-    }
-    // Striped as they were made: no second pass over rows already in the view.
-    ctrl_treeChapters->addTopLevelItems(items);
-    // Wide enough for the state image and the largest position, so no number is cut to "…".
-    const QString widest = QStringLiteral(" %1").arg(rows.size());
-    const int indexWidth = ctrl_treeChapters->iconSize().width() + 16 +
-                           ctrl_treeChapters->fontMetrics().horizontalAdvance(widest);
-    ctrl_treeChapters->setColumnWidth(COL_INDEX,
-                                      std::max(ctrl_treeChapters->columnWidth(COL_INDEX), indexWidth));
-    // Sizes up to 999,999,999 bytes show whole.
-    const int sizeWidth =
-        ctrl_treeChapters->fontMetrics().horizontalAdvance(QStringLiteral("999999999")) + 16;
-    ctrl_treeChapters->setColumnWidth(COL_SIZE,
-                                      std::max(ctrl_treeChapters->columnWidth(COL_SIZE), sizeWidth));
+    fillChapterRows();
 
     const bool anyComplete = m_runner->completeCount() > 0;
     m_outputLockedAtOpen = anyComplete || m_view;
@@ -380,6 +351,7 @@ void TaskStart::updateButtons() {
     ctrl_btnBrowse->setEnabled(!locked);
     ctrl_cbbSaveModel->setEnabled(!locked);
     ctrl_cbbCode->setEnabled(!locked);
+    updateBookButtons();
     const bool retry = m_runner->retrying();
     ctrl_btnMulti->setText(retry ? QStringLiteral("多线程重试") : QStringLiteral("多线程开始"));
     ctrl_btnSingle->setText(retry ? QStringLiteral("单线程重试") : QStringLiteral("单线程开始"));
@@ -556,6 +528,10 @@ void TaskStart::onBrowse() {
 }
 
 void TaskStart::onSaveModel(int index) {
+    if (bookWhole()) {
+        onChangeFinishedOutput(index);
+        return;
+    }
     if (index != SAVE_EPUB_KEEP && index != SAVE_EPUB_DELETE) {
         return;
     }
@@ -663,6 +639,10 @@ void TaskStart::onMenu(const QPoint& global) {
     add(
         QStringLiteral("强制单线重下"), QStringLiteral("start3.png"),
         [this] { onCaptureSelectionChapters(1, true); }, idle);
+    menu.addSeparator();
+    add(
+        QStringLiteral("从任务中删除"), QStringLiteral("leave.png"), [this] { onRemoveChapters(); },
+        idle && !m_finishing && !m_closeConfirmed);
     menu.exec(global);
 }
 

@@ -55,6 +55,8 @@ protected:
     void reject() override;
 
 private:
+    enum Column { COL_INDEX = 0, COL_TITLE, COL_URL, COL_FILE, COL_SIZE, COL_STATE };
+
     void initUI();
     void init_datas(const std::function<void(RunnerConfig&)>& adjust);
     RunnerHooks hooks();
@@ -85,6 +87,23 @@ private:
     // "重新捕获这些章节": the report's chapters captured again, then the output when the book is whole.
     void onRecaptureReport();
 
+    // The book as it stands (task_window_book.cpp): rows, the output of what arrived, removal, and
+    // another output form for a whole book.
+    void fillChapterRows();
+    bool bookWhole() const;
+    bool anyChapterIn() const;
+    void updateBookButtons();
+    // "生成已下载章节": the output from the complete chapters, a note where each missing one belongs.
+    void onWriteArrived();
+    // The selected chapters removed from the task, after a question.
+    void onRemoveChapters();
+    // A whole book written again in the form chosen, from its chapter files.
+    void onChangeFinishedOutput(int index);
+    // The output's message with the "打开目录" button after "开始生成输出文件...".
+    void showOutputDone(const QString& message);
+    // Opens the save folder; the status line says when it cannot be opened.
+    void openSaveFolder(const QString& folder);
+
     AppContext& m_ctx;
     std::int64_t m_taskId;
     bool m_view;
@@ -114,6 +133,7 @@ private:
     QPushButton* ctrl_btnPause = nullptr;
     QPushButton* ctrl_btnClose = nullptr;
     QPushButton* ctrl_btnRedown = nullptr;
+    QPushButton* ctrl_btnWriteArrived = nullptr;
     StatusView* ctrl_textProgress = nullptr;
     QProgressBar* ctrl_progress = nullptr;
     IntegrityPanel* ctrl_grpReport = nullptr;

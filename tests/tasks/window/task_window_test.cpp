@@ -168,7 +168,9 @@ private slots:
         QVERIFY(!button(window, "ctrl_btnPause")->isEnabled());
         QCOMPARE(button(window, "ctrl_btnClose")->text(), QStringLiteral(" 关  闭"));
         QVERIFY(!savePathEntry(window)->isEnabled());
-        QVERIFY(!saveModelBox(window)->isEnabled());
+        QVERIFY(!gui::control<QComboBox>(window, "ctrl_cbbCode")->isEnabled());
+        // The book is whole: only its output form may change (written from the chapter files).
+        QVERIFY(saveModelBox(window)->isEnabled());
         // Forced single-threaded re-capture from the menu still works in view mode.
         chapterList(window)->topLevelItem(0)->setSelected(true);
         const int before = site.requestCount();
@@ -200,6 +202,8 @@ private slots:
         QVERIFY(button(window, "ctrl_btnMulti")->isEnabled());
         QVERIFY(shownText(progressLine(window))
                     .contains(QStringLiteral("共尝试下载2个章节，其中有2章节未下载成功")));
+        // No answer at all is thread trouble: the line names the button that exists.
+        QVERIFY(shownText(progressLine(window)).contains(QStringLiteral("尝试无效可换【单线程重试】")));
         QVERIFY(!saveModelBox(window)->isEnabled());  // a fresh start locks the output settings
         f.prompter.queueAnswer(Answer::No);
         button(window, "ctrl_btnClose")->click();
@@ -227,11 +231,13 @@ private slots:
         window.setQuietCloseMs(0);
         window.show();
         QTest::qWait(150);
-        QVERIFY(!saveModelBox(window)->isEnabled());
+        // A whole book may change its form; the folder and encoding stay locked until the reset.
+        QVERIFY(!savePathEntry(window)->isEnabled());
         f.prompter.queueAnswer(Answer::Yes);
         button(window, "ctrl_btnRedown")->click();
         QCOMPARE(f.completeCount(id), 0);
         QVERIFY(saveModelBox(window)->isEnabled());
+        QVERIFY(savePathEntry(window)->isEnabled());
         QVERIFY(fs::is_directory(save));
         QVERIFY(fs::is_empty(save));
         QVERIFY(
