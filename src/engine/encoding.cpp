@@ -93,45 +93,66 @@ void countingToUCallback(const void* context, UConverterToUnicodeArgs*, const ch
     }
 }
 
-// UTF-16 to UTF-8 a piece at a time; a lead surrogate at a piece's end waits for its trail.
+// Counts the byte sequences that form no character and puts U+FFFD (the substitution string) for each.
+void countingSubstituteCallback(const void* context, UConverterToUnicodeArgs* args, const char* units,
+                                int32_t length, UConverterCallbackReason reason, UErrorCode* error) {
+    if (reason <= UCNV_IRREGULAR) {
+        ++*static_cast<std::size_t*>(const_cast<void*>(context));
+    }
+    UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, reason, error);
+}
+
+// UTF-16 to UTF-8 a piece at a time; a lead surrogate at a piece's end waits for its trail. Written
+// straight into the string's room, as a character at a time through append() costs more than the
+// conversion itself.
 class Utf8Appender {
 public:
     explicit Utf8Appender(std::string& out) : m_out(out) {}
     void append(const UChar* text, std::size_t length) {
+        const std::size_t start = m_out.size();
+        m_out.resize(start + length * 3 + 4);
+        char* p = m_out.data() + start;
         for (std::size_t i = 0; i < length; ++i) {
             const UChar c = text[i];
+            if (c < 0x80 && m_lead == 0) {
+                *p++ = static_cast<char>(c);
+                continue;
+            }
             if (m_lead != 0) {
                 const UChar lead = m_lead;
                 m_lead = 0;
                 if (U16_IS_TRAIL(c)) {
-                    put(U16_GET_SUPPLEMENTARY(lead, c));
+                    p = put(p, U16_GET_SUPPLEMENTARY(lead, c));
                     continue;
                 }
-                put(0xFFFD);
+                p = put(p, 0xFFFD);
             }
             if (U16_IS_LEAD(c)) {
                 m_lead = c;
             } else if (U16_IS_TRAIL(c)) {
-                put(0xFFFD);
+                p = put(p, 0xFFFD);
             } else {
-                put(c);
+                p = put(p, c);
             }
         }
+        m_out.resize(static_cast<std::size_t>(p - m_out.data()));
     }
     void finish() {
         if (m_lead != 0) {
-            put(0xFFFD);
+            const std::size_t start = m_out.size();
+            m_out.resize(start + 4);
+            m_out.resize(static_cast<std::size_t>(put(m_out.data() + start, 0xFFFD) - m_out.data()));
         }
         m_lead = 0;
     }
 
 private:
-    void put(UChar32 c) {
-        char buffer[4];
+    static char* put(char* p, UChar32 c) {
+        auto* out = reinterpret_cast<uint8_t*>(p);
         int32_t n = 0;
         [[maybe_unused]] UBool error = false;
-        U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, 4, c, error);
-        m_out.append(buffer, static_cast<std::size_t>(n));
+        U8_APPEND(out, n, 4, c, error);
+        return p + n;
     }
     std::string& m_out;
     UChar m_lead = 0;
@@ -351,6 +372,54 @@ DecodeFit measureDecoding(std::string_view bytes, std::string_view code) {
     return fit;
 }
 
+DecodeFit decodeMeasured(std::string_view bytes, std::string_view code, std::string& out) {
+    DecodeFit fit;
+    out.clear();
+    const std::string name = code.empty() ? std::string() : canonicalCodeName(code);
+    ConverterPtr conv = name.empty() ? nullptr : openConverter(name);
+    if (!conv) {
+        return fit;
+    }
+    fit.known = true;
+    if (isUtf8Name(name) && isValidUtf8(bytes)) {
+        // Nothing to convert and nothing bad in it.
+        out.assign(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
+        fit.nonAscii = static_cast<std::size_t>(std::count_if(
+            bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC0; }));
+        return fit;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    static const UChar replacement[] = {0xFFFD};
+    ucnv_setSubstString(conv.get(), replacement, 1, &status);
+    status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(conv.get(), countingSubstituteCallback, &fit.errors, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) {
+        fit.known = false;
+        return fit;
+    }
+    out.reserve(bytes.size() + bytes.size() / 4);
+    Utf8Appender appender(out);
+    bool first = true;
+    std::size_t high = 0;
+    convertInPieces(conv.get(), bytes, [&](const UChar* text, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i) {
+            high += text[i] >= 0x80 ? 1 : 0;
+        }
+        if (first && length > 0) {
+            first = false;
+            if (text[0] == 0xFEFF) {
+                ++text;
+                --length;
+            }
+        }
+        appender.append(text, length);
+    });
+    appender.finish();
+    // The substituted characters are no text of the page (measureDecoding never counts them).
+    fit.nonAscii = high - std::min(high, fit.errors);
+    return fit;
+}
+
 bool bytesFitEncoding(std::string_view bytes, std::string_view code) {
     const DecodeFit fit = measureDecoding(bytes, code);
     // A few bad bytes in a long page (a cut character, a stray byte) do not make it another encoding.
@@ -369,6 +438,77 @@ bool holdsUtf8Text(std::string_view bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+bool fits(const DecodeFit& fit) {
+    return fit.known && fit.errors * 100 <= fit.nonAscii;
+}
+
+// measureDecoding(bytes, "UTF-8") without the converter: bad sequences are counted as it counts them
+// (each maximal bad part once), so GBK bytes are ruled out after a few hundred bytes. Stopped early,
+// the counts only tell that the bytes do not fit.
+DecodeFit measureUtf8(std::string_view bytes) {
+    DecodeFit fit;
+    fit.known = true;
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    int32_t i = 0;
+    while (i < length) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            // Past one bad sequence per hundred of the bytes left, the page cannot be UTF-8: stop here.
+            if (++fit.errors * 100 > fit.nonAscii + static_cast<std::size_t>(length - i)) {
+                return fit;
+            }
+        } else {
+            fit.nonAscii += c > 0xFFFF ? 2 : 1;
+        }
+    }
+    return fit;
+}
+
+}  // namespace
+
+PageDecoding decidePageCodeAndDecode(std::string_view bytes, const std::vector<std::string>& declared,
+                                     std::string_view fallback) {
+    PageDecoding page;
+    // Each trial decodes the page once; the first that fits is the page's text.
+    if (isValidUtf8(bytes)) {
+        if (std::any_of(bytes.begin(), bytes.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            page.code = "UTF-8";
+            decodeMeasured(bytes, page.code, page.text);
+            return page;
+        }
+    } else if (const DecodeFit fit = measureUtf8(bytes); fit.nonAscii > 0 && fits(fit)) {
+        // Rarely so: UTF-8 with a stray byte. The converter decodes it as decodeLenient would.
+        if (fits(decodeMeasured(bytes, "UTF-8", page.text))) {
+            page.code = "UTF-8";
+            return page;
+        }
+    }
+    for (const auto& name : declared) {
+        if (!name.empty() && fits(decodeMeasured(bytes, name, page.text))) {
+            page.code = canonicalCodeName(name);
+            return page;
+        }
+    }
+    const std::string guess = canonicalCodeName(detectEncoding(bytes));
+    if (!guess.empty() && guess != "ASCII" && guess != "US-ASCII" &&
+        fits(decodeMeasured(bytes, guess, page.text))) {
+        page.code = guess;
+        return page;
+    }
+    page.code = std::string(fallback);
+    page.text = decodeLenient(bytes, page.code);
+    return page;
+}
 
 std::string decidePageCode(std::string_view bytes, const std::vector<std::string>& declared,
                            std::string_view fallback) {

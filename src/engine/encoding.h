@@ -56,6 +56,18 @@ std::string canonicalCodeName(std::string_view code);
 std::string decidePageCode(std::string_view bytes, const std::vector<std::string>& declared,
                            std::string_view fallback);
 
+// decodeLenient and measureDecoding in one pass: the bytes decoded in `code` into `out`, and how they fit.
+DecodeFit decodeMeasured(std::string_view bytes, std::string_view code, std::string& out);
+
+// decidePageCode with the page's text: the trial that decides the encoding is the page's decoding,
+// kept when it fits, so a page is decoded once.
+struct PageDecoding {
+    std::string code;
+    std::string text;  // as decodeLenient(bytes, code) gives it
+};
+PageDecoding decidePageCodeAndDecode(std::string_view bytes, const std::vector<std::string>& declared,
+                                     std::string_view fallback);
+
 // Upper-case ASCII copy of an encoding name.
 std::string upperAscii(std::string_view text);
 

@@ -330,6 +330,17 @@ std::string getHtmlContent(const HttpResponse& res, int delBlank, std::string_vi
     return text;
 }
 
+std::string decodePageContent(const HttpResponse& res, std::string_view chosen, std::string& code,
+                              std::string_view fallback) {
+    if (chosen != STR_CODE_DETECT || res.status >= 400) {
+        code = chosen == STR_CODE_DETECT ? std::string(fallback) : std::string(chosen);
+        return getHtmlContent(res, 1, code);
+    }
+    PageDecoding page = decidePageCodeAndDecode(res.body, declaredCharsets(res), fallback);
+    code = std::move(page.code);
+    return removeBlankBetweenTags(page.text);
+}
+
 std::string resolvePageCode(const std::optional<HttpResponse>& res, std::string_view chosen,
                             std::string_view fallback) {
     if (chosen == STR_CODE_DETECT) {

@@ -73,6 +73,11 @@ std::string getHtmlContent(const HttpResponse& res, int delBlank = 1, std::strin
 std::string resolvePageCode(const std::optional<HttpResponse>& res, std::string_view chosen,
                             std::string_view fallback = "UTF-8");
 
+// getHtmlContent(res, 1, resolvePageCode(res, chosen, fallback)) with the encoding put in `code`, the
+// page decoded once: with "自动检测" the trial decoding that decides the encoding is kept as the text.
+std::string decodePageContent(const HttpResponse& res, std::string_view chosen, std::string& code,
+                              std::string_view fallback = "UTF-8");
+
 // Removes every run of Unicode whitespace that lies between a ">" and the next "<".
 std::string removeBlankBetweenTags(std::string_view html);
 

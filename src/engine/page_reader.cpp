@@ -42,14 +42,13 @@ PageText readPageText(const std::string& url, std::string_view code, std::size_t
     if (!page.refusal.empty() || pageDidNotArrive(page.response)) {
         return page;
     }
-    page.code = resolvePageCode(page.response, code);
     const std::string& body = page.response->body;
     if (!hold.reserve(base + body.capacity() + pageParseEstimate(body))) {
         page.refusal = "页面过大，超出内存预算，未解析：" + url;
         logLine(page.refusal);
         return page;
     }
-    page.html = getHtmlContent(*page.response, 1, page.code);
+    page.html = decodePageContent(*page.response, code, page.code);
     std::string().swap(page.response->body);
     page.decoded = true;
     return page;

@@ -75,6 +75,12 @@ TEST(PageCode, DecidedOnTheBytesThenTheDeclarationThenDetection) {
     utf8WithStrayBytes.insert(40, "\xB5");
     utf8WithStrayBytes.insert(200, "\xFF");
     const std::string ascii = "<html><body><dl><dd><a href=\"1.html\">c1</a></dd></dl></body></html>";
+    std::string traditional = "<html><body>";
+    for (int i = 0; i < 10; ++i) {
+        traditional += "<p>第一章 少年出山，天下大勢，分久必合，合久必分。</p>\n";
+    }
+    const auto big5 = encodeText(traditional + "</body></html>", "BIG5");
+    ASSERT_TRUE(big5) << big5.error();
     struct Case {
         const char* what;
         std::string bytes;
@@ -91,9 +97,21 @@ TEST(PageCode, DecidedOnTheBytesThenTheDeclarationThenDetection) {
         {"a few bad bytes in UTF-8", utf8WithStrayBytes, {}, "UTF-8", "UTF-8"},
         {"a label the bytes do not fit is passed over", gbk, {"utf-8", "gb2312"}, "BIG5", "GB18030"},
         {"an unknown label is passed over", utf8, {"no-such-code"}, "GBK", "UTF-8"},
+        {"BIG5 bytes labelled big5", *big5, {"big5"}, "UTF-8", "BIG5"},
+        {"GBK bytes with a stray byte",
+         gbk.substr(0, 100) + "\xFF" + gbk.substr(100),
+         {"gbk"},
+         "UTF-8",
+         "GB18030"},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8, {}, "UTF-8", "UTF-8"},
+        {"plain ASCII labelled gbk", ascii, {"gbk"}, "UTF-8", "GB18030"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decidePageCode(c.bytes, c.declared, c.fallback), c.expected) << c.what;
+        // Decided and decoded in one pass: the same encoding, and the text decodeLenient gives in it.
+        const PageDecoding page = decidePageCodeAndDecode(c.bytes, c.declared, c.fallback);
+        EXPECT_EQ(page.code, c.expected) << c.what;
+        EXPECT_EQ(page.text, decodeLenient(c.bytes, c.expected)) << c.what;
     }
 }
 
