@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
         const std::string name = resolvePageCode(response, STR_CODE_DETECT);
         [[maybe_unused]] auto text = extract(getHtmlContent(page, 1, name));
     };
-    auto readOnce = [&] { [[maybe_unused]] auto text = extract(decodePageContent(page, STR_CODE_DETECT, code)); };
+    auto readOnce = [&] {
+        [[maybe_unused]] auto text = extract(decodePageContent(page, STR_CODE_DETECT, code));
+    };
     // For instruction counts (valgrind --tool=callgrind): one way of reading, 100 times, untimed.
     if (const char* only = std::getenv("TOMEWICK_BENCH_ONLY")) {
         const std::string way = only;
