@@ -122,10 +122,21 @@ void CaptureRunner::handOutWave(int part) {
     }
 }
 
+std::size_t CaptureRunner::threadTroubleCount() const {
+    std::size_t n = 0;
+    for (auto id : m_failures) {
+        auto it = m_lastStatus.find(id);
+        n += it != m_lastStatus.end() && it->second == 0 ? 1 : 0;
+    }
+    return n;
+}
+
 bool CaptureRunner::checkpoint(int part) {
     m_checkpoint = true;
     drainReports();
-    if (m_failures.size() < 8) {
+    // Only captures that got no answer at all (time-outs, resets) speak against parallel captures;
+    // refused texts, waits and missing pages would come the same way one at a time.
+    if (threadTroubleCount() < 8) {
         return false;
     }
     const bool doSwitch = m_config.mode != CAPTURE_MANUAL || m_hooks.askSwitchToSingle();
@@ -138,6 +149,10 @@ bool CaptureRunner::checkpoint(int part) {
         sleepPumping(m_config.switchDelayMs);
     }
     if (going()) {
+        // Single-threaded from here at once, the chapters that failed first.
+        m_counter = std::max(0, m_counter - static_cast<int>(m_failures.size()));
+        m_pending.insert(m_pending.begin(), m_failures.begin(), m_failures.end());
+        m_failures.clear();
         m_hooks.passKind(PassKind::Single);
         singleLoop(part);
     }

@@ -199,6 +199,8 @@ private:
     void handOutWave(int part);
     // The smart checkpoint; true when the pass went on single-threaded (and has ended).
     bool checkpoint(int part);
+    // Failures of this pass whose capture got no answer at all.
+    std::size_t threadTroubleCount() const;
     void waitForSlot();
     void singleLoop(int part);
     bool checkpointDue() const;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "storage/task_store.h"
+#include "support/virtual_clock.h"
 #include "task_fixture.h"
 
 namespace tomewick::test {
@@ -173,6 +174,65 @@ TEST(CaptureRunner, ManualModeAsksBeforeSwitching) {
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(h.switchedToSingle(), yes);
         EXPECT_EQ(h.completeInDb(), 91);
+    }
+}
+
+TEST(CaptureRunner, YesCapturesTheFailedChaptersSingleThreadedInTheSamePass) {
+    Harness h(100, CAPTURE_MANUAL, 4);
+    for (int i = 1; i <= 9; ++i) {
+        h.fake->failOnce.insert(chapterUrl(i));
+    }
+    h.hooks.askSwitchToSingle = [] { return true; };
+    auto& r = h.make();
+    r.multithreadingStart(0);
+    EXPECT_TRUE(h.switchedToSingle());
+    EXPECT_EQ(r.passesRun(), 1);
+    EXPECT_EQ(h.completeInDb(), 100);
+    EXPECT_TRUE(r.finished());
+}
+
+// Only captures that got no answer ask about single-threaded mode; refusals and missing pages do not.
+TEST(CaptureRunner, TheSwitchQuestionComesOnlyForCapturesWithoutAnswer) {
+    struct Case {
+        const char* name;
+        long status;   // the site's answer to the first nine chapters; 0: none
+        bool refused;  // they are block pages instead
+        bool asked;
+    };
+    for (const Case c : {Case{"no answer", 0, false, true}, Case{"404", 404, false, false},
+                         Case{"block page", 200, true, false}}) {
+        SCOPED_TRACE(c.name);
+        Harness h(100, CAPTURE_MANUAL, 4);
+        test::VirtualClock clock;
+        h.config.clock = clock.runnerClock();
+        h.config.polite = PoliteOptions{};
+        auto first = [](const std::string& url) { return std::stoi(url.substr(url.rfind('/') + 1)) <= 9; };
+        if (c.refused) {
+            h.fake->textOf = [first](const std::string& url) {
+                return first(url) ? std::string("\n访问太频繁，请稍后再试") : "\n正文 " + url + "\n第二行";
+            };
+        } else {
+            for (int i = 1; i <= 9; ++i) {
+                h.fake->failAlways.insert(chapterUrl(i));
+            }
+            h.fake->statusOf = [first, c](const std::string& url, std::string&) -> long {
+                return first(url) ? c.status : 200;
+            };
+        }
+        int asked = 0;
+        h.hooks.askSwitchToSingle = [&] {
+            ++asked;
+            return false;
+        };
+        auto& r = h.make();
+        r.multithreadingStart(0);
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        EXPECT_EQ(h.completeInDb(), 91);
+        if (c.status == 404) {
+            EXPECT_EQ(r.notFoundCount(), 9U);
+            EXPECT_NE(h.statuses.back().find("9个章节页面不存在（404）"), std::string::npos)
+                << h.statuses.back();
+        }
     }
 }
 

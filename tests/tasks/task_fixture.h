@@ -64,7 +64,8 @@ public:
                 fail = true;
             }
         }
-        answer.status = statusOf ? statusOf(url, answer.retryAfter) : 200;
+        // A capture that failed on its own got no answer, as a time-out or a reset does.
+        answer.status = statusOf ? statusOf(url, answer.retryAfter) : fail ? 0 : 200;
         const std::string text = textOf ? textOf(url) : "\n正文 " + url + "\n第二行";
         Status result = success();
         if (fail || answer.status == 429 || answer.status == 503) {

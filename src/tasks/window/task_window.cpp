@@ -211,19 +211,19 @@ RunnerHooks TaskStart::hooks() {
     };
     h.status = [this](const std::string& text) {
         m_lastStatus = q(text);
-        status(m_lastStatus);
+        showRunnerLine();
     };
-    h.paused = [this](const PauseEvent& event) {
-        // The site's countdown stands in the status line while it lasts, then the runner's line again.
-        status(event.secondsLeft > 0 ? QStringLiteral("@1%1@1").arg(q(event.text)) : m_lastStatus);
-    };
+    // The site's countdown stands in the status line while it lasts, then the runner's line again.
+    h.paused = [this](const PauseEvent& event) { showPause(event); };
     h.confirmOutput = [this](const IntegrityReport& report) { return confirmOutput(report); };
     h.rowChanged = [this](std::size_t row, bool scroll) { updateRow(row, scroll); };
     h.passKind = [this](PassKind kind) {
         if (kind != PassKind::None) {
             // Once a pass runs, closing abandons work: it always asks.
             m_quiet = false;
+            announcePass(kind);
         } else {
+            m_pauseText.clear();
             // A pass counts failed chapters as done; once it ends the bar shows what is really complete.
             showCompleteShare();
             if (!m_pausedByUser && !m_runner->closing()) {
@@ -235,12 +235,15 @@ RunnerHooks TaskStart::hooks() {
                                                   : m_baseTitle);
     };
     h.stateChanged = [this] { updateButtons(); };
-    h.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
+    h.pump = [this] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        refreshCounts();
+    };
     h.askSwitchToSingle = [this] {
         return m_ctx.prompter &&
                m_ctx.prompter->question(
                    this, QStringLiteral("出错章节过多"),
-                   QStringLiteral("当前网站可能不支持多线程下载，是否切换到单线种下载模式？")) == Answer::Yes;
+                   QStringLiteral("当前网站可能不支持多线程下载，是否切换到单线程下载模式？")) == Answer::Yes;
     };
     h.failuresShown = [this](const std::vector<std::size_t>& rows) {
         QSet<QString> ids;

@@ -26,6 +26,7 @@ struct IntegrityReport;
 class StatusView;
 struct RunnerConfig;
 struct RunnerHooks;
+struct PauseEvent;
 enum class PassKind;
 
 // One stored task: its output settings, chapter rows and the capture controls.
@@ -104,6 +105,13 @@ private:
     // Opens the save folder; the status line says when it cannot be opened.
     void openSaveFolder(const QString& folder);
 
+    // The status line during a pass (task_window_status.cpp).
+    QString countsText() const;
+    void showRunnerLine();
+    void refreshCounts();
+    void announcePass(PassKind kind);
+    void showPause(const PauseEvent& event);
+
     AppContext& m_ctx;
     std::int64_t m_taskId;
     bool m_view;
@@ -121,6 +129,8 @@ private:
     bool m_loadFailed = false;
     QIcon m_iconSuccess, m_iconEmpty;
     QString m_lastStatus;         // the runner's last line, shown again when a site's pause ends
+    QString m_pauseText;          // the site's countdown while it lasts
+    QString m_countsShown;        // the refusal and retry counts in the line
     bool m_pausedByUser = false;  // the pass ended by 暂停: no report for a run not over
 
     QLineEdit* ctrl_entrySavePath = nullptr;

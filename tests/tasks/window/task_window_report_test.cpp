@@ -204,6 +204,101 @@ private slots:
         QVERIFY(fs::exists(loadTask(f->ctx.folder, id)->filename));
         QVERIFY(!gui::control<QGroupBox>(w, "ctrl_grpReport")->isHidden());
     }
+
+    // After 暂停 and 多线程开始 the line tells the new pass, also once a site's countdown is over.
+    void theLineTellsTheRunningPassAfterAPauseAndACountdown() {
+        const auto id = test::storeRunnerTask(f->ctx.folder, 30);
+        Capture c;
+        c.threads = 1;
+        std::atomic<bool> resumed{false};
+        std::atomic<int> asked{0};
+        c.fake->statusOf = [&](const std::string&, std::string& retryAfter) -> long {
+            if (resumed && asked++ == 0) {  // the first capture after the resume is asked to wait
+                retryAfter = "2";
+                return 429;
+            }
+            return 200;
+        };
+        TaskStart w(f->ctx, id, false, 0, nullptr, c.adjust());
+        w.show();
+        QTreeWidget* list = gui::control<QTreeWidget>(w, "ctrl_treeChapters");
+        bool paused = false;
+        connect(list, &QTreeWidget::itemChanged, &w, [&](QTreeWidgetItem* item, int column) {
+            if (!paused && column == 5 && item->text(5) == QStringLiteral("1") &&
+                list->indexOfTopLevelItem(item) >= 15) {
+                paused = true;
+                QTest::mouseClick(button(w, "ctrl_btnPause"), Qt::LeftButton);
+            }
+        });
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        auto* line = gui::control<QTextEdit>(w, "ctrl_textProgress");
+        QVERIFY2(line->toPlainText().contains(QStringLiteral("任务已暂停")), qPrintable(line->toPlainText()));
+
+        QStringList seen;
+        connect(line, &QTextEdit::textChanged, this, [&] { seen << line->toPlainText(); });
+        resumed = true;
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        QVERIFY(!seen.isEmpty());
+        // The line is written in pieces: each text seen is compared whole only where it matters.
+        const auto firstWith = [&](const QString& part) {
+            for (int i = 0; i < seen.size(); ++i) {
+                if (seen[i].contains(part)) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        const int announced = firstWith(QStringLiteral("正在多线程下载"));
+        const int countdown = firstWith(QStringLiteral("网站要求暂停1秒"));
+        QVERIFY2(announced >= 0 && countdown > announced, qPrintable(seen.join(" | ")));
+        for (const QString& text : seen) {
+            QVERIFY2(!text.contains(QStringLiteral("任务已暂停")), qPrintable(seen.join(" | ")));
+        }
+    }
+
+    // Refused captures are counted in the line while the pass runs.
+    void refusedCapturesAreCountedInTheLine() {
+        const auto id = test::storeRunnerTask(f->ctx.folder, 12);
+        Capture c;
+        c.threads = 1;
+        c.fake->textOf = [](const std::string& url) {
+            const int i = chapterOf(url);
+            return i == 8 ? std::string("\n访问太频繁，请稍后再试") : storyText(i);
+        };
+        TaskStart w(f->ctx, id, false, 0, nullptr, c.adjust());
+        auto* line = gui::control<QTextEdit>(w, "ctrl_textProgress");
+        QStringList seen;
+        connect(line, &QTextEdit::textChanged, this, [&] { seen << line->toPlainText(); });
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        bool counted = false;
+        for (const QString& text : seen) {
+            counted = counted || (text.contains(QStringLiteral("拒收1次")) &&
+                                  text.contains(QStringLiteral("待重试1章")));
+        }
+        QVERIFY2(counted, qPrintable(seen.join(" | ")));
+    }
+
+    // Captures without any answer: the question, spelt right, and 是 goes on single-threaded at once.
+    void yesToTheSwitchQuestionCapturesSingleThreadedAtOnce() {
+        const auto id = test::storeRunnerTask(f->ctx.folder, 40);
+        Capture c;
+        c.threads = 4;
+        for (int i = 1; i <= 9; ++i) {
+            c.fake->failOnce.insert("http://127.0.0.1:1/c/" + std::to_string(i) + ".html");
+        }
+        TaskStart w(f->ctx, id, false, 0, nullptr, c.adjust());
+        f->prompter.queueAnswer(Answer::Yes);
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        QCOMPARE(f->prompter.titles(), QStringList{QStringLiteral("出错章节过多")});
+        QVERIFY2(f->prompter.texts().front().contains(QStringLiteral("是否切换到单线程下载模式")),
+                 qPrintable(f->prompter.texts().front()));
+        QCOMPARE(w.runner().passesRun(), 1);
+        QVERIFY2(w.runner().finished(), w.runner().lastOutputError().c_str());
+    }
 };
 
 QTEST_MAIN(TaskWindowReportTest)
