@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const IniEntry& e : s.entries) {
                 if (auto value = decodeIniValue(e.raw)) {
                     require(decodeIniValue(encodeIniValue(*value)) == value, "an encoded value reads back");
+                    IniSection one{"s", {}};
+                    one.add("k", *value);
+                    auto back = parseIni(writeIni({one}));
+                    require(back.ok() && back->size() == 1 && back->front().value("k") == value,
+                            "a value written to a file reads back byte for byte");
                 }
             }
         }

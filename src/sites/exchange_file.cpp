@@ -29,8 +29,28 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
+// The note's raw entry: its line breaks as the two characters backslash and "n", and a backslash and
+// "n" of its own text escaped, so the reader gives back exactly the note.
 std::string noteForFile(const std::string& note) {
-    return replaceAll(replaceAll(note, "\r\n", "\\n"), "\n", "\\n");
+    const std::string lines = replaceAll(note, "\r\n", "\n");
+    std::string raw;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = lines.find('\n', start);
+        raw += replaceAll(encodeIniValue(std::string_view(lines).substr(start, end - start)), "\\n", "%5Cn");
+        if (end == std::string::npos) {
+            break;
+        }
+        raw += "\\n";
+        start = end + 1;
+    }
+    return raw;
+}
+
+// The note as the file holds it: "\n" to line breaks before the "%" escapes are undone.
+std::optional<std::string> noteFromFile(const IniSection& section) {
+    const IniEntry* entry = section.find(kNote);
+    return entry ? decodeIniValue(replaceAll(entry->raw, "\\n", "\n")) : std::nullopt;
 }
 
 std::string upperAscii(std::string_view s) {
@@ -111,7 +131,7 @@ std::vector<IniSection> buildExportSections(const std::vector<ExchangePreset>& p
         section.add(std::string(kCode), preset.site.code);
         section.add(std::string(kTextCode), preset.site.textCode);
         section.add(std::string(kUrl), preset.site.url);
-        section.add(std::string(kNote), noteForFile(preset.site.note));
+        section.entries.push_back({std::string(kNote), noteForFile(preset.site.note)});
         // Later rows of a key win, as they do when the rules are read from the database.
         std::vector<std::pair<std::string_view, std::string>> rules;
         for (const SiteRule& rule : preset.rules) {
@@ -151,6 +171,23 @@ int parseExchangeVersion(std::string_view value) {
     return parseWhole(value.substr(first, dot - first)).value_or(3);
 }
 
+bool isVersionSection(const IniSection& section) {
+    return upperAscii(section.name) == STR_VERSION_SECTION;
+}
+
+int versionOf(const IniSection& versionSection) {
+    return parseExchangeVersion(versionSection.value(kVersionKey).value_or(""));
+}
+
+bool holdsExchangeEntries(const IniSection& section) {
+    for (const IniEntry& e : section.entries) {
+        if (isExchangeKey(e.key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Result<ExchangeFile> readExchangeText(std::string_view text) {
     using R = Result<ExchangeFile>;
     auto sections = parseIni(text);
@@ -163,8 +200,8 @@ Result<ExchangeFile> readExchangeText(std::string_view text) {
     ExchangeFile file;
     file.sectionCount = static_cast<int>(sections->size());
     auto begin = sections->begin();
-    if (upperAscii(begin->name) == STR_VERSION_SECTION) {
-        file.version = parseExchangeVersion(begin->value(kVersionKey).value_or(""));
+    if (isVersionSection(*begin)) {
+        file.version = versionOf(*begin);
         file.versionSection = std::move(*begin);
         ++begin;
     }
@@ -172,9 +209,7 @@ Result<ExchangeFile> readExchangeText(std::string_view text) {
     if (!file.versionSection) {
         bool any = false;
         for (const IniSection& s : file.presets) {
-            for (const IniEntry& e : s.entries) {
-                any = any || isExchangeKey(e.key);
-            }
+            any = any || holdsExchangeEntries(s);
         }
         if (!any) {
             return R::failure("没有任何预设网站的条目");
@@ -193,13 +228,25 @@ std::string presetSectionName(const IniSection& section, int version) {
     return replaceAll(std::move(name), "多书籍 ", "");
 }
 
+namespace {
+
+ParsedPreset refused(ParsedPreset& parsed, const IniEntry& entry, const std::string& why) {
+    parsed.outcome = PresetOutcome::BadValue;
+    parsed.rules.clear();
+    parsed.problem = (entry.line > 0 ? "第" + std::to_string(entry.line) + "行" : std::string()) + "“" +
+                     entry.key + "”" + why;
+    return std::move(parsed);
+}
+
+}  // namespace
+
 ParsedPreset parsePresetSection(const IniSection& section, int version) {
     ParsedPreset parsed;
     parsed.name = presetSectionName(section, version);
     const bool v2 = version == 2;
     auto url = section.value(kUrl);
     auto code = section.value(kCode);
-    auto note = section.value(kNote);
+    auto note = noteFromFile(section);
     auto textCode = v2 ? code : section.value(kTextCode);
     if (!url || !code || !note || !textCode || (!v2 && !section.value(kName))) {
         parsed.outcome = PresetOutcome::MissingBase;
@@ -210,15 +257,25 @@ ParsedPreset parsePresetSection(const IniSection& section, int version) {
     parsed.site.textCode = *textCode;
     parsed.site.url = *url;
     parsed.site.domain = getDomainFromeUrl(*url);
-    parsed.site.note = replaceAll(*note, "\\n", "\n");
+    parsed.site.note = std::move(*note);
 
     for (std::size_t i = 0; i < STRS_RULES_DEFINE_NAMES.size(); ++i) {
         const RuleKeyInfo& info = STRS_RULES_DEFINE_NAMES[i];
-        std::optional<std::string> value = section.value(info.label);
+        const IniEntry* entry = section.find(info.label);
+        std::optional<std::string> value = entry ? decodeIniValue(entry->raw) : std::nullopt;
+        if (entry && !value) {
+            // Dropping it would import a rule other than the one written.
+            return refused(parsed, *entry, "的值含有无法识别的“%”");
+        }
         if (value && v2 && (info.key == "DirModel" || info.key == "ContentModel")) {
             // Version 2 counted the selection models from 1.
             const std::optional<int> model = parseWhole(*value);
             value = model ? std::optional<std::string>(std::to_string(*model - 1)) : std::nullopt;
+        }
+        if (value) {
+            if (Status fits = checkRuleValue(info.key, *value); !fits) {
+                return refused(parsed, *entry, "：" + fits.error());
+            }
         }
         if (!value) {
             if (i < kRequiredRules) {

@@ -40,6 +40,12 @@ struct ExchangeFile {
 // when there is none.
 int parseExchangeVersion(std::string_view value);
 
+// The first section of a version 3 file ("VERSION" in any case) and the version its "版本" names.
+bool isVersionSection(const IniSection& section);
+int versionOf(const IniSection& versionSection);
+// Whether any entry of the section is one an exchange file has (a base entry or a rule label).
+bool holdsExchangeEntries(const IniSection& section);
+
 // Fails with the reason when the text is not an exchange file: not INI as the reader takes it, no
 // section, or (without a version section) no section holding any entry an exchange file has.
 Result<ExchangeFile> readExchangeText(std::string_view text);
@@ -48,13 +54,15 @@ enum class PresetOutcome {
     Ready,        // everything read; `site` and `rules` hold it
     MissingBase,  // 名称 (version 3), 网址, 编码, 备注 or 章节编码 (version 3) cannot be read
     FailedRule,   // one of the first twelve rules cannot be read (or, version 2, is not a number)
+    BadValue,     // a rule's value holds a lone "%" or lies outside what the rule can take
 };
 
 struct ParsedPreset {
     PresetOutcome outcome = PresetOutcome::Ready;
     std::string name;
     SiteRow site;                 // sort not set
-    std::vector<SiteRule> rules;  // in key order; rules 13-24 that cannot be read are left out
+    std::vector<SiteRule> rules;  // in key order; rules 13-24 that are missing are left out
+    std::string problem;          // BadValue: the line and the entry, for the report
 };
 
 // The preset's name as its section gives it (version 2: the section name without its last three

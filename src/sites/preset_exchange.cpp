@@ -1,7 +1,6 @@
 #include "sites/preset_exchange.h"
 
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 #include "engine/file_utils.h"
 #include "storage/db_operations.h"
@@ -12,18 +11,7 @@ namespace {
 
 constexpr std::string_view kProgressTitle = "导入预设网站";
 
-Result<std::string> readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return Result<std::string>::failure("无法打开文件");
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        return Result<std::string>::failure("读取失败");
-    }
-    return bytes.str();
-}
+constexpr std::size_t INT_REPORTED_PROBLEMS = 3;
 
 }  // namespace
 
@@ -49,15 +37,14 @@ std::string exportMessage(int count, const std::string& path) {
            "@2”文件中。";
 }
 
-Result<std::filesystem::path> createErrorLog(const ProgramFolder& folder, const ExchangeFile& file,
-                                             const std::vector<const IniSection*>& sections) {
+Result<std::filesystem::path> createErrorLog(const ProgramFolder& folder,
+                                             const std::optional<IniSection>& versionSection,
+                                             const std::vector<IniSection>& sections) {
     std::vector<IniSection> out;
-    if (file.versionSection) {
-        out.push_back(*file.versionSection);
+    if (versionSection) {
+        out.push_back(*versionSection);
     }
-    for (const IniSection* s : sections) {
-        out.push_back(*s);
-    }
+    out.insert(out.end(), sections.begin(), sections.end());
     const std::filesystem::path path = folder.errorFile();
     if (Status s = writeFileAtomically(path, writeIni(out)); !s) {
         return Result<std::filesystem::path>::failure(s.error());
@@ -65,69 +52,121 @@ Result<std::filesystem::path> createErrorLog(const ProgramFolder& folder, const 
     return path;
 }
 
+namespace {
+
+// What the first reading of a file tells before anything is imported.
+struct FileOutline {
+    int sections = 0;
+    int version = 2;
+    std::optional<IniSection> versionSection;
+    bool anyExchangeEntry = false;
+};
+
+Result<FileOutline> outlineOf(const std::filesystem::path& file) {
+    FileOutline outline;
+    Status read = readIniFile(file, INT_MAX_EXCHANGE_FILE_BYTES, [&](IniSection&& section) {
+        if (outline.sections++ == 0 && isVersionSection(section)) {
+            outline.version = versionOf(section);
+            outline.versionSection = std::move(section);
+        } else if (!outline.anyExchangeEntry) {
+            outline.anyExchangeEntry = holdsExchangeEntries(section);
+        }
+        return success();
+    });
+    if (!read) {
+        return Result<FileOutline>::failure(read.error());
+    }
+    if (outline.sections == 0) {
+        return Result<FileOutline>::failure("文件中没有任何小节");
+    }
+    if (!outline.versionSection && !outline.anyExchangeEntry) {
+        return Result<FileOutline>::failure("没有任何预设网站的条目");
+    }
+    return outline;
+}
+
+}  // namespace
+
 Result<ImportReport> importPresets(const ProgramFolder& folder, const std::filesystem::path& file,
                                    ProgressReporter* progress) {
     using R = Result<ImportReport>;
-    auto bytes = readWholeFile(file);
-    if (!bytes) {
-        return R::failure(bytes.error());
+    auto outline = outlineOf(file);
+    if (!outline) {
+        return R::failure(outline.error());
     }
-    auto exchange = readExchangeText(*bytes);
-    if (!exchange) {
-        return R::failure(exchange.error());
+    auto writer = PresetBatchWriter::open(folder);
+    if (!writer) {
+        return R::failure(writer.error());
     }
-    auto stored = countSites(folder);
-    if (!stored) {
-        return R::failure(stored.error());
-    }
-    const std::int64_t n = *stored;
+    const std::int64_t n = (*writer)->storedCount();
 
     ImportReport report;
-    std::vector<const IniSection*> failedSections;
+    std::vector<IniSection> failedSections;
     if (progress) {
-        progress->open(kProgressTitle, exchange->sectionCount);
+        progress->open(kProgressTitle, outline->sections);
     }
-    for (const IniSection& section : exchange->presets) {
+    bool first = true;
+    // Stopping the reading is how a cancel ends it; that is no failure of the file.
+    const Status kStop = Status::failure("cancelled");
+    Status read = readIniFile(file, INT_MAX_EXCHANGE_FILE_BYTES, [&](IniSection&& section) -> Status {
+        if (std::exchange(first, false) && outline->versionSection) {
+            return success();
+        }
         if (progress && progress->cancelled()) {
             report.cancelled = true;
-            break;
+            return kStop;
         }
         ++report.visited;
-        ParsedPreset preset = parsePresetSection(section, exchange->version);
+        ParsedPreset preset = parsePresetSection(section, outline->version);
         if (progress) {
             progress->update(report.visited, preset.name);
         }
         if (preset.outcome == PresetOutcome::MissingBase) {
             ++report.missingBase;
-            failedSections.push_back(&section);
-            continue;
+            failedSections.push_back(std::move(section));
+            return success();
         }
-        if (isExistWebsite(folder, preset.site.domain)) {
+        if ((*writer)->domainTaken(preset.site.domain)) {
             ++report.present;
-            continue;
+            return success();
         }
-        if (preset.outcome == PresetOutcome::FailedRule) {
-            ++report.failed;
-            failedSections.push_back(&section);
-            continue;
+        if (preset.outcome == PresetOutcome::FailedRule || preset.outcome == PresetOutcome::BadValue) {
+            if (preset.outcome == PresetOutcome::BadValue) {
+                ++report.badValue;
+                if (report.problems.size() < INT_REPORTED_PROBLEMS) {
+                    report.problems.push_back(preset.name + "：" + preset.problem);
+                }
+            } else {
+                ++report.failed;
+            }
+            failedSections.push_back(std::move(section));
+            return success();
         }
         preset.site.sort = n + report.imported + 1;
-        auto id = insertPresetSite(folder, preset.site, preset.rules);
+        auto id = (*writer)->insert(preset.site, preset.rules);
         if (!id) {
             ++report.unwritten;
             report.databaseError = id.error();
-            failedSections.push_back(&section);
-            continue;
+            failedSections.push_back(std::move(section));
+            return success();
         }
         preset.site.id = *id;
         ++report.imported;
         report.added.push_back(std::move(preset.site));
-    }
+        return success();
+    });
     if (progress) {
         progress->close();
     }
+    if (Status committed = (*writer)->finish(); !committed) {
+        return R::failure(committed.error());
+    }
+    if (!read && !report.cancelled) {
+        // The file changed under the import; what came before stays imported.
+        report.databaseError = read.error();
+    }
     if (!failedSections.empty()) {
-        auto written = createErrorLog(folder, *exchange, failedSections);
+        auto written = createErrorLog(folder, outline->versionSection, failedSections);
         if (written) {
             report.errorFile = *written;
         }
@@ -147,10 +186,17 @@ std::string importMessage(const ImportReport& r) {
     if (r.unwritten > 0) {
         text += "有@1" + std::to_string(r.unwritten) + "@1个预设网站未能写入数据库：" + r.databaseError;
     }
+    if (r.badValue > 0) {
+        text += "有@1" + std::to_string(r.badValue) + "@1个预设网站的规则值有误，未导入（";
+        for (std::size_t i = 0; i < r.problems.size(); ++i) {
+            text += (i > 0 ? "；" : "") + r.problems[i];
+        }
+        text += r.problems.size() < static_cast<std::size_t>(r.badValue) ? "……）。" : "）。";
+    }
     if (r.failed > 0) {
         text += "存在错误规则的预设网站有@1" + std::to_string(r.failed) + "@1个，";
     }
-    const bool anyFailure = r.failed + r.missingBase + r.unwritten > 0;
+    const bool anyFailure = r.failed + r.missingBase + r.unwritten + r.badValue > 0;
     if (anyFailure && !r.errorFile.empty()) {
         text +=
             r.failed > 0 ? "已生成错误日志文件（位于工具目录）。" : "已写入错误日志文件（位于工具目录）。";

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,21 @@
 
 namespace tomewick {
 
+// Exchange files larger than this are refused unread (100,000 presets take about 90 MB).
+inline constexpr std::uintmax_t INT_MAX_EXCHANGE_FILE_BYTES = std::uintmax_t{256} * 1024 * 1024;
+
 // Writes the presets of these ids, in this order, to `file`; returns how many were written.
 Result<int> exportPresets(const ProgramFolder& folder, const std::vector<std::int64_t>& site_ids,
                           const std::filesystem::path& file);
 std::string exportMessage(int count, const std::string& path);
 
 struct ImportReport {
-    int visited = 0;   // preset sections looked at
-    int imported = 0;  // presets written whole
-    int present = 0;   // skipped: a stored preset's domain begins with theirs
-    int failed = 0;    // one of the first twelve rules missing
+    int visited = 0;                    // preset sections looked at
+    int imported = 0;                   // presets written whole
+    int present = 0;                    // skipped: a stored preset's domain begins with theirs
+    int failed = 0;                     // one of the first twelve rules missing
+    int badValue = 0;                   // a rule value that cannot be read or lies outside its range
+    std::vector<std::string> problems;  // the first few of those, with their lines
     int missingBase = 0;
     int unwritten = 0;  // the database refused them
     std::string databaseError;
@@ -34,11 +40,13 @@ struct ImportReport {
     std::vector<SiteRow> added;       // the new presets, sort = their list position
 };
 
-// Reads `file` and imports its presets after the presets already stored (sort n + 1, n + 2 …), each
-// preset with its rule rows in one transaction; a preset that cannot be read whole leaves nothing.
-// Failed sections (and sections without their base entries) go to ErrorDatas.ini after the version
-// section. `progress` (may be null) is opened with the section count and checked between presets.
-// Fails, writing nothing, when the file cannot be read or is not an exchange file.
+// Reads `file` and imports its presets after the presets already stored (sort n + 1, n + 2 …); a
+// preset that cannot be read whole, or holds a rule value that is out of range or unreadable, leaves
+// nothing. The file is read twice, one section at a time, never whole; the presets are written in
+// batches over one connection. Failed sections (and sections without their base entries) go to
+// ErrorDatas.ini after the version section. `progress` (may be null) is opened with the section
+// count and checked between presets. Fails, writing nothing, when the file cannot be read, is larger
+// than INT_MAX_EXCHANGE_FILE_BYTES or is not an exchange file.
 Result<ImportReport> importPresets(const ProgramFolder& folder, const std::filesystem::path& file,
                                    ProgressReporter* progress = nullptr);
 // The note-pane message of an import (without the 打开 button).
@@ -47,8 +55,9 @@ std::string importMessage(const ImportReport& report);
 std::string importRefusedMessage(const std::filesystem::path& file, const std::string& reason);
 
 // Writes ErrorDatas.ini from the version section (when there is one) and the sections; its path.
-Result<std::filesystem::path> createErrorLog(const ProgramFolder& folder, const ExchangeFile& file,
-                                             const std::vector<const IniSection*>& sections);
+Result<std::filesystem::path> createErrorLog(const ProgramFolder& folder,
+                                             const std::optional<IniSection>& versionSection,
+                                             const std::vector<IniSection>& sections);
 
 // A message with its "@1"/"@2" emphasis markers taken out, for a terminal.
 std::string plainMessage(std::string_view text);

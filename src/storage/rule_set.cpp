@@ -127,6 +127,52 @@ Status RuleSet::set(std::string_view key, std::string_view value) {
     return success();
 }
 
+namespace {
+
+struct RuleRange {
+    std::string_view key;
+    int min;
+    std::optional<int> max;  // none: no upper bound
+};
+
+// The values each integer key can take; anything else would be run as a rule that cannot select.
+constexpr std::array<RuleRange, 11> kRuleRanges = {{
+    {"DirModel", 0, 5},
+    {"DirRegular", 0, 1},
+    {"ContentModel", 0, 3},
+    {"ContentPage", 1, std::nullopt},
+    {"PageModel", 0, 1},
+    {"TrimModel", 0, 6},
+    {"DelAhead", 0, 20},
+    {"DelBehind", 0, 20},
+    {"AdRegular", 0, 1},
+    {"DirPage", 0, std::nullopt},
+    {"DirPageModel", 0, 1},
+}};
+
+}  // namespace
+
+Status checkRuleValue(std::string_view key, std::string_view value) {
+    const RuleKeyInfo* info = findRuleKey(key);
+    if (!info || !info->integer) {
+        return success();
+    }
+    const std::optional<int> number = parseInt(value);
+    if (!number) {
+        return Status::failure("规则 " + std::string(key) + " 的取值应为整数：" + std::string(value));
+    }
+    for (const RuleRange& range : kRuleRanges) {
+        if (range.key == key && (*number < range.min || (range.max && *number > *range.max))) {
+            const std::string bounds = range.max
+                                           ? std::to_string(range.min) + " 到 " + std::to_string(*range.max)
+                                           : "不小于 " + std::to_string(range.min);
+            return Status::failure("规则 " + std::string(key) + " 的取值应为 " + bounds + " 的整数：" +
+                                   std::string(value));
+        }
+    }
+    return success();
+}
+
 std::map<std::string, std::string> RuleSet::toMap() const {
     std::map<std::string, std::string> map;
     for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {

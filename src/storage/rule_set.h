@@ -65,6 +65,10 @@ struct RuleSet {
     bool operator==(const RuleSet&) const = default;
 };
 
+// Fails, naming the key and what it may hold, when an integer key's value is not a whole number in the
+// range the windows offer (DirModel 0-5, ContentModel 0-3, …); text keys and unknown keys pass.
+Status checkRuleValue(std::string_view key, std::string_view value);
+
 // Reads a preset's map into a rule set the way the wizard fills its fields: text keys as stored
 // (missing = empty), list indices that are not valid select entry 0, integer keys read empty as 0
 // and anything else undecodable as 0 (DirPage: 1). Chapter paging is on only for ContentPage > 1 and

@@ -120,6 +120,138 @@ Result<std::int64_t> insertPresetSite(const ProgramFolder& folder, const SiteRow
     return id;
 }
 
+namespace {
+
+constexpr int INT_PRESETS_PER_COMMIT = 1000;
+
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<PresetBatchWriter>> PresetBatchWriter::open(const ProgramFolder& folder) {
+    using R = Result<std::unique_ptr<PresetBatchWriter>>;
+    auto connection = Connection::open(folder.database(SYSTEM_DB));
+    if (!connection) {
+        return R::failure(connection.error());
+    }
+    std::unique_ptr<PresetBatchWriter> writer(new PresetBatchWriter());
+    writer->m_connection = std::move(*connection);
+    Connection& c = writer->m_connection;
+    for (std::string_view ddl : {DDL_WEBSITES, DDL_SITE_CAPTURE_SETUP}) {
+        if (Status s = c.exec(ddl); !s) {
+            return R::failure(s.error());
+        }
+    }
+    if (Status s = writer->beginBatch(); !s) {
+        return R::failure(s.error());
+    }
+    auto domains = c.query("SELECT domain FROM WebSites");
+    if (!domains) {
+        return R::failure(domains.error());
+    }
+    for (const SqlRow& row : *domains) {
+        writer->m_domains.insert(lowerAscii(sqlText(row[0])));
+    }
+    writer->m_stored = static_cast<std::int64_t>(domains->size());
+    auto site = c.prepare(
+        "INSERT INTO WebSites (sort, name, code, textCode, url, domain, note) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    if (!site) {
+        return R::failure(site.error());
+    }
+    writer->m_insertSite = std::move(*site);
+    return writer;
+}
+
+PresetBatchWriter::~PresetBatchWriter() {
+    m_insertSite = Statement();
+    m_insertRules.clear();
+    (void)m_connection.rollback();
+}
+
+Status PresetBatchWriter::beginBatch() {
+    m_inBatch = 0;
+    return m_connection.begin();
+}
+
+Result<Statement*> PresetBatchWriter::insertRulesStatement(std::size_t rows) {
+    auto found = m_insertRules.find(rows);
+    if (found != m_insertRules.end()) {
+        return &found->second;
+    }
+    std::string sql = "INSERT INTO CaptureSetup (site_id, name, value) VALUES (?, ?, ?)";
+    for (std::size_t i = 1; i < rows; ++i) {
+        sql += ", (?, ?, ?)";
+    }
+    auto statement = m_connection.prepare(sql);
+    if (!statement) {
+        return Result<Statement*>::failure(statement.error());
+    }
+    return &m_insertRules.emplace(rows, std::move(*statement)).first->second;
+}
+
+bool PresetBatchWriter::domainTaken(std::string_view domain) const {
+    const std::string wanted = lowerAscii(domain);
+    auto it = m_domains.lower_bound(wanted);
+    return it != m_domains.end() && it->starts_with(wanted);
+}
+
+Result<std::int64_t> PresetBatchWriter::insert(const SiteRow& site, const std::vector<SiteRule>& rules) {
+    using R = Result<std::int64_t>;
+    if (m_inBatch >= INT_PRESETS_PER_COMMIT) {
+        if (Status s = m_connection.commit(); !s) {
+            return R::failure(s.error());
+        }
+        if (Status s = beginBatch(); !s) {
+            return R::failure(s.error());
+        }
+    }
+    if (Status s = m_connection.exec("SAVEPOINT preset"); !s) {
+        return R::failure(s.error());
+    }
+    Status written = m_insertSite.execute(
+        {site.sort, site.name, site.code, site.textCode, site.url, site.domain, site.note});
+    const std::int64_t id = m_connection.lastInsertId();
+    if (written && !rules.empty()) {
+        auto statement = insertRulesStatement(rules.size());
+        if (!statement) {
+            written = Status::failure(statement.error());
+        } else {
+            SqlParams params;
+            params.reserve(rules.size() * 3);
+            for (const SiteRule& rule : rules) {
+                params.emplace_back(id);
+                params.emplace_back(rule.first);
+                params.emplace_back(rule.second);
+            }
+            written = (*statement)->execute(params);
+        }
+    }
+    if (!written) {
+        (void)m_connection.exec("ROLLBACK TO preset");
+        (void)m_connection.exec("RELEASE preset");
+        return R::failure(written.error());
+    }
+    if (Status s = m_connection.exec("RELEASE preset"); !s) {
+        return R::failure(s.error());
+    }
+    ++m_inBatch;
+    ++m_stored;
+    m_domains.insert(lowerAscii(site.domain));
+    return id;
+}
+
+Status PresetBatchWriter::finish() {
+    return m_connection.commit();
+}
+
 Status deleteSites(const ProgramFolder& folder, const std::vector<std::int64_t>& site_ids) {
     return inTransaction(folder.database(SYSTEM_DB), [&](Connection& connection) -> Status {
         auto site = connection.prepare("DELETE FROM WebSites WHERE id = ?");

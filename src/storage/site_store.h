@@ -4,11 +4,15 @@
 // rule exchange file and the wizard read and change them.
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/result.h"
+#include "storage/database.h"
 #include "storage/program_folder.h"
 
 namespace tomewick {
@@ -36,6 +40,37 @@ Result<std::int64_t> countSites(const ProgramFolder& folder);
 // insert itself. On failure nothing of the preset is kept.
 Result<std::int64_t> insertPresetSite(const ProgramFolder& folder, const SiteRow& site,
                                       const std::vector<SiteRule>& rules);
+// Many presets written over one connection, as an import writes them: each preset with its rule rows
+// inside a savepoint of its own (one that fails leaves nothing), committed in batches so other
+// programs on the folder wait at most one batch. Whatever is not committed when the writer goes is
+// rolled back.
+class PresetBatchWriter {
+public:
+    static Result<std::unique_ptr<PresetBatchWriter>> open(const ProgramFolder& folder);
+    ~PresetBatchWriter();
+    PresetBatchWriter(const PresetBatchWriter&) = delete;
+    PresetBatchWriter& operator=(const PresetBatchWriter&) = delete;
+
+    std::int64_t storedCount() const { return m_stored; }
+    // Whether a stored preset's domain begins with `domain`, ASCII case ignored (as LIKE compares).
+    bool domainTaken(std::string_view domain) const;
+    Result<std::int64_t> insert(const SiteRow& site, const std::vector<SiteRule>& rules);
+    // Commits what was written.
+    Status finish();
+
+private:
+    PresetBatchWriter() = default;
+    Status beginBatch();
+    Result<Statement*> insertRulesStatement(std::size_t rows);
+
+    Connection m_connection;
+    Statement m_insertSite;
+    std::map<std::size_t, Statement> m_insertRules;  // by row count: a preset's rows in one statement
+    std::set<std::string> m_domains;                 // lower case
+    std::int64_t m_stored = 0;
+    int m_inBatch = 0;
+};
+
 // The WebSites rows and all their rule rows, one transaction.
 Status deleteSites(const ProgramFolder& folder, const std::vector<std::int64_t>& site_ids);
 // sort = position from 1 in the given order, one transaction.

@@ -112,7 +112,8 @@ TEST(PageReader, ChapterPagesHaveASmallerLimitThanContentsPages) {
     EXPECT_FALSE(chapter.doc);
     EXPECT_NE(chapter.refusal.find("larger than"), std::string::npos) << chapter.refusal;
     EXPECT_EQ(server.requestCount(), 1);  // a page over the limit is not fetched again
-    ReadPage contents = readPage(server.url("/big"), "UTF-8", INT_MAX_BODY_BYTES, 5, 0, contentsHold);
+    // A time-out of its own: an 8 MB body under the sanitizers on a busy machine takes a while.
+    ReadPage contents = readPage(server.url("/big"), "UTF-8", INT_MAX_BODY_BYTES, 60, 0, contentsHold);
     EXPECT_TRUE(contents.doc);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "storage/db_operations.h"
@@ -95,6 +96,126 @@ TEST_F(Exchange, ExportedPresetsImportWholeIntoAnEmptyFolder) {
     EXPECT_EQ(importMessage(*again),
               "文件中共有@22@2个预设网站，已成功导入@10@1个。有@22@2个预设网站已在数据库中！");
     EXPECT_EQ(*countSites(empty), 2);
+}
+
+// Values the reader would alter unless the writer protects them: every one comes back byte for byte.
+struct RoundTripCase {
+    const char* name;
+    std::string value;
+};
+
+class RoundTrip : public Exchange, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTrip, ExportThenImportGivesBackEveryStoredValue) {
+    const std::string& value = GetParam().value;
+    RuleSet rules;
+    rules.DirTagName = "dd";
+    rules.ContentTagName = "div";
+    rules.CleanAd1 = value;
+    rules.DirPageUrl = value;  // one of the later rules, which a failed read would silently drop
+    const std::int64_t id =
+        addPreset(m_folder, value.empty() ? "站" : value, "http://a.example.com", value, rules);
+    const fs::path file = m_dir.path() / "out.ini";
+    ASSERT_TRUE(exportPresets(m_folder, {id}, file).ok());
+
+    test::TempDir other("tomewick-exchange-back");
+    ProgramFolder back = programFolderAt(other.path());
+    auto report = importPresets(back, file);
+    ASSERT_TRUE(report.ok()) << report.error();
+    ASSERT_EQ(report->imported, 1) << importMessage(*report);
+    const SiteRow& site = report->added.front();
+    EXPECT_EQ(loadSite(back, site.id)->note, value);
+    EXPECT_EQ(loadSite(back, site.id)->name, value.empty() ? "站" : value);
+    EXPECT_EQ(*loadSiteRules(back, site.id), *loadSiteRules(m_folder, id));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RoundTrip,
+    ::testing::Values(RoundTripCase{"HashStartsALine", "a\n#b"},
+                      RoundTripCase{"SemicolonStartsALine", "a\n;b"},
+                      RoundTripCase{"BlanksAtTheEnds", "  两边有空格  "},
+                      RoundTripCase{"TabStartsALine", "a\n\tb"}, RoundTripCase{"BlanksEndALine", "a  \nb"},
+                      RoundTripCase{"BackslashN", "C:\\new\\n"}, RoundTripCase{"LonePercent", "100%"},
+                      RoundTripCase{"PercentAndHex", "%41%%2"}, RoundTripCase{"TrailingLineBreaks", "a\n\n"},
+                      RoundTripCase{"LeadingLineBreak", "\na"}, RoundTripCase{"CarriageReturn", "a\rb"},
+                      RoundTripCase{"EmptyLineInside", "a\n\nb"}, RoundTripCase{"OnlyABlank", " "},
+                      RoundTripCase{"BracketLine", "a\n[b]"}, RoundTripCase{"Empty", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value the rule cannot take refuses the preset whole, named with its line, into ErrorDatas.ini.
+struct BadValueCase {
+    const char* name;
+    std::string key;
+    std::string value;
+    std::string problem;  // part of the report
+};
+
+class BadValue : public Exchange, public ::testing::WithParamInterface<BadValueCase> {};
+
+// A version 3 section with the wizard's rules, `key` holding `value`; `line` gets that entry's line.
+std::string presetSection(const std::string& domain, const std::string& key, const std::string& value,
+                          int firstLine, int* line) {
+    std::string text = "[" + domain + "]\n名称 = " + domain +
+                       "\n编码 = GBK\n章节编码 = GBK\n网址 = " + domain + "/\n备注 = \n";
+    int at = firstLine + 6;
+    RuleSet rules;
+    rules.DirTagName = "dd";
+    rules.ContentTagName = "div";
+    for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
+        const bool chosen = info.key == key;
+        if (chosen && line) {
+            *line = at;
+        }
+        text += std::string(info.label) + " = " + (chosen ? value : rules.get(info.key)) + "\n";
+        ++at;
+    }
+    return text + "\n";
+}
+
+TEST_P(BadValue, RefusedWholeNamedWithItsLine) {
+    const BadValueCase& c = GetParam();
+    int line = 0;
+    const std::string text = "[VERSION]\n版本 = V3.1.0\n网站数量 = 2\n\n" +
+                             presetSection("http://good.example.com", "", "", 5, nullptr) +
+                             presetSection("http://bad.example.com", c.key, c.value, 36, &line);
+    const fs::path file = m_dir.path() / "bad.ini";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    auto report = importPresets(m_folder, file);
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(report->imported, 1);
+    EXPECT_EQ(report->badValue, 1);
+    ASSERT_EQ(*countSites(m_folder), 1);
+    EXPECT_EQ(loadSites(m_folder)->front().domain, "http://good.example.com");
+    const std::string message = importMessage(*report);
+    EXPECT_NE(message.find("第" + std::to_string(line) + "行"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+    auto errors = parseIni(test::readBytes(m_folder.errorFile()));
+    ASSERT_TRUE(errors.ok());
+    ASSERT_EQ(errors->size(), 2u);
+    EXPECT_EQ((*errors)[1].name, "http://bad.example.com");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BadValue,
+    ::testing::Values(BadValueCase{"DirModelOutOfRange", "DirModel", "99", "0 到 5"},
+                      BadValueCase{"NegativeContentModel", "ContentModel", "-7", "0 到 3"},
+                      BadValueCase{"WordsForAnInteger", "DelAhead", "abc", "整数"},
+                      BadValueCase{"LonePercentInALaterRule", "CleanAd1", "100%", "“%”"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Exchange, FileOverTheSizeLimitIsRefusedUnread) {
+    const fs::path file = m_dir.path() / "huge.ini";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[VERSION]\n版本 = V3.1.0\n";
+    }
+    fs::resize_file(file, INT_MAX_EXCHANGE_FILE_BYTES + 1);  // sparse: no disk needed
+    auto report = importPresets(m_folder, file);
+    ASSERT_FALSE(report.ok());
+    EXPECT_NE(report.error().find("文件过大"), std::string::npos) << report.error();
 }
 
 TEST_F(Exchange, TwoPresetsOfOneDomainKeepTheirOwnSections) {

@@ -44,44 +44,6 @@ bool isOption(const std::string& arg, std::string_view name) {
            (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=');
 }
 
-struct RuleRange {
-    std::string_view key;
-    int min;
-    std::optional<int> max;  // none: no upper bound
-};
-
-// The values each integer key can take; anything else would be run as a rule that cannot select.
-constexpr std::array<RuleRange, 11> kRuleRanges = {{
-    {"DirModel", 0, 5},
-    {"DirRegular", 0, 1},
-    {"ContentModel", 0, 3},
-    {"ContentPage", 1, std::nullopt},
-    {"PageModel", 0, 1},
-    {"TrimModel", 0, 6},
-    {"DelAhead", 0, 20},
-    {"DelBehind", 0, 20},
-    {"AdRegular", 0, 1},
-    {"DirPage", 0, std::nullopt},
-    {"DirPageModel", 0, 1},
-}};
-
-Status checkRuleRange(std::string_view key, const std::string& value) {
-    for (const RuleRange& range : kRuleRanges) {
-        if (range.key != key) {
-            continue;
-        }
-        const int number = std::stoi(value);
-        if (number < range.min || (range.max && number > *range.max)) {
-            const std::string bounds = range.max
-                                           ? std::to_string(range.min) + " 到 " + std::to_string(*range.max)
-                                           : "不小于 " + std::to_string(range.min);
-            return Status::failure("规则 " + std::string(key) + " 的取值应为 " + bounds + " 的整数：" +
-                                   value);
-        }
-    }
-    return success();
-}
-
 }  // namespace
 
 Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
@@ -153,7 +115,7 @@ Result<RuleSet> rulesFromOptions(const CliOptions& options) {
         if (Status set = rules.set(key, value); !set) {
             return Result<RuleSet>::failure(set.error());
         }
-        if (Status fits = checkRuleRange(key, rules.get(key)); !fits) {
+        if (Status fits = checkRuleValue(key, rules.get(key)); !fits) {
             return Result<RuleSet>::failure(fits.error());
         }
     }
