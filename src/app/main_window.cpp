@@ -434,24 +434,19 @@ void main::onStartTasks(bool all, int mode) {
     if (ids.isEmpty()) {
         return;
     }
-    int success = 0;
+    // With hundreds of books a batch goes on past one that fails; the failed ones are listed at the end.
+    TaskBatch batch;
     for (std::int64_t id : ids) {
         QTreeWidgetItem* item = findRow(ctrl_treeTasks, QString::number(id));
         if (!item || item->text(2) == item->text(3)) {
             continue;
         }
-        const bool ok = m_openTask(id, false, mode);
+        const std::string name = item->text(1).toStdString();
+        const TaskOutcome outcome = m_openTask(id, false, mode);
         refreshTasks({id});
-        if (!ok) {
-            break;
-        }
-        ++success;
+        batch.note(name, outcome);
     }
-    if (success == 0) {
-        setStatus(QStringLiteral("任务均未下载成功！"));
-    } else {
-        setStatus(QStringLiteral("已成功下载 @1%1@1 个任务！").arg(success));
-    }
+    setStatus(q(batch.summary()));
 }
 
 void main::onRestartTasks() {
@@ -606,7 +601,7 @@ void main::onUpdateTask() {
                   ? QStringLiteral("“@1%1@1”没有新章节。").arg(name)
                   : QStringLiteral("“@1%1@1”新增@2%2@2章。").arg(name).arg(update->added.size()));
     if (capture) {
-        const bool finished = m_openTask(id, false, CAPTURE_SMART);
+        const bool finished = m_openTask(id, false, CAPTURE_SMART).finished;
         refreshTasks({id});
         setStatus(
             finished

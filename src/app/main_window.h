@@ -4,6 +4,7 @@
 // and every command that opens another window or changes a task.
 
 #include "gui/app_context.h"
+#include "tasks/task_batch.h"
 
 #include <QList>
 #include <QString>
@@ -67,9 +68,9 @@ public:
     void onHelp();
     void onAbout();
 
-    // Opens a task window and returns its finished flag (the program installs openTaskStart; tests
+    // Opens a task window and returns how it ended (the program installs openTaskStart; tests
     // install their own to run batches without captures).
-    using TaskWindowOpener = std::function<bool(std::int64_t task_id, bool view, int mode)>;
+    using TaskWindowOpener = std::function<TaskOutcome(std::int64_t task_id, bool view, int mode)>;
     void setTaskWindowOpener(TaskWindowOpener opener) { m_openTask = std::move(opener); }
 
     // The pop-up menu with its entries enabled as they would be for the current selection.

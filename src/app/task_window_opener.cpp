@@ -6,21 +6,21 @@
 
 namespace tomewick {
 
-bool openTaskStart(AppContext& ctx, std::int64_t task_id, bool view, int mode, QWidget* parent) {
-    // The window may delete itself on close: read its flag before it goes.
+TaskOutcome openTaskStart(AppContext& ctx, std::int64_t task_id, bool view, int mode, QWidget* parent) {
+    // The window may delete itself on close: read how it ended before it goes.
     QPointer<TaskStart> window = new TaskStart(ctx, task_id, view, mode, parent);
-    bool ok = false;
-    QObject::connect(window, &QDialog::finished, window, [&ok, window] {
+    TaskOutcome outcome;
+    QObject::connect(window, &QDialog::finished, window, [&outcome, window] {
         if (window) {
-            ok = window->isOK();
+            outcome = window->outcome();
         }
     });
     window->exec();
     if (window) {
-        ok = window->isOK();
+        outcome = window->outcome();
         delete window;
     }
-    return ok;
+    return outcome;
 }
 
 }  // namespace tomewick

@@ -4,6 +4,7 @@
 // main window can be built and tested without the capture machinery behind the task window.
 
 #include "gui/app_context.h"
+#include "tasks/task_batch.h"
 
 #include <cstdint>
 
@@ -11,6 +12,6 @@ class QWidget;
 
 namespace tomewick {
 
-bool openTaskStart(AppContext& ctx, std::int64_t task_id, bool view, int mode, QWidget* parent);
+TaskOutcome openTaskStart(AppContext& ctx, std::int64_t task_id, bool view, int mode, QWidget* parent);
 
 }  // namespace tomewick

@@ -253,7 +253,7 @@ private slots:
         QVERIFY(status().endsWith(QStringLiteral("同时删除“1”个已下载章节以及任务最终输出的文件！")));
     }
 
-    void startAllStopsAtFirstUnfinished() {
+    void startAllGoesOnPastAFailingBookAndListsIt() {
         const auto a = f->addTask("一", 3, 0);
         const auto done = f->addTask("二", 2, 2);
         const auto b = f->addTask("三", 3, 1);
@@ -261,36 +261,35 @@ private slots:
         open();
         QList<std::int64_t> opened;
         QList<int> modes;
-        w->setTaskWindowOpener([&](std::int64_t id, bool view, int mode) {
+        w->setTaskWindowOpener([&](std::int64_t id, bool view, int mode) -> TaskOutcome {
             opened << id;
             modes << mode;
             if (view) {
                 return false;
             }
-            // the first window finishes its task; the second is abandoned
+            // the first window finishes its task; the second ends with chapters missing, the third says
+            // nothing
             if (opened.size() == 1) {
-                const auto marked = markChaptersComplete(f->ctx.folder, [&] {
-                    std::vector<std::int64_t> ids;
-                    const auto chapters = loadChapters(f->ctx.folder, id);
-                    for (auto& ch : *chapters) {
-                        ids.push_back(ch.id);
-                    }
-                    return ids;
-                }());
+                std::vector<std::int64_t> ids;
+                const auto chapters = loadChapters(f->ctx.folder, id);
+                for (auto& ch : *chapters) {
+                    ids.push_back(ch.id);
+                }
+                const auto marked = markChaptersComplete(f->ctx.folder, ids);
                 if (!marked) {
                     qFatal("markChaptersComplete failed: %s", marked.error().c_str());
                 }
                 return true;
             }
-            return false;
+            return opened.size() == 2 ? TaskOutcome{false, "2章未下载"} : TaskOutcome{false};
         });
         w->onStartTasks(true, 2);
-        // list order is newest first: c, b, (done skipped), a
-        QCOMPARE(opened, (QList<std::int64_t>{c, b}));
-        QCOMPARE(modes, (QList<int>{2, 2}));
-        QCOMPARE(status(), QStringLiteral("已成功下载 1 个任务！"));
+        // list order is newest first: c, b, (done skipped), a; the batch goes on past b
+        QCOMPARE(opened, (QList<std::int64_t>{c, b, a}));
+        QCOMPARE(modes, (QList<int>{2, 2, 2}));
+        QCOMPARE(status(),
+                 QStringLiteral("已成功下载 1 个任务！2 个任务未完成：《三》2章未下载；《一》未完成。"));
         QCOMPARE(findRow(list(), QString::number(c))->text(3), QStringLiteral("3"));
-        Q_UNUSED(a);
         Q_UNUSED(done);
 
         opened.clear();
@@ -298,7 +297,7 @@ private slots:
         selectIds({b});
         w->onStartTasks(false, 3);
         QCOMPARE(opened, QList<std::int64_t>{b});
-        QCOMPARE(status(), QStringLiteral("任务均未下载成功！"));
+        QCOMPARE(status(), QStringLiteral("任务均未下载成功！1 个任务未完成：《三》未完成。"));
     }
 
     void openTaskUsesViewModeForFinishedTasks() {

@@ -668,6 +668,13 @@ bool TaskStart::isOK() const {
     return m_runner && m_runner->finished();
 }
 
+TaskOutcome TaskStart::outcome() const {
+    if (m_loadFailed || !m_runner) {
+        return {false, "任务读取失败"};
+    }
+    return {isOK(), unfinishedReason(*m_runner)};
+}
+
 const CaptureRunner& TaskStart::runner() const {
     return *m_runner;
 }

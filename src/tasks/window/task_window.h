@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "tasks/task_batch.h"
+
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
@@ -41,6 +43,8 @@ public:
 
     // True when the task finished and its output was written.
     bool isOK() const;
+    // Finished, or why not (for a batch's list of books that did not finish).
+    TaskOutcome outcome() const;
     // The capture state behind the window (tests look at it).
     const CaptureRunner& runner() const;
     // Closing asks only after this delay in mode 0 (10 s by default).
