@@ -1,7 +1,6 @@
 // tomewick-cli update: the contents of a stored task read again, the chapters the site added since put
 // into the book, then captured and the output rebuilt as `run` does.
 
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,6 +10,7 @@
 #include "cli_options.h"
 #include "commands.h"
 #include "engine/constants.h"
+#include "run_options.h"
 #include "storage/db_operations.h"
 #include "storage/settings.h"
 #include "storage/task_store.h"
@@ -18,38 +18,9 @@
 
 namespace tomewick::cli {
 
-namespace {
-
-// The options only `run` knows, taken out so the rest parses as the shared options.
-std::vector<std::string> withoutRunOptions(const std::vector<std::string>& args) {
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--mode" || args[i] == "--convert") {
-            ++i;
-            continue;
-        }
-        if (args[i].rfind("--mode=", 0) == 0 || args[i].rfind("--convert=", 0) == 0 ||
-            args[i] == "--write-anyway") {
-            continue;
-        }
-        rest.push_back(args[i]);
-    }
-    return rest;
-}
-
-bool given(const std::vector<std::string>& args, const std::string& option) {
-    for (const auto& a : args) {
-        if (a == option || a.rfind(option + "=", 0) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 int runUpdateCommand(const CliContext& context, const std::vector<std::string>& args) {
-    auto options = parseCliOptions(withoutRunOptions(args));
+    // update ends in a run: the same options, parsed the same way.
+    auto options = parseRunOptions(args);
     if (!options) {
         std::cerr << options.error() << '\n' << usageLine("update");
         return 2;
@@ -58,18 +29,7 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
         std::cout << commandHelp("update");
         return 0;
     }
-    std::int64_t taskId = 0;
-    if (options->positional.size() == 1) {
-        const std::string& text = options->positional.front();
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), taskId);
-        if (error != std::errc() || end != text.data() + text.size()) {
-            taskId = 0;
-        }
-    }
-    if (taskId <= 0) {
-        std::cerr << usageLine("update");
-        return 2;
-    }
+    const std::int64_t taskId = options->taskId;
     const ProgramFolder folder = cliProgramFolder(context);
     std::error_code ec;
     std::filesystem::create_directories(folder.data, ec);
@@ -79,8 +39,8 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
         return 1;
     }
     const Settings settings = loadSettings(folder, INT_TASK_WINDOW_THREAD_DEFAULT);
-    const int timeout = given(args, "--timeout") ? options->timeout : settings.Timeout;
-    const int tries = given(args, "--try") ? options->tries : settings.TryTime;
+    const int timeout = options->timeout.value_or(settings.Timeout);
+    const int tries = options->tries.value_or(settings.TryTime);
 
     auto contents = walkTaskContents(folder, taskId, nullptr, timeout, tries);
     if (!contents) {
