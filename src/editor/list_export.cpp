@@ -5,6 +5,8 @@
 #include <xlsxwriter.h>
 
 #include "engine/file_utils.h"
+#include "engine/utf8.h"
+#include "engine/xml_text.h"
 
 namespace tomewick {
 namespace fs = std::filesystem;
@@ -13,6 +15,26 @@ namespace {
 constexpr std::size_t kFirstExported = 8;
 constexpr std::size_t kLastRuleKey = 20;
 constexpr std::size_t kLastExported = 22;
+// Characters a cell holds (counted in UTF-16 units, as the spreadsheet counts them); libxlsxwriter
+// writes nothing at all for a longer text.
+constexpr std::size_t kMostCellCharacters = 32767;
+
+// The text as a cell can hold it: characters XML cannot hold removed (one of them makes the whole
+// workbook unreadable), cut at the cell's limit, counted in `cut`.
+std::string cellText(std::string_view text, std::size_t& cut) {
+    std::string safe = xmlSafeText(text);
+    std::size_t units = 0, i = 0;
+    while (i < safe.size()) {
+        const std::size_t at = i;
+        units += nextCodePoint(safe, i) > 0xFFFF ? 2 : 1;
+        if (units > kMostCellCharacters) {
+            safe.resize(at);
+            ++cut;
+            break;
+        }
+    }
+    return safe;
+}
 
 std::string valueText(const RuleValue& value) {
     if (const auto* number = std::get_if<std::int64_t>(&value)) {
@@ -77,7 +99,8 @@ Status exportToText(const fs::path& file, const ChapterList& list, const RuleLis
     return writeTextFile(file, chapterListText(list, rules), code);
 }
 
-Status exportToExcel(const fs::path& file, const ChapterList& list, const RuleList& rules) {
+Status exportToExcel(const fs::path& file, const ChapterList& list, const RuleList& rules,
+                     std::size_t* cutCells) {
     if (file.filename().empty()) {
         return Status::failure("不是文件名: " + file.string());
     }
@@ -93,14 +116,23 @@ Status exportToExcel(const fs::path& file, const ChapterList& list, const RuleLi
     if (!chapters || !setup) {
         return Status::failure("无法创建工作表");
     }
+    std::size_t cut = 0;
+    lxw_error written = LXW_NO_ERROR;
+    auto text = [&](lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, std::string_view value) {
+        const std::string cell = cellText(value, cut);
+        if (const lxw_error error = worksheet_write_string(sheet, row, column, cell.c_str(), nullptr);
+            error != LXW_NO_ERROR && written == LXW_NO_ERROR) {
+            written = error;
+        }
+    };
     worksheet_set_column(chapters, 0, 0, 60, nullptr);
     worksheet_set_column(chapters, 1, 1, 80, nullptr);
     worksheet_write_string(chapters, 0, 0, "章节名称", nullptr);
     worksheet_write_string(chapters, 0, 1, "章节链接", nullptr);
     for (std::size_t row = 0; row < list.size(); ++row) {
         const auto at = static_cast<lxw_row_t>(row + 1);
-        worksheet_write_string(chapters, at, 0, list[row].name.c_str(), nullptr);
-        worksheet_write_string(chapters, at, 1, list[row].url.c_str(), nullptr);
+        text(chapters, at, 0, list[row].name);
+        text(chapters, at, 1, list[row].url);
     }
     worksheet_set_column(setup, 0, 0, 20, nullptr);
     worksheet_set_column(setup, 1, 1, 15, nullptr);
@@ -114,11 +146,16 @@ Status exportToExcel(const fs::path& file, const ChapterList& list, const RuleLi
             worksheet_write_number(setup, at, 1, static_cast<double>(*number), nullptr);
         } else {
             // libxlsxwriter leaves the cell of an empty text blank; the row is used by its label.
-            worksheet_write_string(setup, at, 1, std::get<std::string>(rule.value).c_str(), nullptr);
+            text(setup, at, 1, std::get<std::string>(rule.value));
         }
         ++at;
     }
     std::error_code ec;
+    if (written != LXW_NO_ERROR) {
+        workbook.close();
+        fs::remove(temp, ec);
+        return writeError(written, file);
+    }
     if (lxw_error error = workbook.close(); error != LXW_NO_ERROR) {
         fs::remove(temp, ec);
         return writeError(error, file);
@@ -127,6 +164,9 @@ Status exportToExcel(const fs::path& file, const ChapterList& list, const RuleLi
     if (ec) {
         fs::remove(temp, ec);
         return Status::failure("无法写入文件 " + file.string() + ": " + ec.message());
+    }
+    if (cutCells) {
+        *cutCells = cut;
     }
     return success();
 }

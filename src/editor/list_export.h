@@ -31,7 +31,10 @@ Status exportToText(const std::filesystem::path& file, const ChapterList& list, 
                     std::string_view code);
 
 // Writes the workbook: sheet "章节信息表" with names and addresses, sheet "章节页规则设定" with the
-// 15 rules (numbers stay numbers). The reason on failure; an existing file is kept then.
-Status exportToExcel(const std::filesystem::path& file, const ChapterList& list, const RuleList& rules);
+// 15 rules (numbers stay numbers). Characters XML cannot hold are left out and a text longer than a cell
+// holds (32,767 characters) is cut; `cutCells` gets the number of cut cells. The reason on failure; an
+// existing file is kept then.
+Status exportToExcel(const std::filesystem::path& file, const ChapterList& list, const RuleList& rules,
+                     std::size_t* cutCells = nullptr);
 
 }  // namespace tomewick

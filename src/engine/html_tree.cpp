@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/markup_bounds.h"
+#include "engine/xml_text.h"
 
 namespace tomewick {
 
@@ -56,31 +57,6 @@ bool isRawTextElement(GumboTag tag) {
     }
 }
 
-void appendEscaped(std::string& out, const char* text, bool attribute) {
-    for (const char* p = text; *p; ++p) {
-        switch (*p) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                if (attribute) {
-                    out += "&quot;";
-                } else {
-                    out += '"';
-                }
-                break;
-            default:
-                out += *p;
-        }
-    }
-}
-
 // With a stack of its own, not recursion: unclosed tags nest deeper than a thread's stack allows.
 void appendText(std::string& out, const GumboNode* top) {
     std::vector<std::pair<const GumboNode*, unsigned>> stack;  // node, next child
@@ -121,7 +97,7 @@ bool writeStart(std::string& out, const GumboNode* node, bool rawText) {
             if (rawText) {
                 out += node->v.text.text;
             } else {
-                appendEscaped(out, node->v.text.text, false);
+                appendXmlEscaped(out, node->v.text.text, false);
             }
             return false;
         case GUMBO_NODE_CDATA:
@@ -148,7 +124,7 @@ bool writeStart(std::string& out, const GumboNode* node, bool rawText) {
         out += ' ';
         out += attr->name;
         out += "=\"";
-        appendEscaped(out, attr->value, true);
+        appendXmlEscaped(out, attr->value, true);
         out += '"';
     }
     if (html::isVoidElement(element.tag) && element.children.length == 0) {

@@ -9,6 +9,7 @@
 #include "engine/file_utils.h"
 #include "engine/numerals.h"
 #include "engine/utf8.h"
+#include "engine/xml_text.h"
 #include "tasks/zip_writer.h"
 
 namespace tomewick {
@@ -68,40 +69,7 @@ std::uint64_t fnv1a(std::string_view text, std::uint64_t seed) {
     return h;
 }
 
-bool xmlAllowed(char32_t cp) {
-    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
 }  // namespace
-
-std::string xmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 16);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char32_t cp = nextCodePoint(text, i);
-        if (!xmlAllowed(cp)) {
-            continue;
-        }
-        switch (cp) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                // Written anew, never copied: a stray or overlong byte sequence would make the
-                // document unreadable to every reader.
-                appendUtf8(out, cp);
-        }
-    }
-    return out;
-}
 
 ePublication::ePublication(std::string name, fs::path filename, std::string model, std::string code,
                            std::vector<fs::path> files, fs::path templateDir, std::string bookKey)

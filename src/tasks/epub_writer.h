@@ -59,6 +59,5 @@ private:
 };
 
 // XML character data: & < > escaped, characters XML forbids dropped.
-std::string xmlEscape(std::string_view text);
 
 }  // namespace tomewick

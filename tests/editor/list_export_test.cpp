@@ -181,5 +181,40 @@ TEST(ListExportTest, WorkbookIntoAFolderThatCannotBeWrittenFails) {
     EXPECT_NE(status.error().find("list.xlsx"), std::string::npos) << status.error();
 }
 
+TEST(ListExportTest, TitlesWithCharactersXmlCannotHoldAndOverlongTitlesStillMakeAWorkbook) {
+    if (!openpyxlAvailable()) {
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    }
+    std::string longTitle = "第3章 ";
+    for (int i = 0; i < 40000; ++i) {
+        longTitle += "长";
+    }
+    const ChapterList list(std::vector<ChapterItem>{
+        {"第1章 \xEF\xBF\xBE雨夜\xEF\xB7\x90", "http://127.0.0.1/1.html"},  // U+FFFE, U+FDD0
+        {"第2章 \x01旧剑\x1F", "http://127.0.0.1/2.html\x0B"},
+        {longTitle, "http://127.0.0.1/3.html"},
+        {"第4章 \xF0\x9F\x93\x96" + std::string(32766, 'x'),
+         "http://127.0.0.1/4.html"},  // an astral character counts two
+    });
+    test::TempDir dir;
+    const fs::path file = dir.path() / "list.xlsx";
+    std::size_t cut = 0;
+    ASSERT_TRUE(exportToExcel(file, list, chapterRules(), &cut).ok());
+    EXPECT_EQ(cut, 2u);
+    auto text = readWorkbook(file);
+    ASSERT_TRUE(text.has_value()) << "the workbook does not open";
+    EXPECT_NE(text->find("str:第1章 雨夜\tstr:http://127.0.0.1/1.html\n"), std::string::npos);
+    EXPECT_NE(text->find("str:第2章 旧剑\tstr:http://127.0.0.1/2.html\n"), std::string::npos);
+    // Cut at the cell's 32,767 characters, never left empty.
+    std::string shortened = "第3章 ";
+    for (int i = 4; i < 32767; ++i) {
+        shortened += "长";
+    }
+    EXPECT_NE(text->find("str:" + shortened + "\tstr:http://127.0.0.1/3.html\n"), std::string::npos);
+    EXPECT_NE(text->find("str:第4章 \xF0\x9F\x93\x96" + std::string(32761, 'x') +
+                         "\tstr:http://127.0.0.1/4.html\n"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace tomewick

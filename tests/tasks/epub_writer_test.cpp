@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/file_utils.h"
+#include "engine/xml_text.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
 #include "support/sample_task.h"
@@ -128,6 +129,11 @@ TEST(EpubWriter, EscapedTextIsAlwaysWellFormedUtf8) {
         {"\xC1\x81\xC0\xBC", "A&lt;"},   // overlong forms of "A" and "<"
         {"x\xED\xA0\x80y", "xy"},        // a surrogate
         {"\xEF\xBF\xBD\xF0\x9F\x93\x96", "\uFFFD\U0001F4D6"},
+        // Characters XML forbids and non-characters (a page's &#xFFFE; or &#xFDD0;) are left out.
+        {"a\x01\x1F\tb", "a\tb"},
+        {"\xEF\xBF\xBE\xEF\xBF\xBF第1章", "第1章"},    // U+FFFE U+FFFF
+        {"\xEF\xB7\x90\xEF\xB7\xAF甲", "甲"},          // U+FDD0 U+FDEF
+        {"\xF0\x9F\xBF\xBE\xF4\x8F\xBF\xBF乙", "乙"},  // U+1FFFE U+10FFFF
     };
     for (const auto& [in, expected] : cases) {
         EXPECT_EQ(xmlEscape(in), expected) << in;

@@ -750,9 +750,14 @@ void createTask::onExportToExcel() {
     if (path.isEmpty()) {
         return;
     }
-    Status written = exportToExcel(toPath(path), m_model->list(), m_rules);
-    reportExport(path, QStringLiteral("已成功将列表内的章节信息导出到Excel 文档：@2%1@2"),
-                 written.ok() ? "" : written.error());
+    std::size_t cut = 0;
+    Status written = exportToExcel(toPath(path), m_model->list(), m_rules, &cut);
+    QString done = QStringLiteral("已成功将列表内的章节信息导出到Excel 文档：@2%1@2");
+    if (cut > 0) {
+        done +=
+            QStringLiteral("（@1") + QString::number(cut) + QStringLiteral("@1个单元格超过32767字，已截断）");
+    }
+    reportExport(path, done, written.ok() ? "" : written.error());
 }
 
 // ---- closing ------------------------------------------------------------------------------------------

@@ -533,6 +533,15 @@ private slots:
         f->prompter.queuePath(QString());
         click("ctrl_btnExportText");
         QVERIFY(plain(status()).startsWith(QStringLiteral("导出失败：")));
+
+        // A title longer than a cell holds is cut, and the status line says so.
+        f->prompter.queueText(QStringLiteral("第一章 ") + QString(40000, QChar(0x957F)));
+        doubleClickRow(0);
+        f->prompter.queuePath(QString::fromStdString(book.string()));
+        click("ctrl_btnExportExcel");
+        QVERIFY2(plain(status()).startsWith(QStringLiteral("已成功将列表内的章节信息导出到Excel 文档：")) &&
+                     plain(status()).contains(QStringLiteral("1个单元格超过32767字，已截断")),
+                 qPrintable(plain(status())));
     }
 
     // Pages found by the walk: the progress window shows while it runs, and closing the editor in the
