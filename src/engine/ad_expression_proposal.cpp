@@ -9,6 +9,7 @@
 #include "engine/directory.h"
 #include "engine/proposal_support.h"
 #include "engine/regex.h"
+#include "engine/text_lines.h"
 #include "engine/utf8.h"
 
 namespace tomewick::proposal {
@@ -38,17 +39,11 @@ const Regex& addressPattern() {
 
 std::vector<std::string> linesOf(std::string_view text) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string line = trimName(text.substr(start, end - start));
+    for (std::string_view piece : splitLines(text)) {
+        std::string line = trimName(piece);
         if (!line.empty()) {
             lines.push_back(std::move(line));
         }
-        start = end + 1;
     }
     return lines;
 }

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <unicode/utf8.h>
 
+#include "engine/ascii.h"
 #include "engine/constants.h"
 #include "engine/encoding.h"
 #include "engine/log.h"
@@ -209,15 +210,11 @@ bool isUnicodeSpace(UChar32 c) {
     }
 }
 
-char lowerAsciiChar(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The value after "charset=" in `text` (a Content-Type value or a meta tag), without quotes.
 std::string charsetParameter(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) {
-        c = lowerAsciiChar(c);
+        c = lowerAscii(c);
     }
     const auto at = lower.find("charset");
     if (at == std::string::npos) {
@@ -258,7 +255,7 @@ std::vector<std::string> declaredCharsets(const HttpResponse& res) {
     const std::string_view head = std::string_view(res.body).substr(0, kMetaScan);
     std::string lower(head);
     for (char& c : lower) {
-        c = lowerAsciiChar(c);
+        c = lowerAscii(c);
     }
     for (std::size_t at = lower.find("<meta"); at != std::string::npos; at = lower.find("<meta", at + 5)) {
         const auto close = lower.find('>', at);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/ascii.h"
 #include "engine/markup_bounds.h"
 #include "engine/xml_text.h"
 
@@ -17,10 +18,6 @@ GumboOptions parserOptions(bool fragment) {
         options.fragment_namespace = GUMBO_NAMESPACE_HTML;
     }
     return options;
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
 GumboStringPiece unknownTagName(const GumboNode* node) {

@@ -7,6 +7,8 @@
 
 #include <gumbo.h>
 
+#include "engine/ascii.h"
+
 namespace tomewick {
 
 namespace {
@@ -26,29 +28,13 @@ bool isAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 GumboTag tagOf(std::string_view name) {
     char buffer[16];
     if (name.size() > sizeof buffer) {
         return GUMBO_TAG_UNKNOWN;
     }
     for (std::size_t i = 0; i < name.size(); ++i) {
-        buffer[i] = lower(name[i]);
+        buffer[i] = lowerAscii(name[i]);
     }
     return gumbo_tagn_enum(buffer, static_cast<unsigned>(name.size()));
 }

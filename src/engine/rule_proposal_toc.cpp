@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/ascii.h"
 #include "engine/directory.h"
 #include "engine/proposal_support.h"
 #include "engine/regex.h"
@@ -35,22 +36,6 @@ struct Link {
     const GumboNode* anchor;  // that list
     const GumboNode* named;   // the nearest named element above it (for the reason)
 };
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Links no rule should read as chapters: scripts, places on the same page, mail.
 bool isNoPageLink(std::string_view link) {

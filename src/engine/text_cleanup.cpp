@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/constants.h"
 #include "engine/regex.h"
 #include "engine/utf8.h"
@@ -25,26 +26,10 @@ const std::vector<Regex>& lineBreakTagPatterns() {
     return patterns;
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + ('a' - 'A'));
-        }
-        if (c != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Mirrors the line-break tag list for names as the tree writes them: a start tag "<br…" and the
 // end tags "</h1…", "</p…" (p, pre, …), "</br…", "</tr…", "</li…", "</ul…", "</div…", "</span…".
 bool startTagBreaks(std::string_view name) {
-    return startsWithIgnoringCase(name, "br");
+    return startsWithNoCase(name, "br");
 }
 
 bool endTagBreaks(std::string_view name) {
@@ -52,7 +37,7 @@ bool endTagBreaks(std::string_view name) {
         return true;
     }
     for (std::string_view prefix : {"p"sv, "br"sv, "tr"sv, "li"sv, "ul"sv, "div"sv, "span"sv}) {
-        if (startsWithIgnoringCase(name, prefix)) {
+        if (startsWithNoCase(name, prefix)) {
             return true;
         }
     }

@@ -3,24 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/ascii.h"
+
 namespace tomewick {
 namespace {
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Length of "http:" or "https:" at the start, or 0.
 std::size_t schemeLength(std::string_view url) {

@@ -6,6 +6,7 @@
 
 #include "engine/constants.h"
 #include "engine/encoding.h"
+#include "engine/text_lines.h"
 #include "storage/db_operations.h"
 
 namespace tomewick {
@@ -51,13 +52,7 @@ std::string joinedSignatures(std::string_view text) {
 
 std::vector<std::string> signatureLines(std::string_view text) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(start, end - start);
+    for (std::string_view line : splitLines(text)) {
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '\r')) {
             line.remove_prefix(1);
         }
@@ -67,7 +62,6 @@ std::vector<std::string> signatureLines(std::string_view text) {
         if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end()) {
             lines.emplace_back(line);
         }
-        start = end + 1;
     }
     return lines;
 }

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/ascii.h"
 #include "storage/database.h"
 #include "storage/db_operations.h"
 
 namespace tomewick {
 
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return out;
-}
 
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string out;

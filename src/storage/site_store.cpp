@@ -1,5 +1,6 @@
 #include "storage/site_store.h"
 
+#include "engine/ascii.h"
 #include "storage/database.h"
 #include "storage/db_operations.h"
 #include "storage/table_layouts.h"
@@ -123,16 +124,6 @@ Result<std::int64_t> insertPresetSite(const ProgramFolder& folder, const SiteRow
 namespace {
 
 constexpr int INT_PRESETS_PER_COMMIT = 1000;
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 }  // namespace
 

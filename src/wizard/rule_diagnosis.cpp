@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/chapter_capture.h"
 #include "engine/directory.h"
 #include "engine/html_tree.h"
@@ -107,21 +108,6 @@ std::string noElementMessage(int model, const SelectionCounts& c, const std::str
         default:
             return "页面中没有一段文字" + valueMatch(value, regular) + "。";
     }
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 // A scheme other than http(s) in front ("javascript:", "mailto:"), or only a fragment of this page.

@@ -11,6 +11,7 @@
 #include "engine/chapter_capture.h"
 #include "engine/directory.h"
 #include "engine/rule_proposal.h"
+#include "engine/text_lines.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
@@ -110,17 +111,11 @@ std::string chapterWith(const RuleProposal& p, const std::string& url) {
 
 std::vector<std::string> nonBlankLines(const std::string& text) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = trimName(text.substr(start, end - start));
+    for (std::string_view piece : splitLines(text)) {
+        std::string line = trimName(piece);
         if (!line.empty()) {
             lines.push_back(std::move(line));
         }
-        start = end + 1;
     }
     return lines;
 }
