@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tomewick {
 
@@ -373,8 +374,20 @@ void main::setStatus(const QString& text) {
 
 void main::addTaskToMainWindow(std::int64_t task_id, int start) {
     const QString name = refreshTasks({task_id}, ctrl_treeTasks->topLevelItemCount(), 1);
+    // The new task becomes the one selected, so 开始 starts it and not the one selected before.
+    if (QTreeWidgetItem* item = findRow(ctrl_treeTasks, QString::number(task_id))) {
+        ctrl_treeTasks->setCurrentItem(item, 0,
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ctrl_treeTasks->scrollToItem(item);
+    }
     setStatus(QStringLiteral("成功添加“@1%1@1”任务！").arg(name));
-    if (start) {
+    if (!start) {
+        return;
+    }
+    if (m_wizardOpen) {
+        // The wizard's work is handed on: it closes first, then the task window opens.
+        m_startAfterWizard = task_id;
+    } else {
         openTaskWindow(task_id);
     }
 }
@@ -410,8 +423,16 @@ void main::receiveDatas(int timeout, int tries, int threads, const QString& code
 }
 
 void main::onNewTask() {
-    captureTask wizard(m_ctx, this);
-    wizard.exec();
+    m_wizardOpen = true;
+    m_startAfterWizard = 0;
+    {
+        captureTask wizard(m_ctx, this);
+        wizard.exec();
+    }
+    m_wizardOpen = false;
+    if (const std::int64_t id = std::exchange(m_startAfterWizard, 0)) {
+        openTaskWindow(id);
+    }
 }
 
 void main::onOpenTask() {

@@ -97,7 +97,9 @@ private:
     QMenu* ctrl_menu = nullptr;
     QList<QToolButton*> ctrl_buttons;  // each named by its tool: "新建", "开始1", …
     QList<QAction*> m_menuActions;
-    bool m_updating = false;  // a contents walk of onUpdateTask is under way
+    bool m_updating = false;    // a contents walk of onUpdateTask is under way
+    bool m_wizardOpen = false;  // 新建's wizard runs: a task to start waits until it has closed
+    std::int64_t m_startAfterWizard = 0;
 };
 
 }  // namespace tomewick

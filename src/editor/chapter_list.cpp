@@ -29,6 +29,46 @@ Status checkNumberPattern(std::string_view pattern) {
     return Status::failure("章节号格式填写不正确！！！\n至少要保证表达式中存在“" + marks + "”其中一个。");
 }
 
+ChapterList::ChapterList(std::vector<ChapterItem> rows) : m_rows(std::move(rows)) {
+    giveKeys();
+}
+
+void ChapterList::giveKeys() {
+    m_nextKey = 0;
+    for (ChapterItem& item : m_rows) {
+        item.key = m_nextKey++;
+    }
+    m_removed.clear();
+}
+
+std::size_t ChapterList::removeFlagged(const std::vector<char>& drop) {
+    std::size_t kept = 0;
+    const std::size_t before = m_rows.size();
+    for (std::size_t row = 0; row < before; ++row) {
+        if (drop[row]) {
+            m_removed.push_back(std::move(m_rows[row]));
+        } else {
+            if (kept != row) {
+                m_rows[kept] = std::move(m_rows[row]);
+            }
+            ++kept;
+        }
+    }
+    m_rows.resize(kept);
+    return before - kept;
+}
+
+template <class Pred>
+std::size_t ChapterList::removeIf(Pred pred) {
+    std::vector<char> drop(m_rows.size(), 0);
+    bool any = false;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        drop[row] = pred(m_rows[row]) ? 1 : 0;
+        any = any || drop[row];
+    }
+    return any ? removeFlagged(drop) : 0;
+}
+
 void ChapterList::load(const Directory& pages) {
     std::size_t count = 0;
     for (const PageLinks& page : pages) {
@@ -45,6 +85,7 @@ void ChapterList::load(const Directory& pages) {
         }
     }
     m_rows = std::move(rows);
+    giveKeys();
 }
 
 std::string ChapterList::indexText(std::size_t row) const {
@@ -167,8 +208,12 @@ std::size_t ChapterList::moveBottom() {
 }
 
 std::size_t ChapterList::deleteSelected() {
-    return static_cast<std::size_t>(
-        std::erase_if(m_rows, [](const ChapterItem& item) { return item.selected; }));
+    return removeIf([](const ChapterItem& item) { return item.selected; });
+}
+
+std::size_t ChapterList::reverse() {
+    std::reverse(m_rows.begin(), m_rows.end());
+    return m_rows.size();
 }
 
 std::size_t ChapterList::duplicateCount() const {
@@ -201,18 +246,7 @@ std::size_t ChapterList::removeDuplicates(KeepDuplicate keep) {
             visit(row);
         }
     }
-    if (dropped == 0) {
-        return 0;
-    }
-    std::vector<ChapterItem> kept;
-    kept.reserve(m_rows.size() - dropped);
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        if (!drop[row]) {
-            kept.push_back(std::move(m_rows[row]));
-        }
-    }
-    m_rows = std::move(kept);
-    return dropped;
+    return dropped == 0 ? 0 : removeFlagged(drop);
 }
 
 std::size_t ChapterList::findNonChapterTitles() {
@@ -247,8 +281,7 @@ std::size_t ChapterList::unreachableCount() const {
 }
 
 std::size_t ChapterList::deleteUnreachable() {
-    return static_cast<std::size_t>(
-        std::erase_if(m_rows, [](const ChapterItem& item) { return item.unreachable; }));
+    return removeIf([](const ChapterItem& item) { return item.unreachable; });
 }
 
 RenameResult ChapterList::rename(std::size_t row, std::string_view name) {
@@ -262,15 +295,16 @@ RenameResult ChapterList::rename(std::size_t row, std::string_view name) {
     return RenameResult::Renamed;
 }
 
-std::size_t ChapterList::addChapterNumbers(std::string_view pattern, bool removeOld, bool zeroFill) {
-    std::vector<std::string> names;
-    names.reserve(m_rows.size());
-    for (const ChapterItem& item : m_rows) {
-        names.push_back(item.name);
-    }
-    names = tomewick::addChapterNumbers(names, pattern, removeOld, zeroFill);
+std::size_t ChapterList::addChapterNumbers(std::string_view pattern, bool removeOld, bool zeroFill,
+                                           std::uint64_t start) {
+    const std::uint64_t count = m_rows.size();
+    // Zero-filling pads to the widest number given, which may pass the row count.
+    const std::uint64_t widest = count == 0 ? 0 : std::max(count, start + count - 1);
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        m_rows[row].name = std::move(names[row]);
+        std::string& name = m_rows[row].name;
+        std::string rest = removeOld ? removeChapterNumber(name) : std::move(name);
+        std::string head = chapterNumberText(pattern, start + row, widest, zeroFill);
+        name = rest.empty() ? std::move(head) : head + " " + rest;
     }
     return m_rows.size();
 }

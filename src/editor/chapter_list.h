@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/directory.h"
@@ -23,6 +24,7 @@ struct ChapterItem {
     bool selected = false;
     bool marked = false;       // found by a search; shown red until the order or membership changes
     bool unreachable = false;  // a link no capture can fetch (see link_check.h); stays with the row
+    std::uint32_t key = 0;     // the row's identity while the list lives (undo finds rows by it)
 };
 
 enum class RowTag { None, Odd, Err, ErrOdd };
@@ -36,7 +38,7 @@ Status checkNumberPattern(std::string_view pattern);
 class ChapterList {
 public:
     ChapterList() = default;
-    explicit ChapterList(std::vector<ChapterItem> rows) : m_rows(std::move(rows)) {}
+    explicit ChapterList(std::vector<ChapterItem> rows);
 
     // One row per link, page by page; names with surrounding white space removed.
     void load(const Directory& pages);
@@ -75,6 +77,8 @@ public:
     std::size_t moveTop();
     std::size_t moveBottom();
     std::size_t deleteSelected();
+    // The whole list in the opposite order (a contents that lists the newest first); returns the rows.
+    std::size_t reverse();
 
     // How many rows removeDuplicates would delete (the same for either choice).
     std::size_t duplicateCount() const;
@@ -93,16 +97,34 @@ public:
     // An empty name changes nothing (Unchanged); the name it already has gives Same.
     RenameResult rename(std::size_t row, std::string_view name);
 
-    // A number made from `pattern` in front of every name (the first row gets 0); returns the row count.
-    std::size_t addChapterNumbers(std::string_view pattern, bool removeOld, bool zeroFill);
+    // A number made from `pattern` in front of every name, the first row numbered `start`; zero-filling
+    // pads to the digits of the largest number. Returns the row count.
+    std::size_t addChapterNumbers(std::string_view pattern, bool removeOld, bool zeroFill,
+                                  std::uint64_t start = 0);
     // 第…章 numbers turned into digits or plain Chinese numerals; returns the names that matched.
     std::size_t convertChapterNumbers(NumeralKind to);
 
     // The rows as a task stores them.
     std::vector<NewChapter> chapters() const;
 
+    // ---- for the edit history
+    // Rows the last deletions removed, oldest first, until taken.
+    std::vector<ChapterItem> takeRemoved() { return std::exchange(m_removed, {}); }
+    // The rows as given, keys kept (an undo or redo puts them back).
+    void restoreRows(std::vector<ChapterItem> rows) { m_rows = std::move(rows); }
+    // One more than the largest key ever given out.
+    std::uint32_t keyCount() const { return m_nextKey; }
+
 private:
+    void giveKeys();
+    // Removes the rows whose flag is set into the removed rows; returns how many.
+    std::size_t removeFlagged(const std::vector<char>& drop);
+    template <class Pred>
+    std::size_t removeIf(Pred pred);
+
     std::vector<ChapterItem> m_rows;
+    std::vector<ChapterItem> m_removed;
+    std::uint32_t m_nextKey = 0;
 };
 
 }  // namespace tomewick

@@ -40,7 +40,7 @@ Result<std::int64_t> storeEditedTask(const ProgramFolder& folder, const Settings
     task.name = draft.bookName;
     task.url = draft.url;
     task.code = settings.Code.empty() ? std::string("UTF-8") : settings.Code;
-    task.saveModel = settings.SaveModel;
+    task.saveModel = draft.saveModel.value_or(settings.SaveModel);
     const fs::path fallback = settings.SavePath.empty() ? folder.downloadDir() : fs::path(settings.SavePath);
     task.save = applySaveFolderRule(draft.saveFolder, draft.bookName, fallback);
     task.rules = draft.rules;

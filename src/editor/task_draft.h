@@ -4,6 +4,7 @@
 // handed to the task store.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,11 +38,12 @@ struct TaskDraft {
     std::string url;         // the table-of-contents address as typed
     std::string saveFolder;  // the field as the user left it
     RuleList rules;
+    std::optional<int> saveModel;  // the output form chosen in the editor; none: the SaveModel setting
 };
 
 // Applies the save folder rule, then stores the task row, its six rule rows, the chapters and the
-// history record (settings Code and SaveModel). The save folder's parent is made: the capture makes
-// only the last level. Refuses a blank name and an empty list.
+// history record (settings Code; the draft's output form, else the setting SaveModel). The save folder's
+// parent is made: the capture makes only the last level. Refuses a blank name and an empty list.
 Result<std::int64_t> storeEditedTask(const ProgramFolder& folder, const Settings& settings,
                                      const TaskDraft& draft, const ChapterList& list);
 

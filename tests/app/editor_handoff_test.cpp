@@ -9,10 +9,12 @@
 #include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 #include "tasks/window/task_window.h"
+#include "wizard/window/capture_task.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -60,6 +62,11 @@ private slots:
             return openTaskStart(f.ctx, id, view, mode, &window);
         });
         window.show();
+        auto* oldRow = gui::control<QTreeWidget>(window, "ctrl_treeTasks")->topLevelItem(0);
+        QTest::mouseClick(
+            gui::control<QTreeWidget>(window, "ctrl_treeTasks")->viewport(), Qt::LeftButton, {},
+            gui::control<QTreeWidget>(window, "ctrl_treeTasks")->visualItemRect(oldRow).center());
+        QVERIFY(oldRow->isSelected());
         WizardStandIn wizard(f.ctx);
 
         createTask editor(f.ctx, site.url("/utf8/index.html"), &wizard, &window);
@@ -94,6 +101,9 @@ private slots:
         QCOMPARE(tasks->topLevelItemCount(), 2);
         QTreeWidgetItem* top = tasks->topLevelItem(0);
         QCOMPARE(top->text(1), QStringLiteral("星河旅人"));
+        // The new task is the one selected, not the old one that was.
+        QCOMPARE(tasks->currentItem(), top);
+        QCOMPARE(tasks->selectedItems(), QList<QTreeWidgetItem*>{top});
         QCOMPARE(top->text(2), QString::number(chapters));
         QCOMPARE(gui::control<StatusView>(window, "ctrl_status")->toPlainText(),
                  QStringLiteral("成功添加“星河旅人”任务！"));
@@ -104,6 +114,51 @@ private slots:
             QCOMPARE(openedRows, -1);
         }
         QVERIFY2(f.prompter.unexpected().isEmpty(), qPrintable(f.prompter.unexpected().join("; ")));
+    }
+
+    // 新建's wizard hands a task on with 开始捕获: the wizard is closed before the task window opens.
+    void theWizardClosesBeforeTheTaskWindowOpens() {
+        GuiFolder f;
+        tomewick::main window(f.ctx);
+        f.ctx.mainWindow = &window;
+        window.setTaskWindowOpener([&f, &window](std::int64_t id, bool view, int mode) {
+            return openTaskStart(f.ctx, id, view, mode, &window);
+        });
+        window.show();
+        bool handedOn = false, wizardShownWithTask = true, taskOpened = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* wizard = qobject_cast<captureTask*>(top);
+                if (wizard && wizard->isVisible() && !handedOn) {
+                    handedOn = true;
+                    // What the editor does once the task is stored.
+                    wizard->addTaskToMainWindow(f.addTask("新书", 3, 0), 1);
+                    return;
+                }
+            }
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* task = qobject_cast<TaskStart*>(top); task && task->isVisible()) {
+                    taskOpened = true;
+                    wizardShownWithTask = false;
+                    for (QWidget* other : QApplication::topLevelWidgets()) {
+                        wizardShownWithTask |= qobject_cast<captureTask*>(other) && other->isVisible();
+                    }
+                    task->close();
+                    watch.stop();
+                    return;
+                }
+            }
+        });
+        watch.start();
+        QTest::mouseClick(gui::control<QToolButton>(window, "新建"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(taskOpened, 10000);
+        QVERIFY(handedOn);
+        QVERIFY(!wizardShownWithTask);
+        auto* tasks = gui::control<QTreeWidget>(window, "ctrl_treeTasks");
+        QCOMPARE(tasks->currentItem()->text(1), QStringLiteral("新书"));
+        gui::verifyPrompterDrained(f.prompter);
     }
 };
 

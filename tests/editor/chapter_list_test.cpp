@@ -250,6 +250,43 @@ TEST(ChapterListTest, NumberingByPattern) {
     }
 }
 
+// The numbering dialog's start number: 1 by default there, 0 still there for a prologue; zero-filling
+// pads to the widest number given.
+TEST(ChapterListTest, NumberingFromAStartNumber) {
+    struct Case {
+        const char* label;
+        std::uint64_t start;
+        bool zeroFill;
+        int rows;
+        std::size_t row;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"from 1", 1, false, 3, 0, "第1章 1"},
+        {"from 1, last", 1, false, 3, 2, "第3章 3"},
+        {"from 0 for a prologue", 0, false, 3, 0, "第0章 1"},
+        {"from 1 zero-filled to the row count", 1, true, 120, 0, "第001章 1"},
+        {"from 1 zero-filled, last", 1, true, 120, 119, "第120章 120"},
+        {"from 1, 99 rows: two digits", 1, true, 99, 98, "第99章 99"},
+        {"from 5, 98 rows reach 102", 5, true, 98, 0, "第005章 1"},
+        {"from 5, last", 5, true, 98, 97, "第102章 98"},
+    };
+    for (const Case& c : cases) {
+        ChapterList list = numbered(c.rows, {});
+        EXPECT_EQ(list.addChapterNumbers("第1章", true, c.zeroFill, c.start), list.size()) << c.label;
+        EXPECT_EQ(list[c.row].name, c.name) << c.label;
+    }
+}
+
+TEST(ChapterListTest, ReverseTurnsTheWholeListAndKeepsTheSelection) {
+    ChapterList list = numbered(5, {2});
+    EXPECT_EQ(list.reverse(), 5u);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"5", "4", "3", "2", "1"}));
+    EXPECT_EQ(list.selectedRows(), std::vector<std::size_t>{3});
+    ChapterList empty;
+    EXPECT_EQ(empty.reverse(), 0u);
+}
+
 TEST(ChapterListTest, NumberPatternCheck) {
     for (const char* good : {"第1章", "第一章", "第壹章", "第1节", "卷1-第1章", "1"}) {
         EXPECT_TRUE(checkNumberPattern(good).ok()) << good;

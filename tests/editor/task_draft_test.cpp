@@ -75,6 +75,23 @@ TEST_F(StoreEditedTaskTest, StoresTheFolderRuleAndTheSettingsValues) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "picked"));  // the parent is made, the folder by the capture
 }
 
+// The output form chosen in the editor goes with the task; without a choice the setting does.
+TEST_F(StoreEditedTaskTest, TheChosenOutputFormWinsOverTheSetting) {
+    Settings settings;
+    settings.SaveModel = 6;
+    const struct {
+        std::optional<int> chosen;
+        const char* stored;
+    } cases[] = {{std::nullopt, "6"}, {0, "0"}, {3, "3"}, {7, "7"}};
+    for (const auto& c : cases) {
+        TaskDraft draft{"书", "http://127.0.0.1/book/", (dir.path() / "x").string(),
+                        makeRuleList(RuleSet{}, "UTF-8", "同目录页"), c.chosen};
+        auto id = storeEditedTask(folder, settings, draft, chapters(2));
+        ASSERT_TRUE(id.ok()) << id.error();
+        EXPECT_EQ(text("SELECT saveModel FROM CaptureTask WHERE id = " + std::to_string(*id)), c.stored);
+    }
+}
+
 TEST_F(StoreEditedTaskTest, BlankNameOrEmptyListStoresNothing) {
     TaskDraft draft{"  ", "http://127.0.0.1/book/", (dir.path() / "x").string(),
                     makeRuleList(RuleSet{}, "UTF-8", "同目录页")};

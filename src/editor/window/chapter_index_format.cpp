@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "editor/chapter_list.h"
@@ -52,6 +53,13 @@ void chapterIndexFormat::initUI() {
     layout->addLayout(row2);
 
     auto* row3 = new QHBoxLayout;
+    row3->setSpacing(4);
+    row3->addWidget(new QLabel(QStringLiteral("起始号"), this));
+    ctrl_spbIndexStart = new QSpinBox(this);
+    ctrl_spbIndexStart->setObjectName(QStringLiteral("ctrl_spbIndexStart"));
+    ctrl_spbIndexStart->setRange(0, 99999);
+    ctrl_spbIndexStart->setValue(int_start);
+    row3->addWidget(ctrl_spbIndexStart, 1);
     ctrl_btnOK = new QPushButton(QStringLiteral("确定"), this);
     ctrl_btnOK->setObjectName(QStringLiteral("ctrl_btnOK"));
     ctrl_btnCancel = new QPushButton(QStringLiteral("取消"), this);
@@ -70,6 +78,9 @@ void chapterIndexFormat::initUI() {
                                  "@1 1 @1：章节号用阿拉伯数字表示\n"
                                  " @1一@1：章节号用中文表示\n"
                                  " @1壹@1：章节号用大写中文表示"),
+                  m_tipSeconds);
+    createToolTip(ctrl_spbIndexStart,
+                  QStringLiteral("第一个章节的@1章节号@1，默认从@21@2开始\n序章、楔子等可设为@20@2"),
                   m_tipSeconds);
     createToolTip(ctrl_chkClear, QStringLiteral("若章节标题中存在章节号则先删除"), m_tipSeconds);
     createToolTip(ctrl_chkZero,
@@ -90,6 +101,7 @@ void chapterIndexFormat::onOK() {
     str_text = pattern;
     int_clear = ctrl_chkClear->isChecked() ? 1 : 0;
     int_zero = ctrl_chkZero->isChecked() ? 1 : 0;
+    int_start = ctrl_spbIndexStart->value();
     accept();
 }
 

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QComboBox;
 class QPushButton;
+class QSpinBox;
 
 namespace tomewick {
 
@@ -30,6 +31,8 @@ public:
     QString strText() const { return str_text; }
     bool clearOldNumber() const { return int_clear != 0; }
     bool zeroFill() const { return int_zero != 0; }
+    // The first chapter's number (1 unless changed; 0 for a prologue).
+    int startNumber() const { return int_start; }
 
     void onOK();
 
@@ -42,9 +45,11 @@ private:
     QString str_text;
     int int_clear = 1;
     int int_zero = 0;
+    int int_start = 1;
     QComboBox* ctrl_cmbFormat = nullptr;
     QCheckBox* ctrl_chkClear = nullptr;
     QCheckBox* ctrl_chkZero = nullptr;
+    QSpinBox* ctrl_spbIndexStart = nullptr;
     QPushButton* ctrl_btnOK = nullptr;
     QPushButton* ctrl_btnCancel = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTextDocument>
@@ -27,6 +29,7 @@
 #include <system_error>
 
 #include "dialogs/progress_window.h"
+#include "editor/contents_request.h"
 #include "editor/link_check.h"
 #include "editor/list_export.h"
 #include "editor/task_draft.h"
@@ -35,6 +38,7 @@
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "gui/app_context.h"
+#include "gui/background_job.h"
 #include "gui/desktop.h"
 #include "gui/emphasis.h"
 #include "gui/fonts.h"
@@ -54,10 +58,6 @@ QString count(std::size_t n) {
     return QString::number(static_cast<qulonglong>(n));
 }
 
-fs::path toPath(const QString& text) {
-    return fs::path(text.toStdString());
-}
-
 }  // namespace
 
 createTask::createTask(AppContext& ctx, std::string url, CreateTaskLink* link, QWidget* parent)
@@ -75,6 +75,7 @@ createTask::~createTask() = default;
 
 void createTask::receiveRules(const RuleList& rules) {
     m_rules = rules;
+    m_ruleSet = ruleSetFromList(rules);
 }
 
 const ChapterList& createTask::chapterList() const {
@@ -83,14 +84,6 @@ const ChapterList& createTask::chapterList() const {
 
 QPixmap createTask::image(const QString& name) const {
     return loadImage(m_ctx.folder.imagesDir(), name);
-}
-
-int createTask::ruleInt(int index) const {
-    return static_cast<int>(tomewick::ruleInt(m_rules[static_cast<std::size_t>(index)]));
-}
-
-QString createTask::ruleQText(int index) const {
-    return q(ruleText(m_rules[static_cast<std::size_t>(index)]));
 }
 
 // ---- layout -------------------------------------------------------------------------------------------
@@ -124,6 +117,14 @@ void createTask::initUI() {
     fields->addWidget(new QLabel(QStringLiteral("保存位置"), left), 1, 0);
     fields->addWidget(ctrl_entSavePath, 1, 1);
     fields->addWidget(ctrl_btnBrowse, 1, 2);
+    // The output form goes with the task; the task window writes it once every chapter is in.
+    ctrl_cbbSaveModel = new QComboBox(left);
+    ctrl_cbbSaveModel->setObjectName(QStringLiteral("ctrl_cbbSaveModel"));
+    for (auto text : STRS_SAVE_MODEL) {
+        ctrl_cbbSaveModel->addItem(q(std::string(text)));
+    }
+    fields->addWidget(new QLabel(QStringLiteral("输出方式"), left), 2, 0);
+    fields->addWidget(ctrl_cbbSaveModel, 2, 1, 1, 2);
     infoLayout->addWidget(left);
     ctrl_txtRules = new QTextEdit(info);
     ctrl_txtRules->setObjectName(QStringLiteral("ctrl_txtRules"));
@@ -215,7 +216,7 @@ void createTask::initUI() {
     layout->addLayout(buttons);
     connect(ctrl_btnStart, &QPushButton::clicked, this, [this] { OK(1); });
     connect(ctrl_btnSave, &QPushButton::clicked, this, [this] { OK(0); });
-    connect(ctrl_btnCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(ctrl_btnCancel, &QPushButton::clicked, this, &createTask::onCancel);
     connect(ctrl_btnLeave, &QPushButton::clicked, this, &createTask::onGiveUp);
     connect(ctrl_btnBrowse, &QPushButton::clicked, this, &createTask::onBrowse);
 
@@ -226,6 +227,10 @@ void createTask::initUI() {
 
     createToolTip(ctrl_entBookName,
                   QStringLiteral("@1下载任务名@1，可直接引用小说名称\n也可以手动加入作者名或其他信息"), tip);
+    createToolTip(ctrl_cbbSaveModel,
+                  QStringLiteral("任务的@1输出方式@1，默认为设置中的章节保存方式\n"
+                                 "全部章节下载完成后按此方式生成@2文本@2、@2压缩包@2或@2epub@2电子书"),
+                  tip);
     createToolTip(ctrl_entSavePath,
                   QStringLiteral("任务的@1保存路径@1，建议以小说名作为目录名\n"
                                  "建议设定为@2空目录@2（最后一级目录会自动创建）"),
@@ -279,6 +284,9 @@ void createTask::initToolbar(QHBoxLayout* bar) {
         {"ctrl_btnUnreachable", "clean.png",
          QStringLiteral("@1删除无效链接@1，即红色显示的章节\n如javascript:、mailto:、#及其他网站的链接"),
          [this] { onDeleteUnreachable(); }},
+        {"ctrl_btnReverse", "sort.png",
+         QStringLiteral("将全部章节@1倒序@1排列\n适用于@2最新章节@2排在最前的目录页"),
+         [this] { onReverse(); }},
         {"", "", {}, {}},
         {"ctrl_btnExportText", "notepad.png",
          QStringLiteral("将当前列表中的章节信息@1导出@1到@1文本文件@1中保存"), [this] { onExportToText(); }},
@@ -301,8 +309,37 @@ void createTask::initToolbar(QHBoxLayout* bar) {
         createToolTip(button, tool.tooltip, tip);
         connect(button, &QToolButton::clicked, this, tool.action);
         bar->addWidget(button);
+        m_tools.push_back(button);
     }
     bar->addStretch();
+    // No image of their own in the images folder: short texts instead.
+    auto textTool = [&](QToolButton** member, const char* name, const QString& text, const QString& tooltip,
+                        void (createTask::*action)()) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(text);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(true);
+        button->setEnabled(false);
+        createToolTip(button, tooltip, tip);
+        connect(button, &QToolButton::clicked, this, action);
+        bar->addWidget(button);
+        *member = button;
+    };
+    textTool(&ctrl_btnUndo, "ctrl_btnUndo", QStringLiteral("撤销"),
+             QStringLiteral("@1撤销@1上一步列表修改（@2Ctrl+Z@2）\n删除、移动、改名、添加章节号、转换、"
+                            "去重和倒序都可撤销"),
+             &createTask::onUndo);
+    textTool(&ctrl_btnRedo, "ctrl_btnRedo", QStringLiteral("重做"),
+             QStringLiteral("@1重做@1刚撤销的列表修改（@2Ctrl+Y@2）"), &createTask::onRedo);
+    ctrl_btnRefresh = findChild<QToolButton*>(QStringLiteral("ctrl_btnRefresh"));
+    ctrl_btnReverse = findChild<QToolButton*>(QStringLiteral("ctrl_btnReverse"));
+    auto shortcut = [this](const QKeySequence& keys, void (createTask::*action)()) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &createTask::onUndo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &createTask::onRedo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &createTask::onRedo);
 }
 
 // ---- first fill and loading ---------------------------------------------------------------------------
@@ -318,6 +355,9 @@ void createTask::showEvent(QShowEvent* event) {
 
 void createTask::init_datas() {
     writeRulePane();
+    const int saveModel = loadSettings(m_ctx.folder).SaveModel;
+    ctrl_cbbSaveModel->setCurrentIndex(saveModel >= 0 && saveModel < ctrl_cbbSaveModel->count() ? saveModel
+                                                                                                : 0);
     onResreshTask();
 }
 
@@ -334,45 +374,59 @@ void createTask::writeRulePane() {
         }
         cursor.insertText(headings[line], blue);
     }
-    insertRuleInfos(ctrl_txtRules, 0, ruleInt(0), ruleQText(1), ruleQText(2), ruleQText(3), ruleInt(4));
-    insertRuleInfos(ctrl_txtRules, 1, 3, ruleQText(5), ruleQText(6), ruleQText(7));
-    insertRuleInfos(ctrl_txtRules, 2, ruleInt(8), ruleQText(9), ruleQText(10), ruleQText(11));
-    if (ruleInt(12) > 1) {
-        const int model = ruleInt(13);
-        insertRule(ctrl_txtRules, 3, QStringLiteral("总页数"), QString::number(ruleInt(12)));
+    const RuleSet& r = m_ruleSet;
+    insertRuleInfos(ctrl_txtRules, 0, r.DirModel, q(r.DirTagName), q(r.DirAttrName), q(r.DirAttrValue),
+                    r.DirRegular);
+    insertRuleInfos(ctrl_txtRules, 1, 3, q(r.BookNameTag), q(r.BookNameAttr), q(r.BookNameValue));
+    insertRuleInfos(ctrl_txtRules, 2, r.ContentModel, q(r.ContentTagName), q(r.ContentAttrName),
+                    q(r.ContentAttrValue));
+    if (r.ContentPage > 1) {
+        const int model = r.PageModel;
+        insertRule(ctrl_txtRules, 3, QStringLiteral("总页数"), QString::number(r.ContentPage));
         insertRule(ctrl_txtRules, 3, QStringLiteral("方式"),
                    model >= 0 && model < static_cast<int>(STRS_COMBOBOX_PAGES_MODEL.size())
                        ? q(std::string(STRS_COMBOBOX_PAGES_MODEL[static_cast<std::size_t>(model)]))
                        : QString::number(model));
-        insertRule(ctrl_txtRules, 3, QStringLiteral("插入格式"), ruleQText(14));
+        insertRule(ctrl_txtRules, 3, QStringLiteral("插入格式"), q(r.PageUrl));
     } else {
         insertRule(ctrl_txtRules, 3, QString(), QStringLiteral("不分页"), QString());
     }
 }
 
 void createTask::onResreshTask() {
-    if (m_loading) {
+    if (m_loading || !askDiscardEdits()) {
         return;
     }
-    m_loading = true;
     // The book name is read by the first load only; a refresh leaves the user's fields alone.
     const bool firstFill = !m_bookNameRead;
-    m_bookNameRead = true;
-    const int pageCount = ruleInt(23);
+    const int pageCount = m_ruleSet.DirPage;
+    // A paged contents shows its pages in the progress window; one page shows the busy line only.
     std::unique_ptr<progressWindow> progress;
     if (pageCount != 1) {
         progress = std::make_unique<progressWindow>(m_ctx.prompter, QString(), 0, this);
+        progress->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    showPagingNote(pageCount, QString(), true);
-    const std::string bookTag = firstFill ? ruleText(m_rules[5]) : std::string();
-    const std::string bookAttr = firstFill ? ruleText(m_rules[6]) : std::string();
-    const std::string bookValue = firstFill ? ruleText(m_rules[7]) : std::string();
-    DirectoryResult result = getPageChapterHyperlinks(
-        m_url, ruleText(m_rules[21]), pageCount, ruleInt(24), ruleText(m_rules[25]), ruleInt(0),
-        ruleText(m_rules[1]), ruleText(m_rules[2]), ruleText(m_rules[3]), ruleInt(4), progress.get(),
-        m_ctx.settings.Timeout, m_ctx.settings.TryTime, bookTag, bookAttr, bookValue);
+    const ContentsRequest request =
+        makeContentsRequest(m_url, m_rules, firstFill, m_ctx.settings.Timeout, m_ctx.settings.TryTime);
+    // The work owns what it touches: a stopped one-page fetch finishes on its own and is dropped.
+    auto read = std::make_shared<DirectoryResult>();
+    setLoading(true);
+    const JobEnd end = runBackgroundJob(
+        progress.get(),
+        [request, read, paged = pageCount != 1](ProgressReporter& reporter) {
+            *read = readContents(request, paged ? &reporter : nullptr);
+        },
+        [this] { return m_stopLoading; });
+    const bool abandoned = end == JobEnd::Cancelled && !progress;
     progress.reset();
-    m_loading = false;
+    setLoading(false);
+    if (abandoned) {
+        setStatus(QStringLiteral("已停止获取目录，章节列表未改动。可用 "),
+                  image(QStringLiteral("refresh.png")), QStringLiteral(" @1刷新@1命令重新获取。"));
+        return;
+    }
+    const DirectoryResult& result = *read;
+    m_bookNameRead = true;
 
     if (firstFill) {
         std::string name = trimName(result.bookName);
@@ -388,12 +442,15 @@ void createTask::onResreshTask() {
                   QStringLiteral(" @1刷新@1命令重新尝试！"));
         return;
     }
-    LinkScope scope{result.pageUrls.empty() ? std::vector<std::string>{m_url} : result.pageUrls, ruleInt(0),
-                    ruleText(m_rules[3])};
+    LinkScope scope{result.pageUrls.empty() ? std::vector<std::string>{m_url} : result.pageUrls,
+                    m_ruleSet.DirModel, m_ruleSet.DirAttrValue};
     const std::size_t unreachable = m_model->reorder([&](ChapterList& list) {
         list.load(result.pages);
         return markUnreachableLinks(list, scope);
     });
+    // The steps refer to rows that are gone.
+    m_history.clear();
+    updateUndoButtons();
     isAllSelected = false;
     const std::size_t rows = m_model->list().size();
     if (pageCount != 1) {
@@ -429,335 +486,56 @@ void createTask::showPagingNote(int pageCount, const QString& lead, bool cleare)
     }
 }
 
-// ---- book name and save folder ------------------------------------------------------------------------
-
-void createTask::onModifyBookname(bool storing) {
-    if (!storing && isChangePath) {
-        return;
+// While the contents load: the busy line counts the seconds, the busy cursor shows, and what would
+// start another load or act on the list waits; 取消 and Esc stop the load.
+void createTask::setLoading(bool loading) {
+    m_loading = loading;
+    m_stopLoading = false;
+    for (QToolButton* tool : m_tools) {
+        tool->setEnabled(!loading);
     }
-    const Settings settings = loadSettings(m_ctx.folder);
-    const fs::path fallback =
-        settings.SavePath.empty() ? m_ctx.folder.downloadDir() : fs::path(settings.SavePath);
-    ctrl_entSavePath->setText(q(applySaveFolderRule(ctrl_entSavePath->text().toStdString(),
-                                                    ctrl_entBookName->text().toStdString(), fallback)));
-}
-
-void createTask::onBrowse() {
-    fs::path folder = toPath(ctrl_entSavePath->text());
-    while (!folder.empty() && folder.filename().empty() && folder.has_relative_path()) {
-        folder = folder.parent_path();
-    }
-    std::error_code ec;
-    fs::path start = folder;
-    if (folder.empty() || !fs::is_directory(folder, ec)) {
-        const fs::path parent = folder.parent_path();
-        if (!folder.empty() && fs::is_directory(parent, ec)) {
-            const Answer answer = m_ctx.prompter->question(
-                this, QStringLiteral("创建文件夹"),
-                QStringLiteral("“%1”文件夹不存在，是否要创建？\n").arg(q(folder.filename().string())) +
-                    QStringLiteral(
-                        "捕获时文件夹不存在会自动创建，此处可设定为其他路径。建议将保存位置设在空文件夹上"));
-            if (answer == Answer::Yes && fs::create_directory(folder, ec)) {
-                start = folder;
-            } else {
-                start = parent;
-            }
-        } else {
-            start = m_ctx.folder.downloadDir();
+    ctrl_treeChapters->setEnabled(!loading);
+    ctrl_btnStart->setEnabled(!loading);
+    ctrl_btnSave->setEnabled(!loading);
+    ctrl_btnLeave->setEnabled(!loading);
+    if (loading) {
+        setCursor(Qt::BusyCursor);
+        m_busySince.start();
+        m_busyShown = -1;
+        if (!m_busyTimer) {
+            m_busyTimer = new QTimer(this);
+            // Often enough that the count turns at each whole second; the text changes only then.
+            m_busyTimer->setInterval(200);
+            connect(m_busyTimer, &QTimer::timeout, this, &createTask::showLoading);
         }
-    }
-    const QString chosen =
-        m_ctx.prompter->existingDirectory(this, QStringLiteral("指定存放位置"), q(start.string()));
-    if (chosen.trimmed().isEmpty()) {
-        return;
-    }
-    ctrl_entSavePath->setText(chosen);
-    isChangePath = true;
-}
-
-// ---- list editing -------------------------------------------------------------------------------------
-
-// The serial column grows to the row image and the widest serial, so no number is elided.
-void createTask::fitSerialColumn() {
-    const QString widest(
-        static_cast<int>(std::to_string(std::max<std::size_t>(m_model->list().size(), 1)).size()),
-        QLatin1Char('0'));
-    const int icon =
-        ctrl_treeChapters->iconSize().isValid()
-            ? ctrl_treeChapters->iconSize().width()
-            : ctrl_treeChapters->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ctrl_treeChapters);
-    const int needed = icon + QFontMetrics(ctrl_treeChapters->font()).horizontalAdvance(widest) + 18;
-    if (ctrl_treeChapters->columnWidth(0) < needed) {
-        ctrl_treeChapters->setColumnWidth(0, needed);
-    }
-}
-
-void createTask::pushSelection() {
-    QScrollBar* scroll = ctrl_treeChapters->verticalScrollBar();
-    const int at = scroll->value();
-    m_syncing = true;
-    ctrl_treeChapters->selectionModel()->select(m_model->selection(), QItemSelectionModel::ClearAndSelect);
-    m_syncing = false;
-    scroll->setValue(at);
-}
-
-void createTask::onRename(const QModelIndex& index) {
-    if (!index.isValid()) {
-        return;
-    }
-    const auto row = static_cast<std::size_t>(index.row());
-    const QString old = q(m_model->list()[row].name);
-    const QString name =
-        m_ctx.prompter->textInput(this, QStringLiteral("修改章节名称"), QStringLiteral("章节名称"), old);
-    const RenameResult result =
-        m_model->inPlace([&](ChapterList& list) { return list.rename(row, name.toStdString()); });
-    if (result == RenameResult::Same) {
-        setStatus(QStringLiteral("修改的章节名称与原一样！！！"));
-    } else if (result == RenameResult::Renamed) {
-        setStatus(QStringLiteral("已成功修改当前章节名称，原章节名称：@2%1@2").arg(old));
-    }
-}
-
-void createTask::onMove(Move move) {
-    struct Texts {
-        const char* none;
-        const char* done;
-    };
-    static const Texts texts[] = {
-        {"请先选择要上移的章节！", "所选的章节@1上移@1成功！"},
-        {"请先选择要下移的章节！", "所选的章节@1下移@1成功！"},
-        {"请先选择要置顶的章节！", "所选的章节@1置顶@1成功！"},
-        {"请先选择要置底的章节！", "所选的章节@1置底@1成功！"},
-    };
-    const Texts& text = texts[static_cast<int>(move)];
-    if (m_model->list().selectedCount() == 0) {
-        setStatus(QString::fromUtf8(text.none));
-        return;
-    }
-    QScrollBar* scroll = ctrl_treeChapters->verticalScrollBar();
-    const int at = scroll->value();
-    m_model->reorder([move](ChapterList& list) {
-        switch (move) {
-            case Move::Up:
-                return list.moveUp();
-            case Move::Down:
-                return list.moveDown();
-            case Move::Top:
-                return list.moveTop();
-            case Move::Bottom:
-                return list.moveBottom();
+        m_busyTimer->start();
+        showLoading();
+    } else {
+        if (m_busyTimer) {
+            m_busyTimer->stop();
         }
-        return std::size_t{0};
-    });
-    pushSelection();
-    scroll->setValue(at);
-    if (move == Move::Up || move == Move::Down) {
-        // A row moved one place stays in sight; moves to the top or bottom do not scroll.
-        const std::vector<std::size_t> rows = m_model->list().selectedRows();
-        const std::size_t row = move == Move::Up ? rows.front() : rows.back();
-        ctrl_treeChapters->scrollTo(m_model->index(static_cast<int>(row), 0),
-                                    QAbstractItemView::EnsureVisible);
-    }
-    setStatus(QString::fromUtf8(text.done));
-}
-
-void createTask::onDeleteChapters() {
-    const std::size_t selected = m_model->list().selectedCount();
-    if (selected == 0) {
-        setStatus(QStringLiteral("请先选择要删除的章节！"));
-        return;
-    }
-    const Answer answer = m_ctx.prompter->question(
-        this, QStringLiteral("删除所选章节"),
-        QStringLiteral("是否确定要删除当前选中的章节？\n当前选中 %1 个章节。").arg(count(selected)), true);
-    if (answer != Answer::Yes) {
-        return;
-    }
-    const std::size_t deleted = m_model->reorder([](ChapterList& list) { return list.deleteSelected(); });
-    pushSelection();
-    setStatus(QStringLiteral("已删除@1 %1 @1个选中的章节，目录剩余章节@2 %2 @2个！")
-                  .arg(count(deleted), count(m_model->list().size())));
-}
-
-void createTask::onSelectAll(bool select) {
-    if (m_model->list().empty()) {
-        return;
-    }
-    m_model->inPlace([select](ChapterList& list) {
-        select ? list.selectAll() : list.selectNone();
-        return 0;
-    });
-    isAllSelected = select;
-    pushSelection();
-}
-
-void createTask::onToggleSelectAll() {
-    onSelectAll(!isAllSelected);
-}
-
-void createTask::onInvertSelection() {
-    if (m_model->list().empty()) {
-        return;
-    }
-    m_model->inPlace([](ChapterList& list) {
-        list.invertSelection();
-        return 0;
-    });
-    pushSelection();
-}
-
-void createTask::onAddChapterIndex() {
-    chapterIndexFormat dialog(
-        m_ctx.prompter, [this] { return m_ctx.settings.TipTime; }, this);
-    dialog.exec();
-    if (!dialog.isOK()) {
-        return;
-    }
-    const std::size_t rows = m_model->inPlace([&](ChapterList& list) {
-        return list.addChapterNumbers(dialog.strText().toStdString(), dialog.clearOldNumber(),
-                                      dialog.zeroFill());
-    });
-    setStatus(QStringLiteral("已成功添加@1%1@1个章节号！").arg(count(rows)));
-}
-
-void createTask::onFindNonChapterTitles() {
-    const std::size_t found = m_model->inPlace([](ChapterList& list) { return list.findNonChapterTitles(); });
-    if (found == 0) {
-        setStatus(QStringLiteral("未发现存在非正文章节！"));
-        return;
-    }
-    pushSelection();
-    const auto first = m_model->list().selectedRows().front();
-    ctrl_treeChapters->scrollTo(m_model->index(static_cast<int>(first), 0), QAbstractItemView::PositionAtTop);
-    setStatus(
-        QStringLiteral("已搜索到有@1%1@1个非正文章节，已设为选中状态并用红色字体显示！确定无误可@2删除@2，"
-                       "若是章节号不规范的可双击@2手动修改@2。")
-            .arg(count(found)));
-}
-
-void createTask::onConvertChapterIndex(int model) {
-    const NumeralKind to = model == 0 ? NumeralKind::Arabic : NumeralKind::Chinese;
-    const std::size_t converted =
-        m_model->inPlace([to](ChapterList& list) { return list.convertChapterNumbers(to); });
-    setStatus(QStringLiteral("已成功转换@1%1@1个章节号！").arg(count(converted)));
-}
-
-void createTask::onDeleteRepeat(KeepDuplicate keep) {
-    if (m_model->list().duplicateCount() == 0) {
-        setStatus(QStringLiteral("未发现重复章节！"));
-        return;
-    }
-    const std::size_t deleted =
-        m_model->reorder([keep](ChapterList& list) { return list.removeDuplicates(keep); });
-    pushSelection();
-    setStatus((keep == KeepDuplicate::First
-                   ? QStringLiteral("已查找到有@2 %1 @2个重复章节并已删除（优先保留前面数据）！")
-                   : QStringLiteral("已查找到有@2 %1 @2个重复章节并已删除（优先保留后面数据）！"))
-                  .arg(count(deleted)));
-}
-
-void createTask::onDeleteUnreachable() {
-    const std::size_t found = m_model->list().unreachableCount();
-    if (found == 0) {
-        setStatus(QStringLiteral("未发现无法访问的链接！"));
-        return;
-    }
-    const Answer answer = m_ctx.prompter->question(
-        this, QStringLiteral("删除无效链接"),
-        QStringLiteral("是否删除列表中红色显示的 %1 个无法访问的链接？").arg(count(found)), true);
-    if (answer != Answer::Yes) {
-        return;
-    }
-    const std::size_t deleted = m_model->reorder([](ChapterList& list) { return list.deleteUnreachable(); });
-    pushSelection();
-    setStatus(QStringLiteral("已删除@1 %1 @1个无法访问的链接，目录剩余章节@2 %2 @2个！")
-                  .arg(count(deleted), count(m_model->list().size())));
-}
-
-// ---- storing and exports ------------------------------------------------------------------------------
-
-void createTask::OK(int start) {
-    if (m_model->list().empty()) {
-        setStatus(QStringLiteral("未发现有章节链接存在，无法创建任务！"));
-        return;
-    }
-    const std::string name = ctrl_entBookName->text().toStdString();
-    if (Status check = checkBookName(name); !check.ok()) {
-        setStatus(q(check.error()));
-        ctrl_entBookName->setFocus();
-        return;
-    }
-    onModifyBookname(true);
-    const Settings settings = loadSettings(m_ctx.folder);
-    TaskDraft draft{name, m_url, ctrl_entSavePath->text().toStdString(), m_rules};
-    auto id = storeEditedTask(m_ctx.folder, settings, draft, m_model->list());
-    if (!id) {
-        setStatus(QStringLiteral("@1任务保存失败@1：%1").arg(q(id.error())));
-        return;
-    }
-    m_isOK = true;
-    m_taskId = *id;
-    accept();
-    // Last: the opener may close the wizard (and with it this window) inside the call.
-    if (m_link) {
-        m_link->addTaskToMainWindow(*id, start);
+        unsetCursor();
+        updateUndoButtons();
+        ctrl_treeChapters->setFocus();
     }
 }
 
-QString createTask::getExprotFilepath(const QString& extension) {
-    const QString filter = extension == QLatin1String("txt")
-                               ? QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)")
-                               : QStringLiteral("Excel 文档 (*.xls?);;所有文件 (*.*)");
-    const QString proposed = ctrl_entBookName->text() + QLatin1Char('.') + extension;
-    std::error_code ec;
-    const fs::path downloads = m_ctx.folder.downloadDir();
-    const QString start =
-        fs::is_directory(downloads, ec) ? q((downloads / proposed.toStdString()).string()) : proposed;
-    const QString path =
-        m_ctx.prompter->saveFileName(this, QStringLiteral("指定导出文件路径"), start, filter);
-    return path.trimmed().isEmpty() ? QString() : path;
+void createTask::showLoading() {
+    const qint64 seconds = m_busySince.isValid() ? m_busySince.elapsed() / 1000 : 0;
+    if (seconds == m_busyShown) {
+        return;
+    }
+    m_busyShown = seconds;
+    setStatus(QStringLiteral("正在获取目录…（%1秒）  按【@2取  消@2】或 @2Esc@2 停止").arg(seconds));
+    showPagingNote(m_ruleSet.DirPage, QStringLiteral("\n"), false);
 }
 
-void createTask::reportExport(const QString& path, const QString& done, const std::string& error) {
-    if (!error.empty()) {
-        setStatus(QStringLiteral("@1导出失败@1：%1").arg(q(error)));
+void createTask::onCancel() {
+    if (m_loading) {
+        m_stopLoading = true;
         return;
     }
-    const StatusButton open{QStringLiteral("打开"), [path] { openPath(path); },
-                            programFont(QStringLiteral("宋体"), 8), COLOR_EMPHA2};
-    setStatusContent(ctrl_status, done.arg(path), QPixmap(), QString(), &open);
-}
-
-void createTask::onExportToText() {
-    if (m_model->list().empty()) {
-        return;
-    }
-    const QString path = getExprotFilepath(QStringLiteral("txt"));
-    if (path.isEmpty()) {
-        return;
-    }
-    const Settings settings = loadSettings(m_ctx.folder);
-    Status written = exportToText(toPath(path), m_model->list(), m_rules, settings.Code);
-    reportExport(path, QStringLiteral("已成功将列表内的章节信息导出到文本文件：@2%1@2"),
-                 written.ok() ? "" : written.error());
-}
-
-void createTask::onExportToExcel() {
-    if (m_model->list().empty()) {
-        return;
-    }
-    const QString path = getExprotFilepath(QStringLiteral("xlsx"));
-    if (path.isEmpty()) {
-        return;
-    }
-    std::size_t cut = 0;
-    Status written = exportToExcel(toPath(path), m_model->list(), m_rules, &cut);
-    QString done = QStringLiteral("已成功将列表内的章节信息导出到Excel 文档：@2%1@2");
-    if (cut > 0) {
-        done +=
-            QStringLiteral("（@1") + QString::number(cut) + QStringLiteral("@1个单元格超过32767字，已截断）");
-    }
-    reportExport(path, done, written.ok() ? "" : written.error());
+    close();
 }
 
 // ---- closing ------------------------------------------------------------------------------------------
@@ -777,7 +555,7 @@ void createTask::onGiveUp() {
 
 void createTask::closeEvent(QCloseEvent* event) {
     if (m_loading) {
-        // The walk still runs on this window; its progress window offers the way out.
+        // The contents are still read; 取消 or Esc (or the progress window) stops that first.
         event->ignore();
         return;
     }
@@ -795,7 +573,7 @@ void createTask::closeEvent(QCloseEvent* event) {
 }
 
 void createTask::reject() {
-    close();
+    onCancel();
 }
 
 bool createTask::eventFilter(QObject* watched, QEvent* event) {
@@ -839,6 +617,19 @@ bool createTask::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_I:
             if (ctrl) {
                 onInvertSelection();
+                return true;
+            }
+            break;
+        // The window's shortcuts do the same; these serve the list when the window is not the active one.
+        case Qt::Key_Z:
+            if (ctrl) {
+                (key->modifiers() & Qt::ShiftModifier) ? onRedo() : onUndo();
+                return true;
+            }
+            break;
+        case Qt::Key_Y:
+            if (ctrl) {
+                onRedo();
                 return true;
             }
             break;

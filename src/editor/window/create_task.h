@@ -10,14 +10,21 @@
 #include <string>
 
 #include "editor/chapter_list.h"
+#include "editor/edit_history.h"
 #include "storage/rule_set.h"
 
+#include <QElapsedTimer>
+
+#include <vector>
+
+class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
 class QModelIndex;
 class QPixmap;
 class QPushButton;
 class QTextEdit;
+class QTimer;
 class QToolButton;
 class QTreeView;
 
@@ -61,11 +68,13 @@ public:
     std::int64_t taskId() const { return m_taskId; }
     // The rows as they stand (tests and the benchmark look at them).
     const ChapterList& chapterList() const;
-    // True while the table of contents is being read.
+    // True while the table of contents is being read (off the window's thread).
     bool isLoading() const { return m_loading; }
 
     // The commands, as the buttons and keys run them.
     void onResreshTask();
+    // 取消 and Esc: stop a load that runs, otherwise the close rule.
+    void onCancel();
     void OK(int start);
     void onGiveUp();
     void onExportToText();
@@ -97,6 +106,14 @@ private:
     void onConvertChapterIndex(int model);
     void onDeleteRepeat(KeepDuplicate keep);
     void onDeleteUnreachable();
+    void onReverse();
+    void onUndo();
+    void onRedo();
+    // Asks before a reload drops edits that could be undone; true: go on.
+    bool askDiscardEdits();
+    void updateUndoButtons();
+    void setLoading(bool loading);
+    void showLoading();
     QString getExprotFilepath(const QString& extension);
     void reportExport(const QString& path, const QString& done, const std::string& error);
 
@@ -108,13 +125,18 @@ private:
     void setStatus(const QString& text);
     void setStatus(const QString& text, const QPixmap& image, const QString& text2, bool cleare = true);
     QPixmap image(const QString& name) const;
-    int ruleInt(int index) const;
-    QString ruleQText(int index) const;
 
     AppContext& m_ctx;
     std::string m_url;
     CreateTaskLink* m_link;
     RuleList m_rules{};
+    RuleSet m_ruleSet;  // the same rules by name
+    EditHistory m_history;
+    std::vector<QToolButton*> m_tools;
+    QTimer* m_busyTimer = nullptr;
+    QElapsedTimer m_busySince;
+    qint64 m_busyShown = -1;  // the seconds the busy line shows
+    bool m_stopLoading = false;
     bool m_started = false;
     bool m_bookNameRead = false;
     bool m_loading = false;
@@ -129,7 +151,12 @@ private:
     QLineEdit* ctrl_entBookName = nullptr;
     QLineEdit* ctrl_entSavePath = nullptr;
     QPushButton* ctrl_btnBrowse = nullptr;
+    QComboBox* ctrl_cbbSaveModel = nullptr;
     QTextEdit* ctrl_txtRules = nullptr;
+    QToolButton* ctrl_btnRefresh = nullptr;
+    QToolButton* ctrl_btnReverse = nullptr;
+    QToolButton* ctrl_btnUndo = nullptr;
+    QToolButton* ctrl_btnRedo = nullptr;
     QTreeView* ctrl_treeChapters = nullptr;
     QPushButton* ctrl_btnStart = nullptr;
     QPushButton* ctrl_btnSave = nullptr;

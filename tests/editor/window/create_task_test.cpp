@@ -15,11 +15,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tomewick;
@@ -440,7 +442,11 @@ private slots:
         click("ctrl_btnDelete");
         QCOMPARE(plain(status()), QStringLiteral("请先选择要删除的章节！"));
 
-        QTest::keyClick(tree(), Qt::Key_F5);  // reload: the original order again
+        // Reload after edits: asked first; Yes gives the original order again.
+        f->prompter.queueAnswer(Answer::Yes);
+        QTest::keyClick(tree(), Qt::Key_F5);
+        QCOMPARE(f->prompter.titles().last(), QStringLiteral("刷新目录"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
         QCOMPARE(cell(0, 1), first);
     }
 
@@ -462,6 +468,12 @@ private slots:
             QVERIFY(dialog->isVisible());
             pattern->setEditText(QStringLiteral("卷1-第1章"));
             dialog->findChild<QCheckBox*>("ctrl_chkZero")->setChecked(true);
+            // 0 stays available for a prologue.
+            auto* start = gui::control<QSpinBox>(*dialog, "ctrl_spbIndexStart");
+            QCOMPARE(start->value(), 1);
+            start->selectAll();
+            QTest::keyClicks(start, QStringLiteral("0"));
+            QCOMPARE(start->value(), 0);
             dialog->findChild<QPushButton*>("ctrl_btnOK")->click();
         });
         click("ctrl_btnAddIndex");
@@ -552,13 +564,21 @@ private slots:
         w = std::make_unique<createTask>(f->ctx, slow.url("/gbk/1002.html"), &link);
         w->receiveRules(gbkRules(0));
         bool progressShown = false, stayedOpen = false;
-        QTimer::singleShot(400, this, [&] {
+        // As soon as the progress window shows (the walk reports from its own thread), however busy
+        // the machine is.
+        QTimer script;
+        script.setInterval(20);
+        connect(&script, &QTimer::timeout, this, [&] {
             auto* progress = w->findChild<QDialog*>();
-            progressShown = progress && progress->isVisible() &&
-                            progress->windowTitle() == QStringLiteral("捕获分页目录章节信息");
+            if (!progress || !progress->isVisible()) {
+                return;
+            }
+            script.stop();
+            progressShown = progress->windowTitle() == QStringLiteral("捕获分页目录章节信息");
             w->close();
             stayedOpen = w->isVisible() && w->isLoading();
         });
+        script.start();
         w->show();
         QTRY_VERIFY_WITH_TIMEOUT(w->chapterList().size() == 13, 20000);
         QVERIFY(progressShown);
@@ -570,6 +590,209 @@ private slots:
                                 "当前目录分页为自动分析页数，但不少网站在超过总页数仍会有误判情况，"
                                 "如分析页数过多时请暂停捕获改手动设定总页数（在目录页面中查看）。"));
         QVERIFY(!w->findChild<QDialog*>() || !w->findChild<QDialog*>()->isVisible());
+    }
+
+    // A one-page contents loads off the window's thread: while the slow server answers, the window
+    // keeps answering, says that it fetches with the seconds, shows the busy cursor and disables what
+    // would start another load; 取消 or Esc stops it and the late answer is dropped.
+    void loadShowsThatItRunsAndCanBeStopped_data() {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("取消 button") << false;
+        QTest::newRow("Esc key") << true;
+    }
+    void loadShowsThatItRunsAndCanBeStopped() {
+        QFETCH(bool, byEscape);
+        demo::DemoSite slow(demo::DemoOptions{2500, 0, 0});
+        QVERIFY(slow.start() > 0);
+        w = std::make_unique<createTask>(f->ctx, slow.url("/utf8/index.html"), &link);
+        w->receiveRules(ddRules());
+        // The load waits in the window's event loop; the script runs from a timer inside it.
+        QString busyLine;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
+        QStringList enabled;
+        bool cancelEnabled = false, loading = false;
+        // Once the busy line has counted a second (the window's own timer ticks while the request runs).
+        QTimer script;
+        script.setInterval(20);
+        connect(&script, &QTimer::timeout, this, [&] {
+            if (!w->isLoading() || !plain(status()).contains(QStringLiteral("（1秒）"))) {
+                return;
+            }
+            script.stop();
+            loading = w->isLoading();
+            busyLine = plain(status());
+            cursor = w->cursor().shape();
+            for (const char* name : {"ctrl_btnRefresh", "ctrl_btnDelete", "ctrl_btnReverse", "ctrl_btnStart",
+                                     "ctrl_btnSave", "ctrl_treeChapters"}) {
+                if (gui::control<QWidget>(*w, name)->isEnabled()) {
+                    enabled << name;
+                }
+            }
+            cancelEnabled = gui::control<QPushButton>(*w, "ctrl_btnCancel")->isEnabled();
+            if (byEscape) {
+                QTest::keyClick(w.get(), Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(gui::control<QPushButton>(*w, "ctrl_btnCancel"), Qt::LeftButton);
+            }
+        });
+        script.start();
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!busyLine.isEmpty(), 5000);
+        QVERIFY(loading);
+        // The window's own timer ticked while the request ran: the event loop was not blocked.
+        QVERIFY2(busyLine.startsWith(QStringLiteral("正在获取目录…（1秒）")), qPrintable(busyLine));
+        QCOMPARE(cursor, Qt::BusyCursor);
+        QCOMPARE(enabled, QStringList{});
+        QVERIFY(cancelEnabled);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 1000);
+        QVERIFY(w->isVisible());  // stopping the load does not close the editor
+        QVERIFY(plain(status()).startsWith(QStringLiteral("已停止获取目录，章节列表未改动。")));
+        QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(gui::control<QWidget>(*w, "ctrl_btnRefresh")->isEnabled());
+        QTest::qWait(2000);  // the answer arrives now and is dropped
+        QCOMPARE(tree()->model()->rowCount(), 0);
+        // A second try loads the list and reads the book name the first one never got.
+        QTest::mouseClick(gui::control<QToolButton>(*w, "ctrl_btnRefresh"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
+        QVERIFY(tree()->model()->rowCount() > 0);
+        QCOMPARE(bookName()->text(), QStringLiteral("星河旅人"));
+    }
+
+    // Every edit that changes the rows is undone by Ctrl+Z or 撤销 back to the loaded list and redone by
+    // Ctrl+Y or 重做; F5 asks before it drops the edits, No keeps them.
+    void undoAndRedoEveryEdit() {
+        open(awkwardUrl(), ddRules());
+        const QStringList loaded = names();
+        auto* undo = gui::control<QToolButton>(*w, "ctrl_btnUndo");
+        auto* redo = gui::control<QToolButton>(*w, "ctrl_btnRedo");
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!redo->isEnabled());
+
+        QList<QStringList> states{loaded};
+        clickRow(3);
+        f->prompter.queueAnswer(Answer::Yes);
+        QTest::keyClick(tree(), Qt::Key_Delete);  // delete
+        states << names();
+        clickRow(5);
+        click("ctrl_btnTop");  // move
+        states << names();
+        f->prompter.queueText(QStringLiteral("改过的名字"));
+        doubleClickRow(2);  // rename
+        states << names();
+        QTimer::singleShot(0, this, [this] {
+            gui::control<QPushButton>(*w->findChild<chapterIndexFormat*>(), "ctrl_btnOK")->click();
+        });
+        click("ctrl_btnAddIndex");  // numbering
+        states << names();
+        click("ctrl_btnToChinese");  // conversion
+        states << names();
+        click("ctrl_btnKeepFirst");  // duplicates
+        states << names();
+        click("ctrl_btnReverse");  // reverse
+        states << names();
+        for (int i = 1; i < states.size(); ++i) {
+            QVERIFY2(states[i] != states[i - 1],
+                     qPrintable(QStringLiteral("edit %1 changed nothing").arg(i)));
+        }
+        QVERIFY(undo->isEnabled());
+
+        // F5 with edits: No keeps them.
+        f->prompter.queueAnswer(Answer::No);
+        QTest::keyClick(tree(), Qt::Key_F5);
+        QCOMPARE(f->prompter.titles().last(), QStringLiteral("刷新目录"));
+        QVERIFY(!w->isLoading());
+        QCOMPARE(names(), states.last());
+
+        for (int i = states.size() - 2; i >= 0; --i) {
+            if (i % 2) {
+                QTest::keyClick(tree(), Qt::Key_Z, Qt::ControlModifier);
+            } else {
+                QTest::mouseClick(undo, Qt::LeftButton);
+            }
+            QCOMPARE(names(), states[i]);
+            QVERIFY(plain(status()).startsWith(QStringLiteral("已撤销：")));
+        }
+        QCOMPARE(names(), loaded);
+        QVERIFY(!undo->isEnabled());
+        QTest::keyClick(tree(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(plain(status()), QStringLiteral("没有可撤销的修改！"));
+        for (int i = 1; i < states.size(); ++i) {
+            if (i % 2) {
+                QTest::keyClick(tree(), Qt::Key_Y, Qt::ControlModifier);
+            } else {
+                QTest::mouseClick(redo, Qt::LeftButton);
+            }
+            QCOMPARE(names(), states[i]);
+        }
+        QCOMPARE(plain(status()), QStringLiteral("已重做：倒序"));
+        QVERIFY(!redo->isEnabled());
+
+        // F5, Yes: the contents again, nothing left to undo.
+        f->prompter.queueAnswer(Answer::Yes);
+        QTest::keyClick(tree(), Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
+        QCOMPARE(names(), loaded);
+        QVERIFY(!undo->isEnabled());
+        // Without edits F5 asks nothing.
+        QTest::keyClick(tree(), Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
+    }
+
+    // 倒序 turns a newest-first contents round; an empty list says so.
+    void reverseTurnsTheList() {
+        open(site->url("/utf8/index.html"), ddRules());
+        QStringList expected = names();
+        std::reverse(expected.begin(), expected.end());
+        QTest::mouseClick(gui::control<QToolButton>(*w, "ctrl_btnReverse"), Qt::LeftButton);
+        QCOMPARE(names(), expected);
+        QCOMPARE(cell(0, 0), QString::number(1).rightJustified(QString::number(expected.size()).size(), '0'));
+        QCOMPARE(plain(status()), QStringLiteral("已将全部%1个章节倒序排列！").arg(expected.size()));
+    }
+
+    // Numbering starts at 1 unless the dialog says otherwise.
+    void numberingStartsAtOne() {
+        open(site->url("/utf8/index.html"), ddRules());
+        const int rows = tree()->model()->rowCount();
+        QTimer::singleShot(0, this, [this] {
+            auto* dialog = w->findChild<chapterIndexFormat*>();
+            QCOMPARE(gui::control<QSpinBox>(*dialog, "ctrl_spbIndexStart")->value(), 1);
+            QTest::mouseClick(gui::control<QPushButton>(*dialog, "ctrl_btnOK"), Qt::LeftButton);
+        });
+        click("ctrl_btnAddIndex");
+        QVERIFY2(cell(0, 1).startsWith(QStringLiteral("第1章 ")), qPrintable(cell(0, 1)));
+        QVERIFY2(cell(rows - 1, 1).startsWith(QStringLiteral("第%1章 ").arg(rows)),
+                 qPrintable(cell(rows - 1, 1)));
+    }
+
+    // The output form: the setting by default, the editor's choice stored with the task.
+    void outputFormIsChosenInTheEditor_data() {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<int>("downPresses");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("the setting, unchanged") << 6 << 0 << 6;
+        QTest::newRow("default setting, chosen ZIP") << 0 << 3 << 3;
+        QTest::newRow("chosen down to the last form") << 5 << 9 << 7;
+    }
+    void outputFormIsChosenInTheEditor() {
+        QFETCH(int, setting);
+        QFETCH(int, downPresses);
+        QFETCH(int, stored);
+        Settings settings;
+        settings.SaveModel = setting;
+        QVERIFY(saveSettings(f->ctx.folder, settings));
+        open(site->url("/utf8/index.html"), ddRules());
+        auto* form = gui::control<QComboBox>(*w, "ctrl_cbbSaveModel");
+        QCOMPARE(form->count(), 8);
+        QCOMPARE(form->currentIndex(), setting);
+        QCOMPARE(form->itemText(6), QStringLiteral("存为 epub 电子书格式，保留章节文件"));
+        form->setFocus();
+        for (int i = 0; i < downPresses; ++i) {
+            QTest::keyClick(form, Qt::Key_Down);
+        }
+        click("ctrl_btnSave");
+        QCOMPARE(link.added.size(), 1);
+        QCOMPARE(scalar("SELECT saveModel FROM CaptureTask WHERE id=" + std::to_string(link.added[0].first)),
+                 stored);
     }
 
     void contentsThatDoNotArriveKeepTheList() {
