@@ -28,6 +28,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QToolButton>
@@ -176,7 +178,16 @@ void main::initUI() {
     ctrl_treeTasks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ctrl_treeTasks->setContextMenuPolicy(Qt::CustomContextMenu);
     ctrl_treeTasks->installEventFilter(this);
+    auto* keywordRow = new QHBoxLayout;
+    keywordRow->addWidget(new QLabel(QStringLiteral("关键字"), group));
+    ctrl_entryKeyword = new QLineEdit(group);
+    ctrl_entryKeyword->setObjectName(QStringLiteral("ctrl_entryKeyword"));
+    ctrl_entryKeyword->setPlaceholderText(QStringLiteral("任务名或网址，多个关键字以空格分开"));
+    ctrl_entryKeyword->setClearButtonEnabled(true);
+    keywordRow->addWidget(ctrl_entryKeyword, 1);
+    groupLayout->addLayout(keywordRow);
     groupLayout->addWidget(ctrl_treeTasks);
+    connect(ctrl_entryKeyword, &QLineEdit::textChanged, this, [this] { onFilterTasks(); });
     layout->addWidget(group, 1);
 
     ctrl_status = makeStatusLine(this, 2, 9);
@@ -246,12 +257,21 @@ void main::init_datas() {
     createSetupTable(m_ctx.folder);
     createTaskTables(m_ctx.folder);
     m_ctx.settings = loadSettings(m_ctx.folder);
-    setColumns(ctrl_treeTasks,
-               {QStringLiteral("序号"), QStringLiteral("任务名"), QStringLiteral("章节数"),
-                QStringLiteral("已下载"), QStringLiteral("进度")},
-               {30 + 16, 250, 40, 40, 320}, 20, 0, {Qt::AlignRight});
-    // The bar characters draw double width in the CJK fonts: the progress column takes the rest.
+    // Wide enough for the state image and a four-digit number.
+    const int indexWidth = ctrl_treeTasks->iconSize().width() + 24 +
+                           ctrl_treeTasks->fontMetrics().horizontalAdvance(QStringLiteral(" 9999"));
+    setColumns(
+        ctrl_treeTasks,
+        {QStringLiteral("序号"), QStringLiteral("任务名"), QStringLiteral("章节数"), QStringLiteral("已下载"),
+         QStringLiteral("进度"), QStringLiteral("最后更新"), QStringLiteral("最后错误")},
+        {std::max(30 + 16, indexWidth), 250, 40, 40, 320, 130, 200}, 20, 0, {Qt::AlignRight});
     ctrl_treeTasks->header()->setStretchLastSection(true);
+    ctrl_treeTasks->header()->setSectionsClickable(true);
+    ctrl_treeTasks->header()->setSortIndicatorShown(false);
+    connect(ctrl_treeTasks->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        ctrl_treeTasks->header()->setSortIndicatorShown(true);
+        onSortTasks(column);
+    });
     refreshTasks();
     initMenu();
     const auto images = m_ctx.folder.imagesDir();
@@ -298,6 +318,7 @@ void main::fillRow(QTreeWidgetItem* item, std::int64_t c, std::int64_t n) {
     item->setText(3, QString::number(c));
     item->setText(4, progressText(c, n));
     item->setIcon(0, icon(stateImageName(c, n)));
+    setSortKeys(item, c, n);
 }
 
 std::int64_t main::taskIdOf(const QTreeWidgetItem* item) const {
@@ -321,13 +342,12 @@ QString main::refreshTasks(const QList<std::int64_t>& items, int index, int add)
         return it == byTask.end() ? TaskCounts{} : it->second;
     };
     // `position`: where the row ends up once every row is in (-1: not known yet).
+    loadRuns();
     auto makeRow = [&](const TaskRow& t, int number, int position) {
-        auto* item = new QTreeWidgetItem;
-        setRowId(item, QString::number(t.id));
-        item->setText(0, QStringLiteral(" ") + QString::number(number));
-        item->setText(1, QString::fromStdString(t.name));
+        QTreeWidgetItem* item = newTaskItem(t, number);
         const TaskCounts tc = countsOf(t.id);
         fillRow(item, tc.complete, tc.total);
+        fillRunColumns(item);
         if (position >= 0) {
             stripeRow(item, position, false, ctrl_treeTasks->columnCount());
         }
@@ -354,6 +374,7 @@ QString main::refreshTasks(const QList<std::int64_t>& items, int index, int add)
             }
             const TaskCounts tc = countsOf(id);
             fillRow(item, tc.complete, tc.total);
+            fillRunColumns(item);
             lastName = QString::fromStdString(task->name);
         }
     } else {
@@ -364,7 +385,11 @@ QString main::refreshTasks(const QList<std::int64_t>& items, int index, int add)
             }
         }
     }
+    if (items.isEmpty()) {
+        applySort();
+    }
     showInterlacedStyle(ctrl_treeTasks);
+    onFilterTasks(false);
     return lastName;
 }
 
@@ -398,7 +423,7 @@ void main::openTaskWindow(std::int64_t task_id) {
         return;
     }
     const bool view = item->text(2) == item->text(3);
-    m_openTask(task_id, view, 0);
+    noteRun(task_id, m_openTask(task_id, view, 0));
     refreshTasks({task_id});
 }
 
@@ -464,6 +489,7 @@ void main::onStartTasks(bool all, int mode) {
         }
         const std::string name = item->text(1).toStdString();
         const TaskOutcome outcome = m_openTask(id, false, mode);
+        noteRun(id, outcome);
         refreshTasks({id});
         batch.note(name, outcome);
     }
@@ -622,7 +648,9 @@ void main::onUpdateTask() {
                   ? QStringLiteral("“@1%1@1”没有新章节。").arg(name)
                   : QStringLiteral("“@1%1@1”新增@2%2@2章。").arg(name).arg(update->added.size()));
     if (capture) {
-        const bool finished = m_openTask(id, false, CAPTURE_SMART).finished;
+        const TaskOutcome outcome = m_openTask(id, false, CAPTURE_SMART);
+        noteRun(id, outcome);
+        const bool finished = outcome.finished;
         refreshTasks({id});
         setStatus(
             finished

@@ -4,6 +4,8 @@
 // and every command that opens another window or changes a task.
 
 #include "gui/app_context.h"
+#include "storage/task_run_store.h"
+#include "storage/task_store.h"
 #include "tasks/task_batch.h"
 
 #include <QList>
@@ -12,7 +14,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 
+class QLineEdit;
 class QMenu;
 class QToolButton;
 class QTreeWidget;
@@ -87,12 +91,27 @@ private:
     void fillRow(QTreeWidgetItem* item, std::int64_t complete, std::int64_t chapters);
     std::int64_t taskIdOf(const QTreeWidgetItem* item) const;
     QIcon icon(const QString& name) const;
+
+    // The task list for many books (main_window_list.cpp).
+    QTreeWidgetItem* newTaskItem(const TaskRow& task, int number);
+    void setSortKeys(QTreeWidgetItem* item, std::int64_t complete, std::int64_t chapters);
+    void fillRunColumns(QTreeWidgetItem* item);
+    void loadRuns();
+    // A task window ended: when, and its reason when unfinished, kept for the list.
+    void noteRun(std::int64_t task_id, const TaskOutcome& outcome);
+    void onSortTasks(int column);
+    void applySort();
+    void onFilterTasks(bool say = true);
     // A toolbar button by its tool name (its object name).
     QToolButton* toolButton(const QString& name) const;
 
     AppContext& m_ctx;
     TaskWindowOpener m_openTask;
     QTreeWidget* ctrl_treeTasks = nullptr;
+    QLineEdit* ctrl_entryKeyword = nullptr;
+    int m_sortColumn = -1;  // none: newest first
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::map<std::int64_t, TaskRunRecord> m_runs;
     StatusView* ctrl_status = nullptr;
     QMenu* ctrl_menu = nullptr;
     QList<QToolButton*> ctrl_buttons;  // each named by its tool: "新建", "开始1", …

@@ -15,6 +15,7 @@ class CaptureRunner;
 struct TaskOutcome {
     bool finished = false;
     std::string reason;  // empty: the window says nothing more than "未完成"
+    bool ran = true;     // a pass ran (a window only looked at has nothing to record)
 
     TaskOutcome(bool finished = false, std::string reason = {})  // NOLINT: a bare flag is an outcome
         : finished(finished), reason(std::move(reason)) {}

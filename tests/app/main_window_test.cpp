@@ -6,6 +6,9 @@
 #include "support/gui/gui_fixture.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -298,6 +301,91 @@ private slots:
         w->onStartTasks(false, 3);
         QCOMPARE(opened, QList<std::int64_t>{b});
         QCOMPARE(status(), QStringLiteral("任务均未下载成功！1 个任务未完成：《三》未完成。"));
+    }
+
+    // Typing as the keyboard delivers it, one character a key press (keyClicks takes ASCII only).
+    static void typeText(QWidget* widget, const QString& text) {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &release);
+        }
+    }
+
+    // Hundreds of books: a keyword over name and address, a heading click sorts, each task's last run.
+    void theKeywordBoxKeepsTheTasksNamingIt() {
+        const auto a = f->addTask("星河旅人", 3, 0);
+        const auto b = f->addTask("剑影江湖", 2, 0);
+        const auto c = f->addTask("星火", 1, 0);
+        open();
+        auto* keyword = gui::control<QLineEdit>(*w, "ctrl_entryKeyword");
+        auto visible = [&] {
+            QList<std::int64_t> ids;
+            for (int i = 0; i < list()->topLevelItemCount(); ++i) {
+                if (!list()->topLevelItem(i)->isHidden()) {
+                    ids << rowId(list()->topLevelItem(i)).toLongLong();
+                }
+            }
+            return ids;
+        };
+        typeText(keyword, QStringLiteral("星"));
+        QCOMPARE(visible(), (QList<std::int64_t>{c, a}));
+        QVERIFY2(status().contains(QStringLiteral("显示2个任务（共3个）")), qPrintable(status()));
+        typeText(keyword, QStringLiteral(" 旅"));
+        QCOMPARE(visible(), QList<std::int64_t>{a});
+        keyword->clear();
+        QCOMPARE(visible(), (QList<std::int64_t>{c, b, a}));
+        // The address counts too (sample tasks live at http://127.0.0.1:1/<name>/).
+        typeText(keyword, QStringLiteral("1/剑影"));
+        QCOMPARE(visible(), QList<std::int64_t>{b});
+        // A refresh keeps the filter.
+        QTest::keyClick(list(), Qt::Key_F5);
+        QCOMPARE(visible(), QList<std::int64_t>{b});
+    }
+
+    void aHeadingClickSortsAndTheLastRunIsShown() {
+        const auto a = f->addTask("甲", 30, 0);
+        const auto b = f->addTask("乙", 2, 1);
+        const auto c = f->addTask("丙", 100, 0);
+        open();
+        QHeaderView* header = list()->header();
+        auto clickHeading = [&](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        auto order = [&] {
+            QList<std::int64_t> ids;
+            for (int i = 0; i < list()->topLevelItemCount(); ++i) {
+                ids << rowId(list()->topLevelItem(i)).toLongLong();
+            }
+            return ids;
+        };
+        QCOMPARE(order(), (QList<std::int64_t>{c, b, a}));  // newest first
+        clickHeading(2);                                    // 章节数, as numbers: 2, 30, 100
+        QCOMPARE(order(), (QList<std::int64_t>{b, a, c}));
+        clickHeading(2);
+        QCOMPARE(order(), (QList<std::int64_t>{c, a, b}));
+        clickHeading(4);  // 进度: 0, 0, 50 %
+        QCOMPARE(order().back(), b);
+
+        // The list is wide enough for four-digit numbers.
+        const int needed =
+            list()->fontMetrics().horizontalAdvance(QStringLiteral(" 9999")) + list()->iconSize().width();
+        QVERIFY(list()->columnWidth(0) >= needed);
+
+        // A run that did not finish is shown with its time and reason, kept across a new start.
+        w->setTaskWindowOpener([&](std::int64_t, bool, int) { return TaskOutcome{false, "3章未下载"}; });
+        selectIds({a});
+        w->onStartTasks(false, 2);
+        QTreeWidgetItem* row = findRow(list(), QString::number(a));
+        QCOMPARE(row->text(6), QStringLiteral("3章未下载"));
+        QVERIFY(!row->text(5).isEmpty());
+        QCOMPARE(list()->headerItem()->text(5), QStringLiteral("最后更新"));
+        w.reset();
+        open();
+        QCOMPARE(findRow(list(), QString::number(a))->text(6), QStringLiteral("3章未下载"));
+        QVERIFY(findRow(list(), QString::number(b))->text(6).isEmpty());
     }
 
     void openTaskUsesViewModeForFinishedTasks() {

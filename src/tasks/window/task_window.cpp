@@ -672,7 +672,9 @@ TaskOutcome TaskStart::outcome() const {
     if (m_loadFailed || !m_runner) {
         return {false, "任务读取失败"};
     }
-    return {isOK(), unfinishedReason(*m_runner)};
+    TaskOutcome o{isOK(), unfinishedReason(*m_runner)};
+    o.ran = m_runner->passesRun() > 0;
+    return o;
 }
 
 const CaptureRunner& TaskStart::runner() const {
