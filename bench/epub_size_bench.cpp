@@ -1,9 +1,11 @@
-// Size and writing time of a 10,000-chapter EPUB book from chapter files like the demo site's
-// (about 1.4 KB of text each). Prints the figures; the book is left for epubcheck when a path is given.
+// Size and writing time of an EPUB book from chapter files like the demo site's (about 1.4 KB of text
+// each), as EPUB 3 and as EPUB 2. Prints the figures; the book is left for epubcheck when a path is given.
+//   epub_size_bench [BOOK] [CHAPTERS, default 10000]
 
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace tomewick;
 
 int main(int argc, char** argv) {
-    const int chapters = 10000;
+    const int chapters = argc > 2 ? std::atoi(argv[2]) : 10000;
     const fs::path dir = fs::temp_directory_path() / ("tomewick-bench-epub-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const demo::DemoSite site(demo::DemoOptions{0, 0, chapters});
@@ -29,13 +31,17 @@ int main(int argc, char** argv) {
         saveTextFile(files.back(), site.chapterText("big", i), "UTF-8");
     }
     const fs::path book = argc > 1 ? fs::path(argv[1]) : dir / "长夜行.epub";
-    ePublication epub("长夜行", book, "w", "UTF-8", files, currentExecutableDir() / "template", "bench");
-    const auto start = std::chrono::steady_clock::now();
-    const Status written = epub.cradte_ePubBook();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("EPUB of %d chapters: %s, %.2f MB, written in %.2f s\n", chapters,
-                written ? "written" : written.error().c_str(), static_cast<double>(fs::file_size(book)) / 1e6,
-                seconds);
+    for (int version : {2, 3}) {
+        ePublication epub("长夜行", book, "w", "UTF-8", files, currentExecutableDir() / "template", "bench");
+        epub.setVersion(version);
+        const auto start = std::chrono::steady_clock::now();
+        const Status written = epub.cradte_ePubBook();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("EPUB %d of %d chapters: %s, %.2f MB, written in %.2f s\n", version, chapters,
+                    written ? "written" : written.error().c_str(),
+                    static_cast<double>(fs::file_size(book)) / 1e6, seconds);
+    }
     fs::remove_all(dir);
     return 0;
 }

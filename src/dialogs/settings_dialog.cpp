@@ -136,6 +136,10 @@ void systemSetup::initUI() {
     ctrl_cmbTextConvert->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(ctrl_cmbTextConvert, &QComboBox::activated, this, [this] { m_isOK = false; });
     r5->addWidget(ctrl_cmbTextConvert);
+    ctrl_chkEpub2 = new QCheckBox(QStringLiteral("电子书用 EPUB 2 格式"), this);
+    ctrl_chkEpub2->setObjectName(QStringLiteral("ctrl_chkEpub2"));
+    connect(ctrl_chkEpub2, &QCheckBox::toggled, this, [this] { m_isOK = false; });
+    r5->addWidget(ctrl_chkEpub2);
     r5->addStretch(1);
 
     auto* r7 = row();
@@ -204,6 +208,8 @@ void systemSetup::initUI() {
     createToolTip(ctrl_cmbCode, QStringLiteral("设置保存小说文件的@1默认编码@1\n生成任务时还可改变编码"));
     createToolTip(ctrl_cmbTextConvert,
                   QStringLiteral("合并文本、压缩包与电子书中的@1简繁转换@1\n章节文件保持下载时的原样"));
+    createToolTip(ctrl_chkEpub2, QStringLiteral("默认生成带目录页的@1EPUB 3@1电子书\n"
+                                                "只认 EPUB 2 的旧阅读器请勾选此项"));
     createToolTip(ctrl_chkPolite,
                   QStringLiteral("网站要求暂停或显示@1访问太频繁@1时自动放慢并记住该网站的节奏\n"
                                  "拒收封锁页、重复与过短的章节，生成输出前检查全书"));
@@ -230,7 +236,8 @@ void systemSetup::initUI() {
     setTabOrder(ctrl_spbThread, ctrl_spbTimeout);
     setTabOrder(ctrl_spbTimeout, ctrl_spbTryTime);
     setTabOrder(ctrl_spbTryTime, ctrl_cmbTextConvert);
-    setTabOrder(ctrl_cmbTextConvert, ctrl_chkPolite);
+    setTabOrder(ctrl_cmbTextConvert, ctrl_chkEpub2);
+    setTabOrder(ctrl_chkEpub2, ctrl_chkPolite);
     setTabOrder(ctrl_chkPolite, ctrl_txtBlockSignatures);
     setTabOrder(ctrl_txtBlockSignatures, ctrl_grpSaveModel->button(0));
     setTabOrder(ctrl_grpSaveModel->button(0), ctrl_btnOk);
@@ -258,6 +265,7 @@ void systemSetup::loadValues() {
     ctrl_spbAutoTry->setValue(stored.AutoTry);
     ctrl_cmbTextConvert->setCurrentIndex(stored.TextConvert);
     m_loading = true;
+    ctrl_chkEpub2->setChecked(stored.EpubVersion == 2);
     ctrl_chkPolite->setChecked(stored.PoliteCapture != 0);
     ctrl_txtBlockSignatures->setEnabled(stored.PoliteCapture != 0);
     ctrl_txtBlockSignatures->setPlainText(QString::fromStdString(stored.BlockSignatures));
@@ -334,6 +342,7 @@ void systemSetup::onConfirm() {
     s.AutoTry = ctrl_spbAutoTry->value();
     s.TextConvert = ctrl_cmbTextConvert->currentIndex();
     s.PoliteCapture = ctrl_chkPolite->isChecked() ? 1 : 0;
+    s.EpubVersion = ctrl_chkEpub2->isChecked() ? 2 : 3;
     s.BlockSignatures = ctrl_txtBlockSignatures->toPlainText().toStdString();
     saveSettings(m_ctx.folder, s);
     // The stored defaults of new tasks; the five the main window holds come back through the receiver.
@@ -342,6 +351,7 @@ void systemSetup::onConfirm() {
     m_ctx.settings.AutoTry = s.AutoTry;
     m_ctx.settings.TextConvert = s.TextConvert;
     m_ctx.settings.PoliteCapture = s.PoliteCapture;
+    m_ctx.settings.EpubVersion = s.EpubVersion;
     m_ctx.settings.BlockSignatures = s.BlockSignatures;
     if (m_receiver) {
         m_receiver(s.Timeout, s.TryTime, s.Thread, QString::fromStdString(s.Code), s.TipTime);

@@ -83,6 +83,7 @@ private:
     QComboBox* ctrl_cmbCode = nullptr;
     QComboBox* ctrl_cmbTextConvert = nullptr;
     QCheckBox* ctrl_chkPolite = nullptr;
+    QCheckBox* ctrl_chkEpub2 = nullptr;
     QPlainTextEdit* ctrl_txtBlockSignatures = nullptr;
     QLineEdit* ctrl_txtSavePath = nullptr;
     QButtonGroup* ctrl_grpSaveModel = nullptr;

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "engine/utf8.h"
+
 namespace tomewick {
 
 namespace {
@@ -90,6 +92,25 @@ Result<std::string> convertChinese(std::string_view utf8, TextConversion convers
 
 std::string_view conversionLanguage(TextConversion conversion) {
     return conversion == TextConversion::SimplifiedToTraditional ? "zh-TW" : "zh-CN";
+}
+
+std::string_view textLanguage(std::string_view sample) {
+    auto simplified = convertChinese(sample, TextConversion::TraditionalToSimplified);
+    if (!simplified) {
+        return "zh-CN";
+    }
+    // Counted in code points; a simplified text is left almost unchanged, a traditional one loses
+    // one character in five or more. A few shared forms (著, 乾) change either way.
+    std::size_t han = 0, changed = 0, i = 0, k = 0;
+    while (i < sample.size() && k < simplified->size()) {
+        const char32_t a = nextCodePoint(sample, i);
+        const char32_t b = nextCodePoint(*simplified, k);
+        if (a >= 0x3400) {
+            ++han;
+            changed += a != b ? 1 : 0;
+        }
+    }
+    return han > 0 && changed * 20 > han ? "zh-TW" : "zh-CN";
 }
 
 }  // namespace tomewick

@@ -28,5 +28,8 @@ Result<std::string> convertChinese(std::string_view utf8, TextConversion convers
 
 // The book's language for the conversion: zh-TW after 简体转繁体, else zh-CN.
 std::string_view conversionLanguage(TextConversion conversion);
+// The language a sample of text is written in: zh-TW when converting it to simplified characters
+// changes a fair share of it (traditional text), else zh-CN.
+std::string_view textLanguage(std::string_view sample);
 
 }  // namespace tomewick

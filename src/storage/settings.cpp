@@ -85,6 +85,7 @@ Settings loadSettings(const ProgramFolder& folder, int threadDefault) {
     settings.AutoTry = readNumber(folder, c, SETTING_AUTO_TRY, SETTING_AUTO_TRY.def);
     settings.TextConvert = readNumber(folder, c, SETTING_TEXT_CONVERT, SETTING_TEXT_CONVERT.def);
     settings.PoliteCapture = readNumber(folder, c, SETTING_POLITE_CAPTURE, SETTING_POLITE_CAPTURE.def);
+    settings.EpubVersion = readNumber(folder, c, SETTING_EPUB_VERSION, SETTING_EPUB_VERSION.def);
     settings.BlockSignatures = getDatabSetup(folder, "BlockSignatures", c);
     settings.Code = outputCode(getDatabSetup(folder, "Code", c)).value_or(std::string(SRE_CONVER_CODE));
     std::string savePath = getDatabSetup(folder, "SavePath", c);
@@ -113,6 +114,7 @@ bool saveSettings(const ProgramFolder& folder, const Settings& settings) {
                   number(SETTING_AUTO_TRY, settings.AutoTry) &&
                   number(SETTING_TEXT_CONVERT, settings.TextConvert) &&
                   number(SETTING_POLITE_CAPTURE, settings.PoliteCapture) &&
+                  number(SETTING_EPUB_VERSION, settings.EpubVersion) &&
                   updateDbSetup(folder, "BlockSignatures", joinedSignatures(settings.BlockSignatures), c);
         return ok ? success() : Status::failure("updateDbSetup");
     };

@@ -22,6 +22,7 @@ struct Settings {
     int AutoTry = 3;
     int TextConvert = 0;  // 输出文字: 0 不转换, 1 繁体转简体, 2 简体转繁体 (merged text, archive, EPUB)
     int PoliteCapture = 1;        // 1: learn each site's pace and check chapters; 0: capture as told
+    int EpubVersion = 3;          // 3: EPUB 3 books; 2: the EPUB 2 book older readers need
     std::string BlockSignatures;  // the user's block page signatures, one per line
 };
 
@@ -38,9 +39,10 @@ inline constexpr SettingRange SETTING_SAVE_MODEL{"SaveModel", 0, 7, 0};
 inline constexpr SettingRange SETTING_AUTO_TRY{"AutoTry", 1, 99, 3};
 inline constexpr SettingRange SETTING_TEXT_CONVERT{"TextConvert", 0, 2, 0};
 inline constexpr SettingRange SETTING_POLITE_CAPTURE{"PoliteCapture", 0, 1, 1};
-inline constexpr std::array<SettingRange, 8> SETTING_RANGES = {
-    SETTING_TIP_TIME,   SETTING_TIMEOUT,  SETTING_TRY_TIME,     SETTING_THREAD,
-    SETTING_SAVE_MODEL, SETTING_AUTO_TRY, SETTING_TEXT_CONVERT, SETTING_POLITE_CAPTURE};
+inline constexpr SettingRange SETTING_EPUB_VERSION{"EpubVersion", 2, 3, 3};
+inline constexpr std::array<SettingRange, 9> SETTING_RANGES = {
+    SETTING_TIP_TIME, SETTING_TIMEOUT,      SETTING_TRY_TIME,       SETTING_THREAD,      SETTING_SAVE_MODEL,
+    SETTING_AUTO_TRY, SETTING_TEXT_CONVERT, SETTING_POLITE_CAPTURE, SETTING_EPUB_VERSION};
 // The task window's default thread count (the main window uses SETTING_THREAD.def).
 inline constexpr int INT_TASK_WINDOW_THREAD_DEFAULT = 5;
 

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
+#include <utility>
 
 #include "engine/constants.h"
 #include "engine/encoding.h"
@@ -58,6 +60,40 @@ void dropStylesheetLinks(std::string& html) {
             pos = end + 1;
         }
     }
+}
+
+// The text between `open` and the next `close` after it, both included; npos-based bounds.
+std::pair<std::size_t, std::size_t> tagSpan(const std::string& html, std::string_view open,
+                                            std::size_t from = 0) {
+    const std::size_t start = html.find(open, from);
+    if (start == std::string::npos) {
+        return {std::string::npos, std::string::npos};
+    }
+    const std::size_t end = html.find('>', start);
+    return {start, end == std::string::npos ? std::string::npos : end + 1};
+}
+
+// EPUB 3 wants every title, heading and contents link to hold text: a name of blanks or of characters
+// XML forbids gets a stand-in.
+std::string titleText(std::string escaped, std::string_view standIn) {
+    for (char c : escaped) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            return escaped;
+        }
+    }
+    return std::string(standIn);
+}
+
+constexpr std::string_view kUntitledBook = "未命名";
+constexpr std::string_view kUntitledChapter = "无题";
+
+std::string utcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char out[32];
+    std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return out;
 }
 
 std::uint64_t fnv1a(std::string_view text, std::uint64_t seed) {
@@ -134,6 +170,11 @@ std::string ePublication::shown(std::string_view text) const {
     return converted ? std::move(*converted) : std::string(text);
 }
 
+std::string ePublication::chapterHref(std::size_t position) const {
+    // EPUB 3 readers and checkers expect XHTML documents to be named so.
+    return "text/" + chapterId(position) + (m_version == 3 ? ".xhtml" : ".html");
+}
+
 std::string ePublication::chapterId(std::size_t position) const {
     return getTextIndex(static_cast<std::int64_t>(position), static_cast<std::int64_t>(m_files.size()));
 }
@@ -150,28 +191,51 @@ std::string ePublication::create_container() const {
 
 // XML ids must not begin with a digit, so manifest and navigation ids carry a letter before the number.
 std::string ePublication::create_content() const {
+    const bool epub3 = m_version == 3;
     std::string opf;
-    opf.reserve(256 + m_files.size() * 160);
+    opf.reserve(512 + m_files.size() * 160);
     opf += "<?xml version=\"1.0\" encoding=\"" + std::string(kBookCode) + "\" standalone=\"no\"?>\n";
-    opf +=
-        "<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-        "xmlns:opf=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n";
-    opf += "  <metadata>\n";
-    opf += "    <dc:title>" + xmlEscape(shown(m_name)) + "</dc:title>\n";
+    if (epub3) {
+        opf +=
+            "<package xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"3.0\" "
+            "xml:lang=\"" +
+            m_language + "\">\n";
+        opf += "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n";
+        opf += "    <dc:identifier id=\"BookId\">" + m_identifier + "</dc:identifier>\n";
+    } else {
+        opf +=
+            "<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+            "xmlns:opf=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n";
+        opf += "  <metadata>\n";
+    }
+    opf += "    <dc:title>" + titleText(xmlEscape(shown(m_name)), kUntitledBook) + "</dc:title>\n";
     opf += "    <dc:creator>Tomewick</dc:creator>\n";
-    opf += "    <dc:language>" + std::string(conversionLanguage(m_conversion)) + "</dc:language>\n";
-    opf += "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">" + m_identifier + "</dc:identifier>\n";
+    opf += "    <dc:language>" + m_language + "</dc:language>\n";
+    if (epub3) {
+        opf += "    <meta property=\"dcterms:modified\">" + (m_modified.empty() ? utcNow() : m_modified) +
+               "</meta>\n";
+    } else {
+        opf += "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">" + m_identifier + "</dc:identifier>\n";
+    }
     opf += "  </metadata>\n  <manifest>\n";
+    if (epub3) {
+        opf +=
+            "    <item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+            "properties=\"nav\"/>\n";
+    }
     opf += "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n";
     if (m_hasStylesheet) {
         opf += "    <item id=\"css\" href=\"styles/stylesheet.css\" media-type=\"text/css\"/>\n";
     }
     for (std::size_t i = 1; i <= m_files.size(); ++i) {
         const std::string id = chapterId(i);
-        opf += "    <item id=\"c" + id + "\" href=\"text/" + id +
-               ".html\" media-type=\"application/xhtml+xml\"/>\n";
+        opf += "    <item id=\"c" + id + "\" href=\"" + chapterHref(i) +
+               "\" media-type=\"application/xhtml+xml\"/>\n";
     }
     opf += "  </manifest>\n  <spine toc=\"ncx\">\n";
+    if (epub3) {
+        opf += "    <itemref idref=\"nav\"/>\n";  // the contents page opens the book
+    }
     for (std::size_t i = 1; i <= m_files.size(); ++i) {
         opf += "    <itemref idref=\"c" + chapterId(i) + "\"/>\n";
     }
@@ -179,13 +243,87 @@ std::string ePublication::create_content() const {
     return opf;
 }
 
+std::string ePublication::create_nav() const {
+    const std::string title = titleText(xmlEscape(shown(m_name)), kUntitledBook);
+    std::string nav;
+    nav.reserve(512 + m_files.size() * 120);
+    nav += "<?xml version=\"1.0\" encoding=\"" + std::string(kBookCode) + "\"?>\n<!DOCTYPE html>\n";
+    nav +=
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+        "xml:lang=\"" +
+        m_language + "\" lang=\"" + m_language + "\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>" + title +
+        "</title>\n";
+    if (m_hasStylesheet) {
+        nav += "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles/stylesheet.css\"/>\n";
+    }
+    nav += "</head>\n<body>\n<nav epub:type=\"toc\" id=\"toc\">\n<h1>" + title + "</h1>\n<ol>\n";
+    for (std::size_t i = 1; i <= m_files.size(); ++i) {
+        nav += "<li><a href=\"" + chapterHref(i) + "\">" +
+               titleText(xmlEscape(shown(getTitle(m_files[i - 1]))), kUntitledChapter) + "</a></li>\n";
+    }
+    if (m_files.empty()) {
+        nav += "<li><a href=\"nav.xhtml\">" + title + "</a></li>\n";  // a list may not be empty
+    }
+    nav += "</ol>\n</nav>\n</body>\n</html>\n";
+    return nav;
+}
+
+std::string ePublication::decideLanguage() const {
+    if (m_conversion != TextConversion::None) {
+        return std::string(conversionLanguage(m_conversion));
+    }
+    // The first chapters tell the script; a few kilobytes are plenty.
+    constexpr std::size_t kSampleBytes = 16 * 1024;
+    std::string sample = m_name;
+    for (std::size_t i = 0; i < m_files.size() && i < 3 && sample.size() < kSampleBytes; ++i) {
+        if (auto text = getTextfileContent(m_files[i], isKnownEncoding(m_code) ? m_code : std::string())) {
+            std::size_t cut = std::min(text->size(), kSampleBytes);
+            while (cut < text->size() && (static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80) {
+                ++cut;  // never split a character
+            }
+            sample.append(*text, 0, cut);
+        }
+    }
+    return std::string(textLanguage(sample));
+}
+
+void ePublication::prepareTemplate() {
+    std::string html = m_template;
+    // The chapter title at the top of the page, whatever the template holds.
+    const std::string titleMarker(STRS_SIGN_REPLACE_TEXT[1]);
+    const auto [bodyStart, bodyEnd] = tagSpan(html, "<body");
+    if (bodyEnd != std::string::npos && html.find(titleMarker, bodyEnd) == std::string::npos) {
+        html.insert(bodyEnd, "\n<h2>" + titleMarker + "</h2>");
+    }
+    if (m_version == 3) {
+        // An EPUB 3 chapter is an HTML5 document: its doctype, no http-equiv content type.
+        const auto [docStart, docEnd] = tagSpan(html, "<!DOCTYPE");
+        if (docEnd != std::string::npos) {
+            html.replace(docStart, docEnd - docStart, "<!DOCTYPE html>");
+        }
+        for (auto span = tagSpan(html, "<meta http-equiv"); span.second != std::string::npos;
+             span = tagSpan(html, "<meta http-equiv", span.first)) {
+            std::size_t stop = span.second;
+            if (stop < html.size() && html[stop] == '\n') {
+                ++stop;
+            }
+            html.erase(span.first, stop - span.first);
+        }
+    }
+    replaceAll(html, "xml:lang=\"zh-CN\"", "xml:lang=\"" + m_language + "\"");
+    m_preparedTemplate = std::move(html);
+}
+
 std::string ePublication::create_toc() const {
     std::string ncx;
     ncx.reserve(512 + m_files.size() * 200);
     ncx += "<?xml version=\"1.0\" encoding=\"" + std::string(kBookCode) + "\"?>\n";
-    ncx +=
-        "<!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
-        "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">\n";
+    if (m_version == 2) {
+        // An EPUB 3 book may not name the DTD; its readers need none.
+        ncx +=
+            "<!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
+            "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">\n";
+    }
     ncx += "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n  <head>\n";
     ncx += "    <meta name=\"dtb:uid\" content=\"" + m_identifier + "\"/>\n";
     ncx += "    <meta name=\"dtb:depth\" content=\"1\"/>\n";
@@ -197,7 +335,7 @@ std::string ePublication::create_toc() const {
         ncx += "    <navPoint id=\"c" + id + "\" playOrder=\"" + std::to_string(i) + "\">\n";
         ncx += "      <navLabel>\n        <text>" + xmlEscape(shown(getTitle(m_files[i - 1]))) +
                "</text>\n      </navLabel>\n";
-        ncx += "      <content src=\"text/" + id + ".html\"/>\n    </navPoint>\n";
+        ncx += "      <content src=\"" + chapterHref(i) + "\"/>\n    </navPoint>\n";
     }
     ncx += "  </navMap>\n</ncx>\n";
     return ncx;
@@ -237,9 +375,10 @@ Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, cons
             break;
         }
     }
-    std::string html = m_template;
+    std::string html = m_preparedTemplate.empty() ? m_template : m_preparedTemplate;
     replaceAll(html, STRS_SIGN_REPLACE_TEXT[0], kBookCode);
-    replaceAll(html, STRS_SIGN_REPLACE_TEXT[1], xmlEscape(shown(getTitle(file))));
+    replaceAll(html, STRS_SIGN_REPLACE_TEXT[1],
+               titleText(xmlEscape(shown(getTitle(file))), kUntitledChapter));
     replaceAll(html, STRS_SIGN_REPLACE_TEXT[2], content);
     return html;
 }
@@ -251,8 +390,10 @@ Status ePublication::cradte_ePubBook(const std::vector<fs::path>& files, bool de
     if (auto usable = convertChinese("书", m_conversion); !usable) {
         return Status::failure(usable.error());
     }
+    m_language = decideLanguage();
+    prepareTemplate();
     std::vector<ZipMember> members;
-    members.reserve(m_files.size() + 5);
+    members.reserve(m_files.size() + 6);
     // The mimetype entry comes first and stored, so a reader can tell the format from the first bytes;
     // everything else is deflated.
     members.push_back({"mimetype", "application/epub+zip", {}, true});
@@ -268,7 +409,11 @@ Status ePublication::cradte_ePubBook(const std::vector<fs::path>& files, bool de
         if (!html) {
             return Status::failure("cannot read " + m_files[i - 1].string() + ": " + html.error());
         }
-        members.push_back({"OEBPS/text/" + id + ".html", std::move(*html), {}, false});
+        members.push_back({"OEBPS/" + chapterHref(i), std::move(*html), {}, false});
+    }
+    if (m_version == 3) {
+        members.push_back(
+            {"OEBPS/nav.xhtml", create_nav(), {}, false});  // after the entries readers expect first
     }
     if (auto written = writeZipArchive(m_filename, members); !written) {
         return written;

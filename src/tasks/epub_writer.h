@@ -1,6 +1,8 @@
 #pragma once
 
-// An EPUB 2 book from a task's chapter files and the chapter template.
+// An EPUB book from a task's chapter files and the chapter template: EPUB 3 (a navigation document
+// that is also the book's contents page, the NCX kept for older readers), or the EPUB 2 book older
+// readers need.
 
 #include <filesystem>
 #include <string>
@@ -21,6 +23,10 @@ public:
 
     // Book name, chapter titles and text converted as they are written; the language follows.
     void setConversion(TextConversion conversion) { m_conversion = conversion; }
+    // 3 (the default) or 2.
+    void setVersion(int version) { m_version = version == 2 ? 2 : 3; }
+    // dcterms:modified of an EPUB 3 book, "YYYY-MM-DDThh:mm:ssZ"; the time of writing when not set.
+    void setModified(std::string modified) { m_modified = std::move(modified); }
 
     // Writes the whole book; non-empty `files` replace the list given at construction. With
     // `deleteFiles` the chapter files are removed once the book is complete.
@@ -37,13 +43,21 @@ public:
 
     std::string create_container() const;
     std::string create_content() const;  // package document
-    std::string create_toc() const;      // navigation document
+    std::string create_toc() const;      // NCX navigation document
+    std::string create_nav() const;      // EPUB 3 navigation document, the contents page
 
 private:
     std::string chapterId(std::size_t position) const;
+    // The chapter document's path inside OEBPS/.
+    std::string chapterHref(std::size_t position) const;
     // The text in the chosen characters (the text itself when the conversion cannot be loaded, which
     // cradte_ePubBook checks before it writes anything).
     std::string shown(std::string_view text) const;
+    // zh-CN or zh-TW, from the conversion or else from the first chapters' text.
+    std::string decideLanguage() const;
+    // The template as an EPUB 3 chapter (an HTML doctype, no http-equiv, the book's language) and,
+    // in either version, with the chapter title at the top of the body when the template lacks it.
+    void prepareTemplate();
 
     std::string m_name;
     std::filesystem::path m_filename;
@@ -56,6 +70,10 @@ private:
     std::string m_stylesheet;
     bool m_hasStylesheet = false;
     TextConversion m_conversion = TextConversion::None;
+    int m_version = 3;
+    std::string m_modified;
+    std::string m_language = "zh-CN";
+    std::string m_preparedTemplate;
 };
 
 // XML character data: & < > escaped, characters XML forbids dropped.

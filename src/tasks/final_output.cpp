@@ -245,6 +245,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
             out.path = outputFilePath(folder, name, "epub", files);
             ePublication book(name, out.path, "w", code, files, options.templateDir, options.bookKey);
             book.setConversion(options.conversion);
+            book.setVersion(options.epubVersion);
             if (auto s = book.cradte_ePubBook({}, del); !s) {
                 return R::failure(s.error());
             }
@@ -330,7 +331,9 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
     OutputOptions options;
     options.templateDir = folder.templateDir();
     options.bookKey = folder.data.string() + "#" + std::to_string(task_id);
-    options.conversion = conversion ? *conversion : textConversionFromInt(loadSettings(folder).TextConvert);
+    const Settings settings = loadSettings(folder);
+    options.conversion = conversion ? *conversion : textConversionFromInt(settings.TextConvert);
+    options.epubVersion = settings.EpubVersion;
     auto out = OutputFinalFile(task->saveModel, files, task->name, task->code, options);
     if (!out) {
         return out;

@@ -50,6 +50,7 @@ struct OutputOptions {
     TextConversion conversion = TextConversion::None;  // merged text, archive members and book
     std::filesystem::path folder;   // where the output goes; empty: the folder of the first file
     bool keepChapterFiles = false;  // no form deletes the chapter files (a book of what arrived so far)
+    int epubVersion = 3;                               // EPUB forms: 3, or 2 for older readers
 };
 
 // Makes the output of form `model` from `files` (chapter files in order, all in the save folder) for

@@ -8,7 +8,9 @@
 #include "engine/file_utils.h"
 #include "engine/xml_text.h"
 #include "storage/rule_set.h"
+#include "storage/settings.h"
 #include "storage/task_store.h"
+#include "support/epubcheck.h"
 #include "support/sample_task.h"
 #include "support/temp_dir.h"
 #include "tasks/final_output.h"
@@ -36,9 +38,16 @@ struct EpubBook {
             EXPECT_TRUE(saveTextFile(files.back(), "\n第一行\n\n第三行", code));
         }
     }
+    int version = 3;
+    // The archive entry of the chapter document with this id.
+    std::string chapter(const std::string& id) const {
+        return "OEBPS/text/" + id + (version == 3 ? ".xhtml" : ".html");
+    }
     std::map<std::string, ZipEntry> write(const std::string& name, const std::string& code = "UTF-8",
                                           std::vector<std::string>* order = nullptr) {
         ePublication book(name, save / "book.epub", "w", code, files, templates, "task-1");
+        book.setVersion(version);
+        book.setModified("2026-12-29T12:00:00Z");
         auto s = book.cradte_ePubBook();
         EXPECT_TRUE(s.ok()) << s.error();
         auto entries = readZipArchive(save / "book.epub");
@@ -75,13 +84,13 @@ TEST(EpubWriter, TenChaptersHaveEntriesIdsAndPlayOrderInOrder) {
     EXPECT_EQ(order[2], "OEBPS/content.opf");
     EXPECT_EQ(order[3], "OEBPS/toc.ncx");
     EXPECT_EQ(order[4], "OEBPS/styles/stylesheet.css");
-    EXPECT_EQ(order[5], "OEBPS/text/01.html");
-    EXPECT_EQ(order[14], "OEBPS/text/10.html");
+    EXPECT_EQ(order[5], b.chapter("01"));
+    EXPECT_EQ(order[14], b.chapter("10"));
     const std::string& opf = entries["OEBPS/content.opf"].data;
-    EXPECT_NE(opf.find("href=\"text/01.html\""), std::string::npos);
+    EXPECT_NE(opf.find("href=\"text/01.xhtml\""), std::string::npos);
     EXPECT_NE(opf.find("media-type=\"application/x-dtbncx+xml\""), std::string::npos);
     EXPECT_NE(opf.find("href=\"styles/stylesheet.css\""), std::string::npos);
-    EXPECT_EQ(count(opf, "<itemref "), 10);
+    EXPECT_EQ(count(opf, "<itemref idref=\"c"), 10);
     const std::string& ncx = entries["OEBPS/toc.ncx"].data;
     EXPECT_NE(ncx.find("playOrder=\"1\""), std::string::npos);
     EXPECT_NE(ncx.find("playOrder=\"10\""), std::string::npos);
@@ -95,7 +104,7 @@ TEST(EpubWriter, TenChaptersHaveEntriesIdsAndPlayOrderInOrder) {
 TEST(EpubWriter, MimetypeOpensTheFileStoredAndEverythingElseIsDeflated) {
     EpubBook b(40);
     auto entries = b.write("书");
-    ASSERT_EQ(entries.size(), 45u);
+    ASSERT_EQ(entries.size(), 46u);  // with the navigation document
     for (const auto& [name, entry] : entries) {
         EXPECT_EQ(entry.stored, name == "mimetype") << name;
     }
@@ -113,7 +122,7 @@ TEST(EpubWriter, TitlesAndTextAreEscapedAndForbiddenCharactersDropped) {
     const std::string& opf = entries["OEBPS/content.opf"].data;
     EXPECT_NE(opf.find("<dc:title>甲&amp;乙&lt;丙&gt;</dc:title>"), std::string::npos);
     EXPECT_NE(entries["OEBPS/toc.ncx"].data.find("<text>甲&amp;乙&lt;丙&gt;</text>"), std::string::npos);
-    const std::string& html = entries["OEBPS/text/1.html"].data;
+    const std::string& html = entries[b.chapter("1")].data;
     EXPECT_NE(html.find("<p>A &amp; B &lt; C &gt; D!</p>"), std::string::npos);
     EXPECT_EQ(html.find('\x01'), std::string::npos);
 }
@@ -143,7 +152,7 @@ TEST(EpubWriter, EscapedTextIsAlwaysWellFormedUtf8) {
 TEST(EpubWriter, EmptyLineGivesEmptyParagraphAndBookIsUtf8FromGbkFiles) {
     EpubBook b(2, "GBK");
     auto entries = b.write("书", "GBK");
-    const std::string& html = entries["OEBPS/text/1.html"].data;
+    const std::string& html = entries[b.chapter("1")].data;
     EXPECT_NE(html.find("<p></p>\n<p>第一行</p>\n<p></p>\n<p>第三行</p>"), std::string::npos);
     EXPECT_NE(html.find("encoding=\"UTF-8\""), std::string::npos);
     EXPECT_NE(html.find("<title>第1章 开始</title>"), std::string::npos);
@@ -155,7 +164,7 @@ TEST(EpubWriter, MissingStylesheetLeavesNoEntryNoManifestItemNoLink) {
     auto entries = b.write("书");
     EXPECT_EQ(entries.count("OEBPS/styles/stylesheet.css"), 0u);
     EXPECT_EQ(entries["OEBPS/content.opf"].data.find("stylesheet.css"), std::string::npos);
-    EXPECT_EQ(entries["OEBPS/text/1.html"].data.find("stylesheet.css"), std::string::npos);
+    EXPECT_EQ(entries[b.chapter("1")].data.find("stylesheet.css"), std::string::npos);
 }
 
 TEST(EpubWriter, IdentifierStaysTheSameForTheSameTask) {
@@ -165,18 +174,85 @@ TEST(EpubWriter, IdentifierStaysTheSameForTheSameTask) {
     EXPECT_EQ(ePublication::getTitle("/a b/c d/005 第5章 开始.txt"), "第5章 开始");
 }
 
-TEST(EpubWriter, EpubcheckAcceptsTheBook) {
-    if (!fs::exists("/usr/bin/epubcheck")) {
+TEST(EpubWriter, EpubcheckAcceptsTheBookWithoutAWarningInEitherVersion) {
+    if (!epubcheckInstalled()) {
         GTEST_SKIP() << "epubcheck not installed";
     }
-    EpubBook b(12);
-    ASSERT_TRUE(saveTextFile(b.files[3], "\n<script>&amp;\n\x1F", "UTF-8"));
-    b.write("书 & <名>");
-    // The program is a jar; run it through java so no binfmt handler is needed.
-    const std::string cmd = "java -jar /usr/bin/epubcheck -q '" + (b.save / "book.epub").string() + "' > '" +
-                            (b.dir.path() / "check.txt").string() + "' 2>&1";
-    const int rc = std::system(cmd.c_str());
-    EXPECT_EQ(rc, 0) << readBytes(b.dir.path() / "check.txt");
+    for (int version : {3, 2}) {
+        EpubBook b(12);
+        b.version = version;
+        ASSERT_TRUE(saveTextFile(b.files[3], "\n<script>&amp;\n\x1F", "UTF-8"));
+        b.write("书 & <名>");
+        EXPECT_EQ(epubcheckProblems(b.save / "book.epub"), "") << "EPUB " << version;
+    }
+}
+
+TEST(EpubWriter, Epub3HasANavigationDocumentThatOpensTheBookAndTheNcxForOlderReaders) {
+    EpubBook b(3);
+    std::vector<std::string> order;
+    auto entries = b.write("书&名", "UTF-8", &order);
+    EXPECT_EQ(order.back(), "OEBPS/nav.xhtml");
+    const std::string& opf = entries["OEBPS/content.opf"].data;
+    EXPECT_NE(opf.find("version=\"3.0\""), std::string::npos);
+    EXPECT_NE(opf.find("<meta property=\"dcterms:modified\">2026-12-29T12:00:00Z</meta>"), std::string::npos);
+    EXPECT_NE(opf.find("properties=\"nav\""), std::string::npos);
+    EXPECT_NE(opf.find("<spine toc=\"ncx\">\n    <itemref idref=\"nav\"/>\n    <itemref idref=\"c1\"/>"),
+              std::string::npos);
+    EXPECT_NE(opf.find("<dc:identifier id=\"BookId\">urn:uuid:"), std::string::npos);
+    const std::string& nav = entries["OEBPS/nav.xhtml"].data;
+    EXPECT_NE(nav.find("<nav epub:type=\"toc\" id=\"toc\">\n<h1>书&amp;名</h1>"), std::string::npos);
+    EXPECT_NE(nav.find("<li><a href=\"text/2.xhtml\">第2章 开始</a></li>"), std::string::npos);
+    EXPECT_EQ(entries.count("OEBPS/toc.ncx"), 1u);
+    const std::string& html = entries[b.chapter("1")].data;
+    EXPECT_NE(html.find("<!DOCTYPE html>"), std::string::npos);
+    EXPECT_EQ(html.find("http-equiv"), std::string::npos);
+    EXPECT_EQ(html.find("XHTML 1.1"), std::string::npos);
+
+    b.version = 2;
+    entries = b.write("书");
+    EXPECT_NE(entries["OEBPS/content.opf"].data.find("version=\"2.0\""), std::string::npos);
+    EXPECT_EQ(entries.count("OEBPS/nav.xhtml"), 0u);
+    EXPECT_NE(entries[b.chapter("1")].data.find("XHTML 1.1"), std::string::npos);  // the template as it is
+}
+
+// A template of the user's without the title marker in its body still gets the title on each page.
+TEST(EpubWriter, EveryChapterPageStartsWithItsTitleWhateverTheTemplateHolds) {
+    for (int version : {3, 2}) {
+        EpubBook b(2);
+        b.version = version;
+        {
+            std::ofstream out(b.templates / "chapter.html", std::ios::binary | std::ios::trunc);
+            out << "<?xml version=\"1.0\" encoding=\"[!code]\"?>\n<html "
+                   "xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+                   "<head><title>[!chapter]</title></head>\n<body "
+                   "class=\"x\">\n[!content]\n</body>\n</html>\n";
+        }
+        auto entries = b.write("书");
+        const std::string& html = entries[b.chapter("2")].data;
+        EXPECT_NE(html.find("<body class=\"x\">\n<h2>第2章 开始</h2>\n<p>"), std::string::npos) << html;
+        if (version == 3 && epubcheckInstalled()) {
+            EXPECT_EQ(epubcheckProblems(b.save / "book.epub"), "");
+        }
+    }
+}
+
+// The language comes from the text itself when no conversion names it.
+TEST(EpubWriter, LanguageFollowsTheScriptOfTheText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\n他们说这个世界很大，历史与传说交织，众人为了梦想而奋斗。", "zh-CN"},
+        {"\n他們說這個世界很大，歷史與傳說交織，眾人為了夢想而奮鬥。", "zh-TW"},
+        {"\nPlain English text only.", "zh-CN"},
+    };
+    for (const auto& [text, language] : cases) {
+        EpubBook b(1);
+        ASSERT_TRUE(saveTextFile(b.files[0], text, "UTF-8"));
+        auto entries = b.write("书");
+        EXPECT_NE(entries["OEBPS/content.opf"].data.find("<dc:language>" + language + "</dc:language>"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(entries["OEBPS/nav.xhtml"].data.find("xml:lang=\"" + language + "\""), std::string::npos);
+        EXPECT_NE(entries[b.chapter("1")].data.find("xml:lang=\"" + language + "\""), std::string::npos);
+    }
 }
 
 }  // namespace
@@ -185,17 +261,9 @@ TEST(EpubWriter, EpubcheckAcceptsTheBook) {
 namespace tomewick::test {
 namespace {
 
-std::string shellQuoted(const fs::path& path) {
-    std::string out = "'";
-    for (char ch : path.string()) {
-        out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    }
-    return out + "'";
-}
-
 // Books written through the task's output step, with names that are hard on XML and file names.
 TEST(EpubWriter, EpubcheckAcceptsBooksWithAwkwardNames) {
-    if (!fs::exists("/usr/bin/epubcheck")) {
+    if (!epubcheckInstalled()) {
         GTEST_SKIP() << "epubcheck not installed";
     }
     std::string longName;
@@ -236,10 +304,44 @@ TEST(EpubWriter, EpubcheckAcceptsBooksWithAwkwardNames) {
         }
         auto out = outputTaskFile(folder, *id);
         ASSERT_TRUE(out.ok()) << out.error();
-        const fs::path report = tmp.path() / "check.txt";
-        const std::string cmd = "java -jar /usr/bin/epubcheck -q " + shellQuoted(out->path) + " > " +
-                                shellQuoted(report) + " 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << c.book << "\n" << readBytes(report);
+        EXPECT_EQ(epubcheckProblems(out->path), "") << c.book;
+    }
+}
+
+// The settings choose the EPUB 2 book for readers that need it; a task's output follows them.
+TEST(EpubWriter, TheSettingKeepsTheEpub2BookForOlderReaders) {
+    for (int version : {2, 3}) {
+        TempDir tmp;
+        ProgramFolder folder = programFolderAt(tmp.path());
+        Settings settings = loadSettings(folder);
+        settings.EpubVersion = version;
+        ASSERT_TRUE(saveSettings(folder, settings));
+        SampleTask task;
+        task.name = "书";
+        task.url = "http://127.0.0.1:1/";
+        task.chapters = 2;
+        task.saveModel = SAVE_EPUB_KEEP;
+        task.rules = makeRuleList(RuleSet{}, "UTF-8", "UTF-8");
+        auto id = storeSampleTask(folder, task);
+        ASSERT_TRUE(id.ok()) << id.error();
+        const auto save = loadTask(folder, *id)->save;
+        auto chapters = loadChapters(folder, *id);
+        ASSERT_TRUE(chapters.ok());
+        for (const auto& ch : *chapters) {
+            ASSERT_TRUE(saveTextFile(fs::path(save) / ch.filename, "\n正文", "UTF-8"));
+        }
+        auto out = outputTaskFile(folder, *id);
+        ASSERT_TRUE(out.ok()) << out.error();
+        auto entries = readZipArchive(out->path);
+        ASSERT_TRUE(entries.ok());
+        std::string opf;
+        bool nav = false;
+        for (const auto& e : *entries) {
+            opf += e.name == "OEBPS/content.opf" ? e.data : "";
+            nav = nav || e.name == "OEBPS/nav.xhtml";
+        }
+        EXPECT_NE(opf.find(version == 2 ? "version=\"2.0\"" : "version=\"3.0\""), std::string::npos);
+        EXPECT_EQ(nav, version == 3);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/chapter_capture.h"
 #include "engine/encoding.h"
 #include "engine/file_utils.h"
+#include "support/epubcheck.h"
 #include "support/temp_dir.h"
 #include "tasks/final_output.h"
 #include "tasks/zip_writer.h"
@@ -124,13 +125,10 @@ TEST(TextConversion, EpubIsSimplifiedAndPassesEpubcheck) {
     expectSimplified(all, "book");
     EXPECT_NE(all.find("第1章 黑暗恐惧"), std::string::npos);
     b.expectChaptersUntouched();
-    if (!fs::exists("/usr/bin/epubcheck")) {
+    if (!epubcheckInstalled()) {
         GTEST_SKIP() << "epubcheck not installed";
     }
-    const fs::path report = b.dir.path() / "check.txt";
-    const std::string cmd =
-        "java -jar /usr/bin/epubcheck -q '" + out->path.string() + "' > '" + report.string() + "' 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << readBytes(report);
+    EXPECT_EQ(epubcheckProblems(out->path), "");
 }
 
 TEST(TextConversion, MergedTextKeepsTheTaskEncodingWhenItHoldsTheText) {

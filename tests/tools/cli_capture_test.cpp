@@ -296,7 +296,7 @@ TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
             byName[e.name] = e.data;
         }
         EXPECT_EQ(byName.count("OEBPS/styles/stylesheet.css"), own ? 0u : 1u) << own;
-        EXPECT_EQ(byName["OEBPS/text/1.html"].find("<!-- own -->") != std::string::npos, own);
+        EXPECT_EQ(byName["OEBPS/text/1.xhtml"].find("<!-- own -->") != std::string::npos, own);
         if (!own) {
             EXPECT_EQ(byName["OEBPS/styles/stylesheet.css"],
                       readBytes(cliPath().parent_path() / "template" / "stylesheet.css"));

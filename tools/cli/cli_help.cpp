@@ -116,7 +116,8 @@ constexpr std::array kCommands = {
                 "  SavePath 保存路径（已有的文件夹）；SaveModel 输出方式（名称或 0-7）；\n"
                 "  TextConvert 输出文字（none、t2s、s2t 或 0-2）；PoliteCapture 按网站节奏下载并检查章节（0 "
                 "或 1）；\n"
-                "  BlockSignatures 封锁页面特征（每行一个，用 \\n 分隔）。\n",
+                "  BlockSignatures 封锁页面特征（每行一个，用 \\n 分隔）；EpubVersion "
+                "电子书格式（3，或供旧阅读器的 2）。\n",
                 kSettingsOptions, "0 成功；1 无法读取或写入设置；2 用法错误或取值不合适。"},
     CommandHelp{"presets", "export FILE | import FILE", "导出、导入预设网站（规则交换文件）",
                 "export 把所有预设网站（按排序）导出到规则交换文件；import 导入规则交换文件（含旧版本文件）\n"

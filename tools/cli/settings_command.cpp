@@ -28,9 +28,9 @@ namespace fs = std::filesystem;
 constexpr std::array<std::string_view, 3> kConversionNames = {"none", "t2s", "s2t"};
 
 // The keys in the order the dialog shows them.
-constexpr std::array<std::string_view, 11> kKeys = {
-    "Thread",   "Timeout",   "TryTime",     "AutoTry",       "TipTime",        "Code",
-    "SavePath", "SaveModel", "TextConvert", "PoliteCapture", "BlockSignatures"};
+constexpr std::array<std::string_view, 12> kKeys = {
+    "Thread",   "Timeout",   "TryTime",     "AutoTry",       "TipTime",         "Code",
+    "SavePath", "SaveModel", "TextConvert", "PoliteCapture", "BlockSignatures", "EpubVersion"};
 
 const SettingRange* numberRange(std::string_view key) {
     for (const SettingRange& range : SETTING_RANGES) {
@@ -103,6 +103,9 @@ nlohmann::ordered_json currentValue(const Settings& s, std::string_view key) {
     }
     if (key == "PoliteCapture") {
         return s.PoliteCapture;
+    }
+    if (key == "EpubVersion") {
+        return s.EpubVersion;
     }
     return escapeLines(s.BlockSignatures);
 }
