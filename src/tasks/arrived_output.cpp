@@ -113,10 +113,7 @@ Result<ArrivedOutput> writeArrivedOutput(const ProgramFolder& folder, std::int64
         result.output.path = save / "";
         return result;
     }
-    OutputOptions options;
-    options.templateDir = folder.templateDir();
-    options.bookKey = folder.data.string() + "#" + std::to_string(task_id);
-    options.conversion = conversion ? *conversion : textConversionFromInt(loadSettings(folder).TextConvert);
+    OutputOptions options = taskOutputOptions(folder, task_id, conversion);
     options.folder = save;
     options.keepChapterFiles = true;
     auto out = OutputFinalFile(task->saveModel, files, task->name, task->code, options);

@@ -291,6 +291,17 @@ int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir
     return count;
 }
 
+OutputOptions taskOutputOptions(const ProgramFolder& folder, std::int64_t task_id,
+                                std::optional<TextConversion> conversion) {
+    OutputOptions options;
+    options.templateDir = folder.templateDir();
+    options.bookKey = folder.data.string() + "#" + std::to_string(task_id);
+    const Settings settings = loadSettings(folder);
+    options.conversion = conversion ? *conversion : textConversionFromInt(settings.TextConvert);
+    options.epubVersion = settings.EpubVersion;
+    return options;
+}
+
 Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t task_id,
                                     std::optional<TextConversion> conversion) {
     using R = Result<OutputResult>;
@@ -328,12 +339,7 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
                 std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(task->saveModel)]), done};
         }
     }
-    OutputOptions options;
-    options.templateDir = folder.templateDir();
-    options.bookKey = folder.data.string() + "#" + std::to_string(task_id);
-    const Settings settings = loadSettings(folder);
-    options.conversion = conversion ? *conversion : textConversionFromInt(settings.TextConvert);
-    options.epubVersion = settings.EpubVersion;
+    const OutputOptions options = taskOutputOptions(folder, task_id, conversion);
     auto out = OutputFinalFile(task->saveModel, files, task->name, task->code, options);
     if (!out) {
         return out;

@@ -50,7 +50,7 @@ struct OutputOptions {
     TextConversion conversion = TextConversion::None;  // merged text, archive members and book
     std::filesystem::path folder;   // where the output goes; empty: the folder of the first file
     bool keepChapterFiles = false;  // no form deletes the chapter files (a book of what arrived so far)
-    int epubVersion = 3;                               // EPUB forms: 3, or 2 for older readers
+    int epubVersion = 3;            // EPUB forms: 3, or 2 for older readers
 };
 
 // Makes the output of form `model` from `files` (chapter files in order, all in the save folder) for
@@ -74,6 +74,11 @@ Status compressInZip(const std::vector<std::filesystem::path>& files, const std:
 // Removes the task's chapter files and its recorded output file; with `dir` 1 also the save folder
 // when it is then empty. Returns the number of files removed.
 int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir);
+
+// A task's output options: its templates, its book key, the characters of the TextConvert setting (or
+// `conversion`) and the EPUB version of the settings.
+OutputOptions taskOutputOptions(const ProgramFolder& folder, std::int64_t task_id,
+                                std::optional<TextConversion> conversion = std::nullopt);
 
 // The output step of a task as stored: chapter files from its rows, its form, encoding and book name;
 // records the output path in the task row. The characters follow the TextConvert setting unless
