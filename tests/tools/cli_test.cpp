@@ -363,5 +363,17 @@ TEST(CliPresets, WholePresetsImportOnceThenCountAsPresent) {
     EXPECT_EQ(again.out, "文件中共有1个预设网站，已成功导入0个。有1个预设网站已在数据库中！\n");
 }
 
+// A preset refused for a value its rule cannot take is a preset not imported: the exit says so.
+TEST(CliPresets, APresetWithABadValueFailsTheImport) {
+    test::TempDir to("tomewick-cli-bad-value");
+    const std::string file = (to.path() / "bad.ini").string();
+    test::writeBytes(file,
+                     "[VERSION]\n版本 = V3.1.0\n[http://x.example.com]\n名称 = x\n编码 = GBK\n章节编码 = GBK\n"
+                     "网址 = http://x.example.com/\n备注 = \n目录模式 = 99\n");
+    CliRun imported = runCli({"--program-dir", to.path().string(), "presets", "import", file});
+    EXPECT_EQ(imported.code, 1);
+    EXPECT_NE(imported.out.find("第9行“目录模式”"), std::string::npos) << imported.out;
+}
+
 }  // namespace
 }  // namespace tomewick

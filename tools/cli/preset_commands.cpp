@@ -47,7 +47,7 @@ int importFile(const ProgramFolder& folder, const std::string& file) {
     if (!report->errorFile.empty()) {
         std::cout << report->errorFile.string() << '\n';
     }
-    return report->failed + report->missingBase + report->unwritten > 0 ? 1 : 0;
+    return report->failed + report->missingBase + report->unwritten + report->badValue > 0 ? 1 : 0;
 }
 
 }  // namespace
