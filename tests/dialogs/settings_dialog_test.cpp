@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(s.SavePath, other.string());
         QCOMPARE(s.SaveModel, 3);
         QCOMPARE(s.TextConvert, 1);
-        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 11);
+        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 12);  // with EpubVersion
     }
 
     // Polite capture off, and the user's signatures one per line: stored, and shown again.

@@ -185,7 +185,9 @@ TEST(FinalOutput, LongestBookNameWritesEveryForm) {
         if (model >= SAVE_ZIP_KEEP) {
             auto entries = readZipArchive(out->path);
             ASSERT_TRUE(entries.ok()) << model;
-            EXPECT_EQ(entries->size(), model == SAVE_MERGE_ZIP ? 1u : model <= SAVE_ZIP_DELETE ? 2u : 7u);
+            EXPECT_EQ(entries->size(), model == SAVE_MERGE_ZIP    ? 1u
+                                       : model <= SAVE_ZIP_DELETE ? 2u
+                                                                  : 8u);  // EPUB 3: with nav.xhtml
         }
     }
 }

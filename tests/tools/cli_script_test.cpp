@@ -276,7 +276,7 @@ TEST_F(CliScript, SettingsAreCheckedAsTheDialogChecksThemAndUsedByAdd) {
 
     CliRun listed = runCli(withFolder({"settings", "list"}));
     ASSERT_EQ(listed.code, 0) << listed.err;
-    EXPECT_EQ(lines(listed.out).size(), 11u) << listed.out;
+    EXPECT_EQ(lines(listed.out).size(), 12u) << listed.out;  // with EpubVersion
     EXPECT_NE(listed.out.find("Thread=64\n"), std::string::npos);
     auto json = nlohmann::json::parse(runCli(withFolder({"settings", "list", "--json"})).out);
     EXPECT_EQ(json["Thread"], 64);

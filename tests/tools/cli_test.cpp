@@ -367,9 +367,10 @@ TEST(CliPresets, WholePresetsImportOnceThenCountAsPresent) {
 TEST(CliPresets, APresetWithABadValueFailsTheImport) {
     test::TempDir to("tomewick-cli-bad-value");
     const std::string file = (to.path() / "bad.ini").string();
-    test::writeBytes(file,
-                     "[VERSION]\n版本 = V3.1.0\n[http://x.example.com]\n名称 = x\n编码 = GBK\n章节编码 = GBK\n"
-                     "网址 = http://x.example.com/\n备注 = \n目录模式 = 99\n");
+    test::writeBytes(
+        file,
+        "[VERSION]\n版本 = V3.1.0\n[http://x.example.com]\n名称 = x\n编码 = GBK\n章节编码 = GBK\n"
+        "网址 = http://x.example.com/\n备注 = \n目录模式 = 99\n");
     CliRun imported = runCli({"--program-dir", to.path().string(), "presets", "import", file});
     EXPECT_EQ(imported.code, 1);
     EXPECT_NE(imported.out.find("第9行“目录模式”"), std::string::npos) << imported.out;
