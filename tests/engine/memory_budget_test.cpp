@@ -108,11 +108,11 @@ TEST(PageReader, ChapterPagesHaveASmallerLimitThanContentsPages) {
     });
     server.start();
     MemoryHold chapterHold, contentsHold;
-    ReadPage chapter = readPage(server.url("/big"), "UTF-8", INT_MAX_CHAPTER_BODY_BYTES, 5, 3, chapterHold);
+    // Time-outs of their own: an 8 MB body under the sanitizers on a busy machine takes a while.
+    ReadPage chapter = readPage(server.url("/big"), "UTF-8", INT_MAX_CHAPTER_BODY_BYTES, 60, 3, chapterHold);
     EXPECT_FALSE(chapter.doc);
     EXPECT_NE(chapter.refusal.find("larger than"), std::string::npos) << chapter.refusal;
     EXPECT_EQ(server.requestCount(), 1);  // a page over the limit is not fetched again
-    // A time-out of its own: an 8 MB body under the sanitizers on a busy machine takes a while.
     ReadPage contents = readPage(server.url("/big"), "UTF-8", INT_MAX_BODY_BYTES, 60, 0, contentsHold);
     EXPECT_TRUE(contents.doc);
 }
