@@ -102,6 +102,39 @@ bool isRedirectPage(const std::shared_ptr<const HtmlDocument>& doc) {
 
 }  // namespace
 
+std::string stripSiteSuffixes(std::string_view name) {
+    // Longer words first, so that 最新章节列表 goes whole.
+    static const std::string_view kSuffixes[] = {
+        "最新章节列表", "最新章節列表", "全文免费阅读", "全文免費閱讀", "最新章节", "最新章節",
+        "章节目录",     "章節目錄",     "章节列表",     "章節列表",     "全文阅读", "全文閱讀",
+        "免费阅读",     "免費閱讀",     "在线阅读",     "線上閱讀",     "在線閱讀", "txt下载",
+        "TXT下载",      "txt下載",      "TXT下載",      "无弹窗",       "無彈窗"};
+    static const std::string_view kSeparators[] = {
+        " ", "\t", "_", "-", "|", "\xE3\x80\x80", "\xEF\xBC\x8C", "\xEF\xBD\x9C", "\xE2\x80\x94", "\xC2\xA0"};
+    std::string_view rest = name;
+    bool cut = true;
+    while (cut) {
+        cut = false;
+        for (std::string_view suffix : kSuffixes) {
+            if (rest.size() > suffix.size() && rest.ends_with(suffix)) {
+                rest.remove_suffix(suffix.size());
+                cut = true;
+                break;
+            }
+        }
+        for (bool more = true; more;) {
+            more = false;
+            for (std::string_view sep : kSeparators) {
+                if (rest.size() > sep.size() && rest.ends_with(sep)) {
+                    rest.remove_suffix(sep.size());
+                    more = true;
+                }
+            }
+        }
+    }
+    return std::string(rest);
+}
+
 std::string trimName(std::string_view text) {
     return stripUnicode(text);
 }
@@ -222,6 +255,9 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
             break;
         }
         const std::optional<HttpResponse>& response = read.response;
+        if (page == 1 && response) {
+            result.status = response->status;
+        }
         // A page that did not arrive ends the walk like the end of the book would; say so, because
         // the pages after it may hold chapters.
         if (pageDidNotArrive(response)) {
@@ -251,10 +287,11 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
         }
         if (page == 1) {
             result.code = pageCode;
-            result.bookName = getBookName(doc, bookTag, bookAttr, bookValue);
+            result.bookName = stripSiteSuffixes(trimName(getBookName(doc, bookTag, bookAttr, bookValue)));
         }
         if (links->names.empty()) {
             if (page == 1) {
+                result.firstPageHtml = doc->source();
                 result.error = isRedirectPage(doc)
                                    ? "目录页是一个跳转页（多为网站的反爬虫验证），其中没有章节链接。"
                                    : "未能捕获到章节链接，请重设规则。";

@@ -41,6 +41,12 @@ std::string getBookName(const std::string& html, std::string_view name, std::str
 std::string getBookName(const std::shared_ptr<const HtmlDocument>& doc, std::string_view name,
                         std::string_view attr, std::string_view value);
 
+// A book name as a page's heading or title gives it, without the words sites add after it
+// ("从零开始最新章节" is 从零开始): 最新章节, 章节目录, 全文阅读, 无弹窗 … (simplified and traditional),
+// any of them repeated, with the separators and blanks before them. A name that is nothing but
+// such words is kept as it is.
+std::string stripSiteSuffixes(std::string_view name);
+
 // A name as shown: Unicode whitespace (U+3000 and U+00A0 included) stripped from both ends.
 std::string trimName(std::string_view text);
 
@@ -50,10 +56,14 @@ bool isRepeatedLinks(const std::vector<std::string>& a, const std::vector<std::s
 struct DirectoryResult {
     Directory pages;
     std::vector<std::string> pageUrls;  // address of each kept page
-    std::string bookName;               // read from page 1
+    std::string bookName;               // read from page 1, site suffixes stripped
     std::string code;                   // encoding page 1 was decoded with
     std::string error;                  // why the directory is empty (empty text when it is not)
     std::string warning;                // why the walk may have ended before the real last page
+    long status = 0;                    // page 1's HTTP status; 0 when it did not answer
+    // Page 1 as decoded, kept only when it yielded no links: the caller can say why without
+    // fetching it again.
+    std::string firstPageHtml;
 };
 
 // The walk. `code` may be "自动检测": detected on each fetched page. `pageCount` 1 = one page,

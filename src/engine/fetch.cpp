@@ -22,6 +22,12 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+thread_local const std::atomic<bool>* t_stop = nullptr;
+
+int onTransferInfo(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return fetchCancelled() ? 1 : 0;  // non-zero aborts the transfer
+}
+
 struct EasyCloser {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -160,6 +166,10 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    if (t_stop) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode rc = curl_easy_perform(c);
     // The buffers belong to this call; the handle stays with the thread.
@@ -173,6 +183,8 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
         } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
             error = "page larger than " + std::to_string(maxBody) + " bytes, refused";
             end = AttemptEnd::Final;
+        } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
+            error = "cancelled";  // the loop sees the stop and tries no more
         } else {
             error = curl_easy_strerror(rc);
             if (errbuf[0] != '\0') {
@@ -272,6 +284,18 @@ bool isGoodResponse(const std::optional<HttpResponse>& res) {
     return res && res->status < 400;
 }
 
+FetchCancelScope::FetchCancelScope(const std::atomic<bool>* stop) : m_previous(t_stop) {
+    t_stop = stop;
+}
+
+FetchCancelScope::~FetchCancelScope() {
+    t_stop = m_previous;
+}
+
+bool fetchCancelled() {
+    return t_stop && t_stop->load();
+}
+
 bool pageDidNotArrive(const std::optional<HttpResponse>& res) {
     return !res || res->status >= 500 || res->status == 408 || res->status == 429;
 }
@@ -294,6 +318,9 @@ std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout,
     timeout = std::max(timeout, 1);
     const int attempts = std::max(_try, 0) + 1;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (fetchCancelled()) {
+            break;
+        }
         std::string error;
         AttemptEnd end = AttemptEnd::Failed;
         auto res = fetchOnce(url, timeout, limits, error, end);

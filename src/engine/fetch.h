@@ -2,6 +2,7 @@
 
 // The engine's only door to the network: one page by address, its encoding and its decoded text.
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -39,6 +40,23 @@ struct FetchLimits {
 // One attempt ends after this many times the time-out whatever arrives: the time-out itself only
 // bounds each wait for data, so a server sending a byte now and then would hold a worker for ever.
 inline constexpr int INT_ATTEMPT_DEADLINE_FACTOR = 4;
+
+// While one lives on a thread, every fetch of that thread ends as soon as `*stop` is set (a transfer
+// under way is abandoned, no attempt is retried and none starts) and returns no response: work a window
+// gave up stops fetching instead of running on unseen. Scopes nest; the innermost one counts.
+class FetchCancelScope {
+public:
+    explicit FetchCancelScope(const std::atomic<bool>* stop);
+    ~FetchCancelScope();
+    FetchCancelScope(const FetchCancelScope&) = delete;
+    FetchCancelScope& operator=(const FetchCancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_previous;
+};
+
+// True when the innermost FetchCancelScope of this thread has been told to stop.
+bool fetchCancelled();
 
 // A response with status < 400.
 bool isGoodResponse(const std::optional<HttpResponse>& res);

@@ -27,6 +27,8 @@ public:
     // The node whose children are the top level: the document node, or for a fragment the
     // element that stands in for its context.
     const GumboNode* root() const { return m_root; }
+    // The HTML the tree was parsed from.
+    const std::string& source() const { return m_html; }
 
 private:
     HtmlDocument(std::string html, bool fragment);

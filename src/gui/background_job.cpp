@@ -1,5 +1,6 @@
 #include "gui/background_job.h"
 
+#include "engine/fetch.h"
 #include "engine/progress.h"
 
 #include <QEventLoop>
@@ -57,6 +58,8 @@ JobEnd runBackgroundJob(ProgressReporter* view, const std::function<void(Progres
     auto state = std::make_shared<JobState>();
     state->work = work;
     std::thread([state] {
+        // Work given up stops fetching: its fetches end as soon as the job is told to stop.
+        FetchCancelScope scope(&state->stop);
         state->work(*state);
         state->work = nullptr;
         state->done = true;

@@ -29,9 +29,13 @@ ReducedSource removeUselessTags(std::string_view html);
 // Anchors linking within the page's own site (no "http" in front, or the page's scheme and host), one
 // anchor at a time: non-greedy and never across a line end, so two links on a line are two matches.
 std::string sourceLinkPattern(std::string_view pageUrl);
-// Runs of 200 or more items that look like chapter text.
-inline constexpr std::string_view STR_SOURCE_TEXT_PATTERN =
+// Runs of 200 or more items that look like chapter text, in the first form: bare p and br tags only.
+inline constexpr std::string_view STR_SOURCE_TEXT_PATTERN_BARE =
     R"(([^\x00-\xff]|</?br>|</?p>|[-/:'",\*\s\.a-z0-9]){200,})";
+// The same with what real pages write between their lines as well: <br/>, <br />, <p/>, a p with
+// attributes, and &nbsp; (or &#160;, &emsp;, &ensp;, &#12288;) indents. The bare forms stay among them.
+inline constexpr std::string_view STR_SOURCE_TEXT_PATTERN =
+    R"(([^\x00-\xff]|</?br>|</?p>|<br\s*/?>|</?p(\s[^>]*)?/?>|&(nbsp|#160|emsp|ensp|#12288);|[-/:'",\*\s\.a-z0-9]){200,})";
 // A chapter title and the text after it up to the next tag.
 std::string sourceChapterTitlePattern();
 

@@ -131,6 +131,22 @@ TEST(ChapterHyperlinks, BadExpressionIsAFailure) {
     EXPECT_FALSE(links.error().empty());
 }
 
+TEST(BookName, SiteSuffixesLeaveTheProposedName) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"从零开始最新章节", "从零开始"},
+        {"从零开始 最新章节列表", "从零开始"},
+        {"恐怖修仙世界最新章節_無彈窗", "恐怖修仙世界"},
+        {"星河旅人全文阅读 txt下载", "星河旅人"},
+        {"星河旅人", "星河旅人"},
+        {"最新章节", "最新章节"},  // nothing but the suffix: kept
+        {"最新章节的秘密", "最新章节的秘密"},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(stripSiteSuffixes(name), expected);
+    }
+}
+
 TEST(BookName, FallsBackFromMissingH2AndStripsBlanks) {
     EXPECT_EQ(getBookName("<body><h1>\u3000 书名 \n</h1><h3>别的</h3></body>", "h2", "", ""), "书名");
     EXPECT_EQ(getBookName("<body><h2> </h2><h3>三级</h3></body>", "h2", "", ""), "");
@@ -379,6 +395,22 @@ TEST(DirectoryWalk, FailuresOfTheFirstPageSayWhy) {
         DirectoryResult result = walk(site, 0);
         EXPECT_TRUE(result.pages.empty());
         EXPECT_EQ(result.error, "未能捕获到章节链接，请重设规则。");
+        EXPECT_EQ(result.status, 200);
+        // The page is handed back so the caller can tell why without fetching it again.
+        EXPECT_NE(result.firstPageHtml.find("<h2>目录书</h2>"), std::string::npos);
+        EXPECT_EQ(site.fetched(), std::vector<int>{1});
+    }
+    {
+        TocSite site(std::vector<std::vector<std::string>>{{"!404"}});
+        DirectoryResult result = walk(site, 1);
+        EXPECT_TRUE(result.pages.empty());
+        EXPECT_EQ(result.status, 404);
+    }
+    {
+        TocSite site({pageHrefs(1)});
+        DirectoryResult result = walk(site, 1);
+        EXPECT_EQ(result.status, 200);
+        EXPECT_TRUE(result.firstPageHtml.empty());  // kept only when no links came of it
     }
     std::string deadUrl;
     {
@@ -389,6 +421,7 @@ TEST(DirectoryWalk, FailuresOfTheFirstPageSayWhy) {
         getPageChapterHyperlinks(deadUrl, "UTF-8", 0, 0, "_2", 0, "li", "", "", 0, nullptr, 2, 0);
     EXPECT_TRUE(result.pages.empty());
     EXPECT_NE(result.error.find(deadUrl), std::string::npos);
+    EXPECT_EQ(result.status, 0);
 }
 
 TEST(DirectoryWalk, OnlyAPageThatSendsTheBrowserElsewhereIsCalledARedirect) {

@@ -87,6 +87,67 @@ TEST(Fetch, StalledAttemptIsRetriedAndTheNextResponseReturned) {
     EXPECT_EQ(log.lines().size(), 1u);
 }
 
+TEST(Fetch, CancelScopeStopsATransferUnderWayAndTriesNoMore) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, released = false;
+    test::HttpServer server;
+    server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(m);
+        entered = true;
+        cv.notify_all();
+        // Holds the answer until the test ends: only the cancel can end the client's wait.
+        cv.wait_for(lock, 60s, [&] { return released; });
+        res.set_content("late", "text/plain");
+    });
+    server.start();
+    std::atomic<bool> stop{false};
+    std::optional<HttpResponse> res = HttpResponse{};
+    std::thread worker([&] {
+        FetchCancelScope scope(&stop);
+        res = getHtmlRequests(server.url("/slow"), 60, 3);
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return entered; });
+    }
+    stop = true;
+    worker.join();
+    {
+        std::lock_guard lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    EXPECT_FALSE(res.has_value());
+    EXPECT_EQ(server.requestCount(), 1);  // the one request never got its answer, none was retried
+}
+
+TEST(Fetch, StoppedScopeFetchesNothingAndEndsWithItsThread) {
+    test::HttpServer server;
+    server.server().Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("page", "text/plain");
+    });
+    server.start();
+    std::atomic<bool> stop{true};
+    {
+        FetchCancelScope scope(&stop);
+        EXPECT_TRUE(fetchCancelled());
+        EXPECT_FALSE(getHtmlRequests(server.url("/page"), 5, 3).has_value());
+        std::atomic<bool> running{false};
+        {
+            FetchCancelScope inner(&running);  // the innermost scope counts
+            EXPECT_TRUE(isGoodResponse(getHtmlRequests(server.url("/page"), 5, 0)));
+        }
+        EXPECT_TRUE(fetchCancelled());
+    }
+    EXPECT_FALSE(fetchCancelled());
+    EXPECT_TRUE(isGoodResponse(getHtmlRequests(server.url("/page"), 5, 0)));
+    EXPECT_EQ(server.requestCount(), 2);
+    // Another thread is not bound by this one's scope.
+    FetchCancelScope scope(&stop);
+    std::thread([&] { EXPECT_TRUE(isGoodResponse(getHtmlRequests(server.url("/page"), 5, 0))); }).join();
+}
+
 TEST(Fetch, SlowButSteadyPageIsNotCutOff) {
     test::HttpServer server;
     server.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {

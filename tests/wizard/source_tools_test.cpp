@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
 #include "wizard/source_search.h"
+
+#include <fstream>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -67,6 +71,53 @@ TEST(SourceTools, TextPatternAndChapterTitles) {
     EXPECT_EQ(found(body, std::string(STR_SOURCE_TEXT_PATTERN)).size(), 1u);
     EXPECT_EQ(found("<li>第12章 开始了</li><li>第 三 回</li>", sourceChapterTitlePattern()),
               (std::vector<std::string>{"第12章 开始了", "第 三 回"}));
+}
+
+TEST(SourceTools, TextPatternTakesWhatRealPagesWriteBetweenLines) {
+    const std::string line(60, 'a');
+    struct Case {
+        const char* label;
+        std::string separator;
+    };
+    const std::vector<Case> cases = {
+        {"bare br", "<br>"},
+        {"br/", "<br/>"},
+        {"br /", "<br />"},
+        {"p/", "<p/>"},
+        {"p with class", "</p><p class=\"t\">"},
+        {"nbsp indent", "<br/><br/>&nbsp;&nbsp;&nbsp;&nbsp;"},
+        {"numeric nbsp", "&#160;&#160;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string text =
+            "<div>" + line + c.separator + line + c.separator + line + c.separator + line + "</div>";
+        EXPECT_EQ(found(text, std::string(STR_SOURCE_TEXT_PATTERN)).size(), 1u);
+    }
+    // The first form takes the bare tags only.
+    const std::string real = "<div>" + line + "<br/>" + line + "<br/>" + line + "<br/>" + line + "</div>";
+    EXPECT_TRUE(found(real, std::string(STR_SOURCE_TEXT_PATTERN_BARE)).empty());
+}
+
+TEST(SourceToolsRealPages, AnalysisFindsTheTextOfEveryRealChapter) {
+    const auto dir = test::realPagesDir();
+    if (dir.empty()) {
+        GTEST_SKIP() << "real pages not available";
+    }
+    for (const char* site : {"biquge-info", "xbiquge", "hjwzw"}) {
+        SCOPED_TRACE(site);
+        std::ifstream in(dir / site / "chapter.html", std::ios::binary);
+        std::ostringstream page;
+        page << in.rdbuf();
+        // As the viewer shows it: a line end after each bare p or br tag.
+        const std::string shown = breakAfterParagraphTags(page.str());
+        ASSERT_FALSE(shown.empty());
+        EXPECT_GE(found(shown, std::string(STR_SOURCE_TEXT_PATTERN)).size(), 1u);
+        if (std::string(site) == "biquge-info") {
+            // What 分析 found there with bare tags only: nothing (&nbsp; and <br/> between the lines).
+            EXPECT_TRUE(found(shown, std::string(STR_SOURCE_TEXT_PATTERN_BARE)).empty());
+        }
+    }
 }
 
 TEST(SourceTools, TagAndAttributeSearches) {

@@ -19,6 +19,7 @@
 #include "storage/preset_store.h"
 #include "wizard/rule_proposal_fill.h"
 #include "wizard/search_engines.h"
+#include "wizard/viewer_placement.h"
 #include "wizard/window/capture_task_texts.h"
 #include "wizard/window/wizard_widgets.h"
 
@@ -26,17 +27,23 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace tomewick {
@@ -156,7 +163,17 @@ void captureTask::initUI() {
             onSaveRule();
         }
     });
-    connect(ctrl_btnCancel, &QPushButton::clicked, this, &captureTask::close);
+    // While a fetch runs 取消 stops it; otherwise it closes the wizard.
+    connect(ctrl_btnCancel, &QPushButton::clicked, this, [this] {
+        if (m_busy) {
+            onCancelFetch();
+        } else {
+            close();
+        }
+    });
+    m_busyTimer = new QTimer(this);
+    m_busyTimer->setInterval(1000);
+    connect(m_busyTimer, &QTimer::timeout, this, &captureTask::showBusyStatus);
     connect(ctrl_notebook, &QTabWidget::currentChanged, this, &captureTask::onTabChanged);
     // An open source viewer marks what the rule of its page selects as the rule is edited.
     for (QComboBox* box : {ctrl_cbbDirModel, ctrl_cbbDirTagName, ctrl_cbbDirAttrName, ctrl_cbbTextModel,
@@ -249,6 +266,11 @@ QWidget* captureTask::initPageUrl() {
     tip(ctrl_btnSearch, QStringLiteral("调用系统默认@2浏览器@2进行搜索"));
 
     connect(ctrl_btnQuery, &QPushButton::clicked, this, &captureTask::onQueryWebsite);
+    connect(ctrl_entryUrl, &QLineEdit::returnPressed, this, [this] {
+        if (m_intTaskTabIndex == 0) {
+            onNext();
+        }
+    });
     connect(ctrl_btnSearch, &QPushButton::clicked, this, &captureTask::onSearchInBrowser);
     return page;
 }
@@ -269,6 +291,7 @@ QWidget* captureTask::initPageDirTest() {
     layout->addWidget(group, 3);
     layout->addWidget(makeNote(page, QStringLiteral("ctrl_textNote2"), STR_NOTE_DIR_TEST, 10), 2);
     connect(ctrl_treeChapters, &QTreeWidget::itemClicked, this, [this] { onChapterListClicked(); });
+    ctrl_treeChapters->installEventFilter(this);
     connect(ctrl_treeChapters, &QTreeWidget::customContextMenuRequested, this, &captureTask::showChapterMenu);
     return page;
 }
@@ -318,6 +341,7 @@ void captureTask::setupPresetEditMode() {
 }
 
 void captureTask::setStatus(const QString& text, bool clear) {
+    m_statusText = clear ? text : m_statusText + text;
     ctrl_status->clearButtons();
     setStatusContent(ctrl_status, text, QPixmap(), QString(), nullptr, clear);
 }
@@ -334,17 +358,24 @@ std::string captureTask::toc() const {
     return ss(ctrl_entryUrl->text());
 }
 
-bool captureTask::runJob(const QString& title, bool progress,
+bool captureTask::runJob(const QString& what, bool progress,
                          const std::function<void(ProgressReporter&)>& work) {
     m_busy = true;
+    m_cancelRequested = false;
+    setBusy(what);
     std::unique_ptr<progressWindow> view;
     if (progress) {
-        view = std::make_unique<progressWindow>(m_ctx.prompter, title, 0, this);
+        view =
+            std::make_unique<progressWindow>(m_ctx.prompter, QStringLiteral("捕获分页目录章节信息"), 0, this);
         view->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    const JobEnd end = runBackgroundJob(view.get(), work, [this] { return m_closeRequested; });
+    const JobEnd end =
+        runBackgroundJob(view.get(), work, [this] { return m_closeRequested || m_cancelRequested; });
     view.reset();
+    clearBusy();
     m_busy = false;
+    // The line says again what it said before the fetch, until the caller reports the result.
+    setStatusContent(ctrl_status, m_statusText);
     if (m_closeRequested) {
         // Closing was asked for while the work ran: the wizard goes now, without the result.
         m_closeRequested = false;
@@ -352,7 +383,72 @@ bool captureTask::runJob(const QString& title, bool progress,
         close();
         return false;
     }
+    if (m_cancelRequested) {
+        m_cancelRequested = false;
+        setStatus(QStringLiteral("已停止获取@2%1@2，可修改规则后重试。").arg(what));
+        return false;
+    }
     return end == JobEnd::Finished || progress;
+}
+
+void captureTask::setBusy(const QString& what) {
+    m_busyWhat = what;
+    m_busyClock.start();
+    m_disabledWhileBusy.clear();
+    // Everything that would start another fetch or move the flow on waits; 取消 stays to stop this one.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ctrl_btnPrevious, ctrl_btnNext, ctrl_btnSaveRule, ctrl_btnQuery, ctrl_btnDirTest,
+             ctrl_btnTextTest, ctrl_btnDirSuggest, ctrl_btnTextSuggest, ctrl_btnDirSource, ctrl_btnTextSource,
+             ctrl_btnRefresh, ctrl_notebook->tabBar(), ctrl_treeChapters}) {
+        // The control's own setting: a control on a page not yet open reads as disabled through its page.
+        m_disabledWhileBusy.append({w, !w->testAttribute(Qt::WA_ForceDisabled)});
+        w->setEnabled(false);
+    }
+    setCursor(Qt::BusyCursor);
+    m_busyTimer->start();
+    showBusyStatus();
+}
+
+void captureTask::clearBusy() {
+    m_busyTimer->stop();
+    unsetCursor();
+    for (const auto& [w, enabled] : m_disabledWhileBusy) {
+        w->setEnabled(enabled);
+    }
+    m_disabledWhileBusy.clear();
+}
+
+void captureTask::showBusyStatus() {
+    const qint64 seconds = m_busyClock.elapsed() / 1000;
+    // Not kept as the line's text: the line returns to what it said once the fetch ends.
+    setStatusContent(ctrl_status, QStringLiteral("正在获取@2%1@2…（%2秒），按【@1取消@1】或 Esc 可停止。")
+                                      .arg(m_busyWhat)
+                                      .arg(seconds));
+}
+
+void captureTask::onCancelFetch() {
+    if (m_busy) {
+        m_cancelRequested = true;
+    }
+}
+
+bool captureTask::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ctrl_treeChapters && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                // After the list has moved its current row.
+                QTimer::singleShot(0, this, [this] { onChapterListClicked(); });
+                break;
+            default:
+                break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // ---- navigation ---------------------------------------------------------------------------------
@@ -572,7 +668,13 @@ void captureTask::showChapterMenu(const QPoint& pos) {
         return;
     }
     if (ctrl_treeChapters->indexOfTopLevelItem(item) == 0) {
-        return;  // the book row: the selection stays as it was
+        // The book row: the press has already selected it; the previous choice comes back.
+        if (m_lastSelected && ctrl_treeChapters->indexOfTopLevelItem(m_lastSelected) > 0) {
+            ctrl_treeChapters->setCurrentItem(m_lastSelected);
+        } else if (ctrl_treeChapters->topLevelItemCount() > 1) {
+            ctrl_treeChapters->setCurrentItem(ctrl_treeChapters->topLevelItem(1));
+        }
+        return;
     }
     ctrl_treeChapters->setCurrentItem(item);
     m_lastSelected = item;
@@ -634,11 +736,43 @@ void captureTask::onSeeSourceCode(int op, const QString& url) {
         return;
     }
     m_sourceViewer = new showSourceCode(m_ctx, address, op, encoding, rule, this, this);
+    placeSourceViewer();
     m_sourceViewer->show();
+}
+
+void captureTask::placeSourceViewer() {
+    // Beside the wizard, so the rule the viewer hands over is seen arriving.
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || !m_sourceViewer) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const SideBySide place = placeBeside({frame.x(), frame.y(), frame.width(), frame.height()},
+                                         {area.x(), area.y(), area.width(), area.height()},
+                                         showSourceCode::INT_WINDOW_WIDTH, showSourceCode::INT_WINDOW_HEIGHT);
+    if (place.wizard.x != frame.x() || place.wizard.y != frame.y()) {
+        move(place.wizard.x, place.wizard.y);
+    }
+    m_sourceViewer->move(place.viewer.x, place.viewer.y);
+    m_sourceViewer->resize(std::max(place.viewer.width, showSourceCode::INT_WINDOW_WIDTH),
+                           std::max(place.viewer.height, showSourceCode::INT_WINDOW_HEIGHT));
+}
+
+void captureTask::sourceViewerNote(const QString& text) {
+    setStatus(QStringLiteral("已从源代码窗口填入规则：") + text);
 }
 
 void captureTask::sourceViewerClosed() {
     m_sourceViewer = nullptr;
+    sourceViewerBusy(false);
+}
+
+void captureTask::sourceViewerBusy(bool busy) {
+    // The viewer loads one page at a time; the buttons that would ask it for another wait.
+    for (QPushButton* button : {ctrl_btnDirSource, ctrl_btnTextSource}) {
+        button->setEnabled(!busy);
+    }
 }
 
 void captureTask::receiveTagInfo(int type, int model, const QString& name, const QString& attribute,
@@ -718,6 +852,11 @@ void captureTask::closeEvent(QCloseEvent* event) {
 }
 
 void captureTask::reject() {
+    // Esc while a fetch runs stops the fetch, not the wizard.
+    if (m_busy) {
+        onCancelFetch();
+        return;
+    }
     close();
 }
 

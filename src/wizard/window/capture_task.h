@@ -8,6 +8,9 @@
 #include "wizard/window/show_source_code.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -25,6 +28,7 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTextEdit;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -65,6 +69,8 @@ public:
     int currentPage() const { return m_intTaskTabIndex; }
     // True while a test or a fetch runs (the window stays responsive meanwhile).
     bool isBusy() const { return m_busy; }
+    // Stops the running fetch (取消 or Esc while busy); the wizard stays as it was before it.
+    void onCancelFetch();
 
     // Navigation
     void onPrevious();
@@ -113,6 +119,8 @@ public:
     void receiveTagInfo(int type, int model, const QString& name = {}, const QString& attribute = {},
                         const QString& value = {}) override;
     void sourceViewerClosed() override;
+    void sourceViewerBusy(bool busy) override;
+    void sourceViewerNote(const QString& text) override;
     showSourceCode* sourceViewer() const { return m_sourceViewer; }
     void onSeeSourceCode(int op = 0, const QString& url = {});
 
@@ -162,12 +170,15 @@ private:
     void showChapterMenu(const QPoint& pos);
     ViewerRule viewerRule(int op) const;
     void updateViewerRule();
-    // Runs engine work off the GUI thread; false when the wizard was closed meanwhile.
-    bool runJob(const QString& title, bool progress,
-                const std::function<void(class ProgressReporter&)>& work);
-    // (page text, encoding name); ("", "") when no good response arrived, (why, "") when the page memory
-    // budget refused the page.
-    std::pair<std::string, std::string> getHtmlFromUrl(const std::string& url);
+    void placeSourceViewer();
+    // Runs engine work off the GUI thread while the status line says that `what` is being fetched;
+    // false when it was stopped or the wizard was closed meanwhile.
+    bool runJob(const QString& what, bool progress, const std::function<void(class ProgressReporter&)>& work);
+    void setBusy(const QString& what);
+    void clearBusy();
+    void showBusyStatus();
+    // The row under the keyboard's move becomes the test chapter as a click makes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     std::string toc() const;
 
     AppContext& m_ctx;
@@ -181,6 +192,13 @@ private:
     bool m_busy = false;
     bool m_closeRequested = false;
     bool m_closing = false;
+    bool m_cancelRequested = false;
+    QString m_busyWhat;
+    QString m_statusText;  // the status line's text with its emphasis marks, as last set
+    QElapsedTimer m_busyClock;
+    QTimer* m_busyTimer = nullptr;
+    // Controls disabled while a fetch runs, with whether they were enabled before.
+    QList<QPair<QWidget*, bool>> m_disabledWhileBusy;
     QStringList m_presetNames;
     QStringList m_presetDomains;
     QTreeWidgetItem* m_lastSelected = nullptr;

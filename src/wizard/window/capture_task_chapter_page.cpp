@@ -169,6 +169,8 @@ QWidget* captureTask::initPageTextTest() {
     ctrl_cbbTrim = makeCombo(ctrl_frameTools, QStringLiteral("ctrl_cbbTrim"),
                              toStringList(STRS_COMBOBOX_TRIM_TEXT), false);
     ctrl_cbbTrim->setMinimumWidth(charsWidth(ctrl_cbbTrim, 12));
+    // "删除行首空格及空行" and "添加行首空格(4个)" shown whole, not cut after 删除行首空格及空.
+    showEntriesWhole(ctrl_cbbTrim, true);
     t1->addWidget(ctrl_cbbTrim, 1);
     t1->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("删除前面非空行数")));
     ctrl_spbDelAhead = new ArrowRangeSpinBox(ctrl_frameTools, 0, 20);
@@ -187,6 +189,8 @@ QWidget* captureTask::initPageTextTest() {
     t2->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("清除广告1")));
     ctrl_cbbCleanAd1 = makeCombo(ctrl_frameTools, QStringLiteral("ctrl_cbbCleanAd1"),
                                  toStringList(STRS_COMBOBOX_CLEAN_AD), true, 20);
+    // The two link expressions differ only in the middle of their names: never cut them there.
+    showEntriesWhole(ctrl_cbbCleanAd1, false);
     ctrl_cbbCleanAd1->setCurrentIndex(-1);
     ctrl_cbbCleanAd1->setCurrentText(QString());
     t2->addWidget(ctrl_cbbCleanAd1);
@@ -388,7 +392,7 @@ void captureTask::onSuggestTextRules() {
     const int timeout = m_ctx.settings.Timeout;
     const int tries = m_ctx.settings.TryTime;
     auto proposal = std::make_shared<RuleProposal>();
-    if (!runJob(QString(), false, [=](ProgressReporter&) {
+    if (!runJob(QStringLiteral("章节页"), false, [=](ProgressReporter&) {
             *proposal =
                 suggestChapterRules(urls, code, timeout, tries, "相邻章节无法用于比较，只按选中的章节推荐：");
         })) {
@@ -411,7 +415,6 @@ bool captureTask::onTextTest() {
     const std::string code = chapterCodeChoice();
     const bool detect = code == ss(STR_DETECT);
     struct Out {
-        bool arrived = true;
         std::string detected;
         ChapterTexts chapter;
         std::string why;  // which step emptied the first empty page
@@ -435,27 +438,19 @@ bool captureTask::onTextTest() {
     const int regular = ctrl_chkAdRegular->isChecked() ? 1 : 0;
     const int timeout = m_ctx.settings.Timeout;
     const int tries = m_ctx.settings.TryTime;
-    const bool finished = runJob(QString(), false, [=](ProgressReporter&) {
-        std::string use = code;
-        if (detect) {
-            auto res = getHtmlRequests(url, timeout, tries);
-            if (!isGoodResponse(res)) {
-                out->arrived = false;
-                return;
-            }
-            use = getSiteCode(res);
-            out->detected = use;
-        }
-        out->chapter = getChapterTexts(url, use, model, tag, attr, value, paging ? 1 : 0, pageModel, count,
+    // "自动检测" is resolved by the capture on the first page itself: the page is fetched once.
+    const bool finished = runJob(QStringLiteral("章节页"), false, [=](ProgressReporter&) {
+        out->chapter = getChapterTexts(url, code, model, tag, attr, value, paging ? 1 : 0, pageModel, count,
                                        pagePart, trim, ahead, behind, ad1, ad2, regular, timeout, tries);
         const ChapterTexts& c = out->chapter;
+        out->detected = c.code;
         for (std::size_t i = 0; i < c.urls.size() && i < c.texts.size(); ++i) {
             const bool failed = std::find(c.failed.begin(), c.failed.end(), c.urls[i]) != c.failed.end();
             if (!c.texts[i].empty() || failed) {
                 continue;
             }
             MemoryHold hold;
-            PageText page = readPageText(c.urls[i], use, INT_MAX_CHAPTER_BODY_BYTES, timeout, tries, hold);
+            PageText page = readPageText(c.urls[i], code, INT_MAX_CHAPTER_BODY_BYTES, timeout, tries, hold);
             if (page.decoded) {
                 const ChapterDiagnosis d = diagnoseChapterRule(page.html, model, tag, attr, value, trim,
                                                                ahead, behind, ad1, ad2, regular);
@@ -466,7 +461,7 @@ bool captureTask::onTextTest() {
             break;
         }
     });
-    if (!finished || !out->arrived) {
+    if (!finished) {
         return false;
     }
     if (sameAsToc && !detect) {
@@ -505,15 +500,23 @@ bool captureTask::onTextTest() {
     ctrl_textTest->moveCursor(QTextCursor::Start);
     const std::size_t pages = chapter.urls.size();
     const std::size_t failed = chapter.failed.size();
+    // What the server answered, when it refused: "服务器返回 404".
+    const QString answered =
+        chapter.status >= 400 ? QStringLiteral("（服务器返回 @1%1@1）").arg(chapter.status) : QString();
     if (pages == 0 || failed == pages) {
         setStatus(QStringLiteral("打开链接错误，请检查“@1 %1 @1”链接是否正确！")
-                      .arg(pages ? q(chapter.urls.front()) : link));
+                      .arg(pages ? q(chapter.urls.front()) : link) +
+                  answered);
         return false;
     }
     if (failed > 0) {
         setStatus(QStringLiteral("共尝试打开@1 %1 @1个分页链接，其中有 @1%2@1 个链接无法打开！")
                       .arg(pages)
-                      .arg(failed));
+                      .arg(failed) +
+                  answered);
+    } else if (!answered.isEmpty()) {
+        setStatus(QStringLiteral("共捕获到@1 %1 @1个链接的章节正文信息，但有页面不存在").arg(pages) +
+                  answered);
     } else {
         setStatus(QStringLiteral("共捕获到@1 %1 @1个链接的章节正文信息，请检查是否正确！").arg(pages));
     }

@@ -3,6 +3,7 @@
 #include "wizard/window/capture_task.h"
 
 #include "engine/constants.h"
+#include "engine/directory.h"
 #include "engine/fetch.h"
 #include "engine/tag_select.h"
 #include "engine/url.h"
@@ -220,7 +221,7 @@ void captureTask::makeNameSuggestions() {
     const int timeout = m_ctx.settings.Timeout;
     const int tries = m_ctx.settings.TryTime;
     auto title = std::make_shared<std::string>();
-    if (!runJob(QString(), false, [=](ProgressReporter&) {
+    if (!runJob(QStringLiteral("目录页标题"), false, [=](ProgressReporter&) {
             auto res = getHtmlRequests(url, timeout, tries);
             if (!isGoodResponse(res)) {
                 return;
@@ -238,7 +239,8 @@ void captureTask::makeNameSuggestions() {
     const QString typed = ctrl_cbbSiteName->currentText();
     ctrl_cbbSiteName->clear();
     for (const QString& piece : pieces) {
-        ctrl_cbbSiteName->addItem(QStringLiteral("%1 [%2]").arg(piece, host));
+        // "从零开始最新章节" is offered as 从零开始: the site's words are not the name.
+        ctrl_cbbSiteName->addItem(QStringLiteral("%1 [%2]").arg(q(stripSiteSuffixes(ss(piece))), host));
     }
     ctrl_cbbSiteName->setCurrentText(typed);
 }
@@ -389,7 +391,7 @@ void captureTask::onCreateTask() {
         const int tries = m_ctx.settings.TryTime;
         const bool detectToc = tocCode == detect;
         const bool detectChapter = chapterCode == detect;
-        if (!runJob(QString(), false, [=](ProgressReporter&) {
+        if (!runJob(QStringLiteral("页面编码"), false, [=](ProgressReporter&) {
                 if (detectToc) {
                     auto res = getHtmlRequests(url, timeout, tries);
                     codes->toc = isGoodResponse(res) ? getSiteCode(res) : std::string();

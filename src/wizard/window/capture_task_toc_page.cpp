@@ -256,37 +256,6 @@ bool captureTask::isCorrectDirRule() {
     return true;
 }
 
-std::pair<std::string, std::string> captureTask::getHtmlFromUrl(const std::string& url) {
-    struct Out {
-        std::string html, code;
-    };
-    auto out = std::make_shared<Out>();
-    const std::string chosen = tocCodeChoice();
-    const int timeout = m_ctx.settings.Timeout;
-    const int tries = m_ctx.settings.TryTime;
-    const bool finished = runJob(QString(), false, [out, url, chosen, timeout, tries](ProgressReporter&) {
-        // Read within the page memory budget, as the walk and the capture read it.
-        MemoryHold hold;
-        PageText page = readPageText(url, chosen, INT_MAX_BODY_BYTES, timeout, tries, hold);
-        if (!page.refusal.empty()) {
-            out->html = page.refusal;
-            return;
-        }
-        if (!page.decoded || !isGoodResponse(page.response)) {
-            return;
-        }
-        out->code = page.code;
-        out->html = std::move(page.html);
-    });
-    if (!finished) {
-        return {};
-    }
-    if (chosen == STR_CODE_DETECT && !out->code.empty()) {
-        ctrl_cbbDirCode->setCurrentText(q(out->code));
-    }
-    return {out->html, out->code};
-}
-
 std::string captureTask::tocCodeChoice() const {
     return ctrl_cbbDirCode->currentIndex() == 0 &&
                    ctrl_cbbDirCode->currentText() == QString::fromUtf8(STR_CODE_DETECT.data())
@@ -303,7 +272,7 @@ void captureTask::onSuggestDirRules() {
     const int timeout = m_ctx.settings.Timeout;
     const int tries = m_ctx.settings.TryTime;
     auto proposal = std::make_shared<RuleProposal>();
-    if (!runJob(QString(), false,
+    if (!runJob(QStringLiteral("目录页"), false,
                 [=](ProgressReporter&) { *proposal = suggestTocRules(url, code, timeout, tries); })) {
         return;
     }
@@ -315,25 +284,10 @@ bool captureTask::onDirTest() {
         return false;
     }
     const std::string url = toc();
-    const auto [html, code] = getHtmlFromUrl(url);
-    if (m_closing) {
-        return false;
-    }
-    if (code.empty()) {
-        setStatus(html.empty() ? QStringLiteral("编码错误，请指定正确的编码") : q(html));
-        return false;
-    }
+    const std::string chosen = tocCodeChoice();
     const bool paging = ctrl_chkDirPage->isChecked();
     const int count = paging ? ctrl_spbDirPage->value() : 1;
-    if (paging && count == 0) {
-        setStatus(
-            QStringLiteral("当前目录分页为自动分析页数，但不少网站在超过总页数仍会有误判情况，如分析页数过多"
-                           "时请暂停捕获改@2手动设定@2@1总页数@1（在目录页面中查看）。"));
-    }
-    struct Walk {
-        DirectoryResult result;
-    };
-    auto walk = std::make_shared<Walk>();
+    auto walk = std::make_shared<DirectoryResult>();
     const int pageModel = ctrl_cbbDirPageModel->currentIndex();
     const std::string pageUrl = ss(ctrl_cbbDirPageUrl->currentText());
     const int model = ctrl_cbbDirModel->currentIndex();
@@ -341,30 +295,59 @@ bool captureTask::onDirTest() {
     const std::string attr = ss(ctrl_cbbDirAttrName->currentText());
     const std::string value = ss(ctrl_entryDirValue->text());
     const int regular = ctrl_chkDirRegular->isChecked() ? 1 : 0;
+    const std::string bookTag = ss(ctrl_cbbBookTag->currentText());
+    const std::string bookAttr = ss(ctrl_cbbBookAttr->currentText());
+    const std::string bookValue = ss(ctrl_entryBookValue->text());
     const int timeout = m_ctx.settings.Timeout;
     const int tries = m_ctx.settings.TryTime;
-    const std::string resolved = code;
-    if (!runJob(QStringLiteral("捕获分页目录章节信息"), paging, [=](ProgressReporter& reporter) {
-            walk->result =
-                getPageChapterHyperlinks(url, resolved, count, pageModel, pageUrl, model, tag, attr, value,
-                                         regular, paging ? &reporter : nullptr, timeout, tries);
+    // One walk reads page 1 once: its links, the book name, its encoding and, when it yields no link,
+    // the page itself for the diagnosis.
+    if (!runJob(QStringLiteral("目录页"), paging, [=](ProgressReporter& reporter) {
+            *walk = getPageChapterHyperlinks(url, chosen, count, pageModel, pageUrl, model, tag, attr, value,
+                                             regular, paging ? &reporter : nullptr, timeout, tries, bookTag,
+                                             bookAttr, bookValue);
         })) {
         return false;
     }
     activateWindow();
-    const DirectoryResult& result = walk->result;
-
-    std::string bookName = getBookName(html, ss(ctrl_cbbBookTag->currentText()),
-                                       ss(ctrl_cbbBookAttr->currentText()), ss(ctrl_entryBookValue->text()));
+    const DirectoryResult& result = *walk;
+    if (chosen == STR_CODE_DETECT && !result.code.empty()) {
+        ctrl_cbbDirCode->setCurrentText(q(result.code));
+    }
+    if (result.pages.empty() && result.firstPageHtml.empty()) {
+        // Page 1 never came: say what the server answered.
+        QString text = QStringLiteral("打开链接错误，请检查“@2%1@2”链接是否正确！").arg(q(url));
+        if (result.status > 0) {
+            text += QStringLiteral("（服务器返回 @1%1@1）").arg(result.status);
+        } else if (!result.error.empty()) {
+            text += QStringLiteral("（%1）").arg(q(result.error));
+        }
+        setStatus(text);
+        return false;
+    }
+    std::string bookName = result.bookName;
     if (bookName.empty()) {
         setStatus(QStringLiteral("书籍名称未能捕获，建议重设其规则。"));
         bookName = "未命名书籍";
     } else {
         setStatus(QString());
     }
+    if (paging && count == 0) {
+        setStatus(
+            QStringLiteral("当前目录分页为自动分析页数，但不少网站在超过总页数仍会有误判情况，如分析页数过多"
+                           "时请暂停捕获改@2手动设定@2@1总页数@1（在目录页面中查看）。"),
+            false);
+    }
     if (result.pages.empty()) {
+        if (result.status >= 400) {
+            setStatus(QStringLiteral("打开链接错误，请检查“@2%1@2”链接是否正确！（服务器返回 @1%2@1）")
+                          .arg(q(url))
+                          .arg(result.status));
+            return false;
+        }
         setStatus(QStringLiteral("未能捕获到章节链接，请重设规则。"), false);
-        const ContentsDiagnosis why = diagnoseContentsRule(html, url, model, tag, attr, value, regular);
+        const ContentsDiagnosis why =
+            diagnoseContentsRule(result.firstPageHtml, url, model, tag, attr, value, regular);
         if (why.step != ContentsStep::Found) {
             setStatus(q(why.message()), false);
         }
@@ -393,6 +376,9 @@ bool captureTask::onDirTest() {
                   .arg(result.pages.size())
                   .arg(number),
               false);
+    if (!result.warning.empty()) {
+        setStatus(q(result.warning), false);
+    }
     ctrl_treeChapters->setFocus();
     return true;
 }

@@ -6,20 +6,26 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <array>
+#include <memory>
+#include <optional>
 
 #include "engine/fetch.h"
 #include "gui/app_context.h"
+#include "gui/background_job.h"
 #include "gui/emphasis.h"
 #include "gui/fonts.h"
 #include "gui/images.h"
@@ -27,6 +33,7 @@
 #include "gui/status_view.h"
 #include "gui/tooltip.h"
 #include "gui/window_placement.h"
+#include "wizard/pick_preview.h"
 #include "wizard/rule_diagnosis.h"
 #include "wizard/rule_marks.h"
 #include "wizard/source_search.h"
@@ -90,7 +97,7 @@ showSourceCode::showSourceCode(AppContext& ctx, const QString& address, int kind
     setAttribute(Qt::WA_DeleteOnClose);
     initUI();
     init_datas();
-    onLoad();
+    QTimer::singleShot(0, this, &showSourceCode::onLoad);
 }
 
 showSourceCode::~showSourceCode() = default;
@@ -122,6 +129,7 @@ void showSourceCode::initUI() {
     row1->addWidget(ctrl_chkRegular);
     auto* find = new QPushButton(loadIcon(images, "find.png"), QStringLiteral("查找"), this);
     find->setObjectName("ctrl_btnFind");
+    m_loadButtons.append(find);
     row1->addWidget(find);
     layout->addLayout(row1);
 
@@ -159,6 +167,7 @@ void showSourceCode::initUI() {
         addToolTip(button, QString::fromUtf8(tool.tip));
         connect(button, &QToolButton::clicked, this, tool.handler);
         row2->addWidget(button);
+        m_loadButtons.append(button);
     }
     row2->addStretch(1);
     row2->addWidget(new QLabel(QStringLiteral("标签名搜索"), this));
@@ -275,6 +284,12 @@ void showSourceCode::reloadHtmlCode(const QString& address, int kind, const QStr
     int_kind = kind;
     str_encoding = encoding;
     m_rule = rule;
+    if (m_loading) {
+        // The page being fetched is no longer wanted: stop it and fetch this one.
+        m_reloadPending = true;
+        m_cancelLoad = true;
+        return;
+    }
     onLoad();
 }
 
@@ -282,31 +297,97 @@ void showSourceCode::setCurrentRule(const ViewerRule& rule) {
     m_rule = rule;
     markRule();
     applyMarks();
-    if (!m_ruleNote.isEmpty()) {
+    if (!m_ruleNote.isEmpty() && !m_loading) {
         setStatus(m_ruleNote);
     }
 }
 
+void showSourceCode::onEscape() {
+    if (m_loading) {
+        m_cancelLoad = true;
+    } else {
+        close();
+    }
+}
+
+void showSourceCode::setLoadingControls(bool loading) {
+    for (QWidget* w : m_loadButtons) {
+        w->setEnabled(!loading);
+    }
+    if (loading) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+    if (m_receiver) {
+        m_receiver->sourceViewerBusy(loading);
+    }
+}
+
 void showSourceCode::onLoad() {
+    if (m_loading) {
+        return;
+    }
     setWindowTitle(QStringLiteral("查看HTML源代码——") + kindLabel() + str_address);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto response =
-        getHtmlRequests(str_address.toStdString(), m_ctx.settings.Timeout, m_ctx.settings.TryTime);
-    QApplication::restoreOverrideCursor();
+    m_loading = true;
+    m_cancelLoad = false;
+    setLoadingControls(true);
+    QElapsedTimer clock;
+    clock.start();
+    const QString what = kindLabel();
+    auto showWait = [this, &clock, what] {
+        setStatus(QStringLiteral("正在获取@1%1@1的网页源代码…（%2秒），按 Esc 可停止。")
+                      .arg(what)
+                      .arg(clock.elapsed() / 1000));
+    };
+    showWait();
+    QTimer tick;
+    tick.setInterval(1000);
+    connect(&tick, &QTimer::timeout, this, showWait);
+    tick.start();
+    auto response = std::make_shared<std::optional<HttpResponse>>();
+    const std::string address = str_address.toStdString();
+    const int timeout = m_ctx.settings.Timeout;
+    const int tries = m_ctx.settings.TryTime;
+    // Off the window's thread: the wizard and this window answer while the site is slow.
+    runBackgroundJob(
+        nullptr,
+        [response, address, timeout, tries](ProgressReporter&) {
+            *response = getHtmlRequests(address, timeout, tries);
+        },
+        [this] { return m_cancelLoad; });
+    tick.stop();
+    m_loading = false;
+    setLoadingControls(false);
+    if (m_closeAfterLoad) {
+        close();
+        return;
+    }
+    if (m_reloadPending) {
+        m_reloadPending = false;
+        onLoad();
+        return;
+    }
+    if (m_cancelLoad) {
+        setStatus(QStringLiteral("已停止获取@1%1@1的网页源代码，可用【刷新】重新加载。").arg(what));
+        emit loadFinished();
+        return;
+    }
     // An error page (404, 500 …) is no page of the site either: it must not read as loaded.
-    if (!isGoodResponse(response)) {
+    if (!isGoodResponse(*response)) {
         m_loaded = false;
         QString text = QStringLiteral("打开链接错误，请检查“@2%1@2”链接是否正确！").arg(str_address);
-        if (response) {
-            text += QStringLiteral("（服务器返回 %1）").arg(response->status);
+        if (*response) {
+            text += QStringLiteral("（服务器返回 %1）").arg((*response)->status);
         }
         setStatus(text);
+        emit loadFinished();
         return;
     }
     const std::string chosen = str_encoding.toStdString();
     const bool detect = chosen.empty() || chosen == "自动检测" || chosen == "同目录页";
-    const std::string code = detect ? getSiteCode(response) : chosen;
-    replaceText(viewText(q(breakAfterParagraphTags(getHtmlContent(*response, 0, code)))));
+    const std::string code = detect ? getSiteCode(*response) : chosen;
+    replaceText(viewText(q(breakAfterParagraphTags(getHtmlContent(**response, 0, code)))));
     m_loaded = true;
     QString status =
         QStringLiteral(
@@ -316,6 +397,7 @@ void showSourceCode::onLoad() {
         status += "\n" + m_ruleNote;
     }
     setStatus(status);
+    emit loadFinished();
 }
 
 void showSourceCode::replaceText(const QString& text) {
@@ -589,8 +671,16 @@ void showSourceCode::transmitTagInfos(int model, const QString& name, const QStr
     }
     markRule();
     applyMarks();
+    // What the picked rule selects, at once: the links of a contents rule, the text of a chapter rule.
+    m_pickNote =
+        q(pickPreview(int_kind, ctrl_textCode->toPlainText().toStdString(), str_address.toStdString(), model,
+                      m_rule.name, m_rule.attribute, m_rule.value, m_rule.regular));
+    if (m_receiver) {
+        m_receiver->sourceViewerNote(m_pickNote);
+    }
     setStatus(QStringLiteral("已将当前选中的标签规则填写到任务导航窗口中的@2%1规则@2中。")
-                  .arg(int_kind == 0 ? QStringLiteral("目录页") : QStringLiteral("章节页")));
+                  .arg(int_kind == 0 ? QStringLiteral("目录页") : QStringLiteral("章节页")) +
+              QStringLiteral("\n") + m_pickNote);
 }
 
 QMenu* showSourceCode::buildTagMenu(int pos) {
@@ -652,7 +742,23 @@ bool showSourceCode::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void showSourceCode::keyPressEvent(QKeyEvent* event) {
+    // Esc stops a fetch under way, else closes the viewer (the text view leaves Esc to its window).
+    if (event->key() == Qt::Key_Escape) {
+        onEscape();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void showSourceCode::closeEvent(QCloseEvent* event) {
+    if (m_loading) {
+        // The fetch stops first; the window closes once its wait has returned.
+        m_cancelLoad = true;
+        m_closeAfterLoad = true;
+        event->ignore();
+        return;
+    }
     if (m_receiver) {
         m_receiver->sourceViewerClosed();
     }

@@ -50,6 +50,10 @@ public:
                                 const QString& value) = 0;
     // The viewer is closing: forget the pointer to it.
     virtual void sourceViewerClosed() = 0;
+    // The viewer starts or ends fetching a page: what would ask it for another waits meanwhile.
+    virtual void sourceViewerBusy(bool /*busy*/) {}
+    // What the tag just handed over selects on the viewer's page, for the receiver's status line.
+    virtual void sourceViewerNote(const QString& /*text*/) {}
 };
 
 // kind: 0 contents page, 1 chapter page. `encoding` is the wizard's choice for that page; "自动检测",
@@ -60,6 +64,7 @@ public:
     static constexpr int INT_WINDOW_WIDTH = 750;
     static constexpr int INT_WINDOW_HEIGHT = 600;
 
+    // The page is fetched once the event loop runs again, so the window shows while it loads.
     showSourceCode(AppContext& ctx, const QString& address, int kind, const QString& encoding,
                    const ViewerRule& rule, SourceCodeReceiver* receiver, QWidget* parent = nullptr);
     ~showSourceCode() override;
@@ -84,6 +89,10 @@ public:
     QString address() const { return str_address; }
     // True when the last load brought a page.
     bool loaded() const { return m_loaded; }
+    // True while a page is being fetched (the window answers meanwhile; Esc stops the fetch).
+    bool isLoading() const { return m_loading; }
+    // What the last picked tag selects on this page ("选中N个链接…" or "正文M字…"), with emphasis.
+    const QString& pickNote() const { return m_pickNote; }
     // Search marks in the view: (start, length) in characters.
     QList<QPair<int, int>> marks() const;
     // Ranges the current rule selects, as marks() counts them.
@@ -93,8 +102,13 @@ public:
     // The pop-up menu as the right button builds it for text position `pos` (tests open it).
     QMenu* buildTagMenu(int pos);
 
+signals:
+    // A load has ended: the page arrived, did not, or the fetch was stopped.
+    void loadFinished();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -112,6 +126,8 @@ private:
     QString kindLabel() const;
 
     void onLoad();
+    void onEscape();
+    void setLoadingControls(bool loading);
     void onFontSize(int index);
     void onSelectFindMode(int index);
     void onSearch();
@@ -131,6 +147,11 @@ private:
     QString str_encoding;
     ViewerRule m_rule;
     bool m_loaded = false;
+    bool m_loading = false;
+    bool m_cancelLoad = false;
+    bool m_closeAfterLoad = false;
+    bool m_reloadPending = false;
+    QString m_pickNote;
     QString m_searchError;
     QString m_searchNote;
     QList<QPair<int, int>> m_searchRanges;
@@ -150,6 +171,7 @@ private:
     QMenu* ctrl_menuAttrValue = nullptr;
     QMenu* ctrl_menuTagAttrValue = nullptr;
     QAction* ctrl_actTagName = nullptr;
+    QList<QWidget*> m_loadButtons;  // what would start another load or work on the text being replaced
 };
 
 }  // namespace tomewick

@@ -3,6 +3,7 @@
 #include "engine/constants.h"
 #include "wizard/window/capture_task_texts.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -13,10 +14,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 
 namespace tomewick {
+
+void showEntriesWhole(QComboBox* box, bool closedFits) {
+    const QFontMetrics metrics(box->font());
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
+        box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
+    }
+    // Room for the frame, the arrow and the list's own margins.
+    const int chrome = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4 * metrics.averageCharWidth();
+    box->view()->setTextElideMode(Qt::ElideNone);
+    box->view()->setMinimumWidth(widest + chrome);
+    if (closedFits) {
+        box->setMinimumWidth(std::max(box->minimumWidth(), widest + chrome));
+    }
+}
 
 int charsWidth(const QWidget* widget, int chars) {
     return QFontMetrics(widget->font()).averageCharWidth() * chars + 24;

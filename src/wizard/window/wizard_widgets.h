@@ -25,6 +25,9 @@ int charsWidth(const QWidget* widget, int chars);
 // A list offering `items`; editable or read-only; `chars` 0 leaves the width to the layout.
 QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable,
                      int chars = 0);
+// Every entry shown whole: the open list as wide as its longest entry, not cut in the middle, each
+// entry's full text as its tooltip; with `closedFits` the closed box is wide enough for it too.
+void showEntriesWhole(QComboBox* box, bool closedFits);
 // A frame with a coloured title ("red", "green").
 QGroupBox* makeGroup(QWidget* parent, const QString& title, const QString& color);
 QLabel* makeLabel(QWidget* parent, const QString& text, const QString& color = {});

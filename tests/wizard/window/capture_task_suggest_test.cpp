@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -14,8 +16,10 @@
 
 #include "demo_site/demo_site.h"
 #include "engine/rule_proposal.h"
+#include "engine/url.h"
 #include "gui/emphasis.h"
 #include "gui/status_view.h"
+#include "storage/preset_store.h"
 #include "support/gui/gui_fixture.h"
 #include "support/http_server.h"
 #include "wizard/rule_proposal_fill.h"
@@ -33,9 +37,20 @@ QString shown(const std::string& text) {
     return stripEmphasis(QString::fromStdString(text));
 }
 
+// Presses a button with the mouse, as the user does.
+void click(QWidget& w, const char* name) {
+    auto* button = control<QPushButton>(w, name);
+    if (!button->isEnabled()) {
+        qFatal("%s is disabled", name);
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 void openRulePage(captureTask& w, const std::string& url) {
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     control<QLineEdit>(w, "ctrl_entryUrl")->setText(QString::fromStdString(url));
-    w.onNext();
+    click(w, "ctrl_btnNext");
     QCOMPARE(w.currentPage(), 1);
 }
 
@@ -81,11 +96,11 @@ private slots:
             const RuleSet before = w.currentRules();
             const RuleProposal toc = suggestTocRules(tocUrl, "自动检测", 5, 0);
             QVERIFY2(toc.found(), toc.reason.c_str());
-            suggest->click();
+            click(w, "ctrl_btnDirSuggest");
             QCOMPARE(w.currentRules(), withProposal(before, toc).value());
             QCOMPARE(status(w), shown(toc.reason));
 
-            w.onNext();
+            click(w, "ctrl_btnNext");
             QVERIFY2(w.currentPage() == 2, qPrintable(QString::fromStdString(book.id) + ": " + status(w)));
             auto* list = control<QTreeWidget>(w, "ctrl_treeChapters");
             QCOMPARE(list->topLevelItem(0)->text(0).trimmed(), QString::fromStdString(book.name));
@@ -93,7 +108,7 @@ private slots:
             QCOMPARE(list->topLevelItem(1)->text(0), QString::fromStdString(book.chapterTitles.front()));
             QCOMPARE(list->topLevelItem(list->topLevelItemCount() - 1)->text(0),
                      QString::fromStdString(book.chapterTitles.back()));
-            w.onNext();
+            click(w, "ctrl_btnNext");
             QCOMPARE(w.currentPage(), 3);
 
             const RuleSet chosen = w.currentRules();
@@ -101,17 +116,17 @@ private slots:
                 {list->topLevelItem(1)->text(2).toStdString(), list->topLevelItem(2)->text(2).toStdString()},
                 book.code, 5, 0);
             QVERIFY2(chapter.found(), chapter.reason.c_str());
-            control<QPushButton>(w, "ctrl_btnTextSuggest")->click();
+            click(w, "ctrl_btnTextSuggest");
             QCOMPARE(w.currentRules(), withProposal(chosen, chapter).value());
             QCOMPARE(status(w), shown(chapter.reason));
-            w.onNext();
+            click(w, "ctrl_btnNext");
             QVERIFY2(w.currentPage() == 4, qPrintable(QString::fromStdString(book.id) + ": " + status(w)));
             const QString text = control<QTextEdit>(w, "ctrl_textTest")->toPlainText();
             QVERIFY(!text.contains(QStringLiteral("未能捕获到章节正文！")));
             const QString firstLine =
                 QString::fromStdString(site.chapterText(book.id, 0)).section('\n', 0, 0);
             QVERIFY2(text.contains(firstLine.left(12)), qPrintable(firstLine));
-            QVERIFY(f.prompter.unexpected().isEmpty());
+            gui::verifyPrompterDrained(f.prompter);
         }
     }
 
@@ -124,30 +139,44 @@ private slots:
         openRulePage(w, server.url("/empty.html"));
         control<QComboBox>(w, "ctrl_cbbDirTagName")->setCurrentText(QStringLiteral("li"));
         const RuleSet typed = w.currentRules();
-        // No chapter chosen yet (as in preset-edit mode before a test): nothing to read.
-        const int requests = server.requestCount();
-        w.onSuggestTextRules();
-        QVERIFY2(status(w).contains(QStringLiteral("请先在【目录页测试】中选中一个章节")),
-                 qPrintable(status(w)));
-        QCOMPARE(server.requestCount(), requests);
-        control<QPushButton>(w, "ctrl_btnDirSuggest")->click();
+        {
+            // No chapter chosen yet (in preset-edit mode every page is open before any test): nothing
+            // to read.
+            SiteRow preset;
+            preset.name = "空站";
+            preset.url = server.url("/empty.html");
+            preset.domain = getDomainFromeUrl(preset.url);
+            auto id = insertWebSite(f.ctx.folder, preset, RuleSet{});
+            QVERIFY(id.ok());
+            captureTask edit(f.ctx, *id, nullptr);
+            edit.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&edit));
+            auto* tabs = control<QTabWidget>(edit, "ctrl_notebook")->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+            const int requests = server.requestCount();
+            click(edit, "ctrl_btnTextSuggest");
+            QVERIFY2(status(edit).contains(QStringLiteral("请先在【目录页测试】中选中一个章节")),
+                     qPrintable(status(edit)));
+            QCOMPARE(server.requestCount(), requests);
+        }
+        click(w, "ctrl_btnDirSuggest");
         QCOMPARE(w.currentRules(), typed);
         QVERIFY2(status(w).contains(QStringLiteral("无法推荐目录规则")), qPrintable(status(w)));
 
         // The contents of a book whose chapters hold no text: the chapter proposal says so.
         control<QLineEdit>(w, "ctrl_entryUrl")
             ->setText(QString::fromStdString(server.url("/book/index.html")));
-        control<QPushButton>(w, "ctrl_btnDirSuggest")->click();
-        w.onNext();
+        click(w, "ctrl_btnDirSuggest");
+        click(w, "ctrl_btnNext");
         QCOMPARE(w.currentPage(), 2);
-        w.onNext();
+        click(w, "ctrl_btnNext");
         QCOMPARE(w.currentPage(), 3);
         control<QLineEdit>(w, "ctrl_entryTextValue")->setText(QStringLiteral("mine"));
         const RuleSet before = w.currentRules();
-        control<QPushButton>(w, "ctrl_btnTextSuggest")->click();
+        click(w, "ctrl_btnTextSuggest");
         QCOMPARE(w.currentRules(), before);
         QVERIFY2(status(w).contains(QStringLiteral("无法推荐章节规则")), qPrintable(status(w)));
-        QVERIFY(f.prompter.unexpected().isEmpty());
+        gui::verifyPrompterDrained(f.prompter);
     }
 
     // The proposal runs off the GUI thread: events are handled meanwhile, and closing then is safe.
@@ -161,14 +190,16 @@ private slots:
         const RuleSet before = w->currentRules();
         f.prompter.queueAnswer(Answer::Yes);  // really close
         bool busyMeanwhile = false;
-        QTimer::singleShot(200, w, [&] {
+        // Runs inside the proposal's wait, as the next event the window handles.
+        QTimer::singleShot(0, w, [&] {
             busyMeanwhile = w->isBusy();
             w->close();
         });
-        control<QPushButton>(*w, "ctrl_btnDirSuggest")->click();
+        click(*w, "ctrl_btnDirSuggest");
         QVERIFY(busyMeanwhile);
         QVERIFY(!w->isVisible());
         QCOMPARE(w->currentRules(), before);
+        gui::verifyPrompterDrained(f.prompter);
         delete w;
     }
 };

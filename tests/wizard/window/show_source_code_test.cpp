@@ -15,10 +15,16 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 using namespace tomewick;
 using tomewick::gui::GuiFolder;
@@ -38,6 +44,41 @@ struct Receiver : SourceCodeReceiver {
         tags.append({type, model, name, attribute, value});
     }
     void sourceViewerClosed() override { ++closed; }
+    QStringList notes;
+    QList<bool> busy;
+    void sourceViewerNote(const QString& text) override { notes << text; }
+    std::function<void(bool)> onBusy;
+    void sourceViewerBusy(bool b) override {
+        busy << b;
+        if (onBusy) {
+            onBusy(b);
+        }
+    }
+};
+
+// A page that answers only when the test lets it (or after half a minute).
+struct HeldPage {
+    test::HttpServer server;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool released = false;
+    HeldPage() {
+        server.server().Get("/held.html", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex);
+            cv.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+            res.set_content("<html><body><p>late</p></body></html>", "text/html");
+        });
+        server.start();
+    }
+    ~HeldPage() { release(); }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        cv.notify_all();
+    }
+    QString url() const { return QString::fromStdString(server.url("/held.html")); }
 };
 
 }  // namespace
@@ -55,9 +96,14 @@ class ShowSourceCodeTest : public QObject {
         return QString::fromStdString(site->url("/" + site->books().front().id + "/1.html"));
     }
 
+    // The viewer shows first and loads once the event loop runs: wait for the load's end.
     showSourceCode* open(const QString& url, int kind, const ViewerRule& rule = {}) {
         viewer = new showSourceCode(f->ctx, url, kind, "自动检测", rule, &receiver);
+        QSignalSpy loaded(viewer.data(), &showSourceCode::loadFinished);
         viewer->show();
+        if (!loaded.wait(30000)) {
+            qFatal("the viewer did not finish loading");
+        }
         return viewer;
     }
     QPlainTextEdit* text() const { return gui::control<QPlainTextEdit>(*viewer, "ctrl_textCode"); }
@@ -273,8 +319,13 @@ private slots:
             QCOMPARE(got.attribute, std::get<2>(expected[i]));
             QCOMPARE(got.value, std::get<3>(expected[i]));
         }
-        QCOMPARE(status(), QString("已将当前选中的标签规则填写到任务导航窗口中的%1规则中。")
-                               .arg(kind == 0 ? "目录页" : "章节页"));
+        QVERIFY2(status().startsWith(QString("已将当前选中的标签规则填写到任务导航窗口中的%1规则中。\n")
+                                         .arg(kind == 0 ? "目录页" : "章节页")),
+                 qPrintable(status()));
+        // What the pick selects, said at once: the links of a contents rule, the text of a chapter rule.
+        QCOMPARE(viewer->pickNote(),
+                 kind == 0 ? QString("选中@10@1个链接。") : QString("正文@12@1字：正文。"));
+        QCOMPARE(receiver.notes.last(), viewer->pickNote());
         // The picked rule is marked at once.
         QCOMPARE(viewer->ruleMarks().size(), 1);
 
@@ -338,6 +389,55 @@ private slots:
         QTest::keyClick(tags->lineEdit(), Qt::Key_Return);
         QVERIFY(viewer->marks().isEmpty());
         QVERIFY2(status().startsWith("标签名“(”不能用于查找："), qPrintable(status()));
+    }
+
+    void aSlowLoadSaysItRunsAndEscStopsIt() {
+        HeldPage held;
+        f->ctx.settings.TryTime = 0;
+        viewer = new showSourceCode(f->ctx, held.url(), 0, "自动检测", {}, &receiver);
+        QSignalSpy finished(viewer.data(), &showSourceCode::loadFinished);
+        bool seenRunning = false;
+        receiver.onBusy = [&](bool busy) {
+            if (!busy) {
+                return;
+            }
+            // Inside the load's wait: the line counts, what would start another waits, Esc stops it.
+            QTimer::singleShot(0, viewer, [&] {
+                seenRunning =
+                    viewer->isLoading() &&
+                    status().startsWith("正在获取【目录页】的网页源代码…（0秒），按 Esc 可停止。") &&
+                    !gui::control<QToolButton>(*viewer, "ctrl_btnRefresh")->isEnabled() &&
+                    viewer->cursor().shape() == Qt::BusyCursor;
+                QTest::keyClick(viewer, Qt::Key_Escape);
+            });
+        };
+        viewer->show();
+        QVERIFY(finished.wait(30000));
+        QVERIFY(seenRunning);
+        QVERIFY(!viewer->isLoading());
+        QVERIFY(viewer->isVisible());  // Esc stopped the fetch, not the window
+        QCOMPARE(status(), QString("已停止获取【目录页】的网页源代码，可用【刷新】重新加载。"));
+        QVERIFY(gui::control<QToolButton>(*viewer, "ctrl_btnRefresh")->isEnabled());
+        QCOMPARE(receiver.busy, (QList<bool>{true, false}));
+        // Esc once nothing loads closes the viewer.
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        QCOMPARE(receiver.closed, 1);
+        QTRY_VERIFY(viewer.isNull());
+    }
+
+    void closingDuringALoadStopsItFirst() {
+        HeldPage held;
+        f->ctx.settings.TryTime = 0;
+        viewer = new showSourceCode(f->ctx, held.url(), 1, "自动检测", {}, &receiver);
+        receiver.onBusy = [&](bool busy) {
+            if (busy) {
+                QTimer::singleShot(0, viewer, [&] { viewer->close(); });
+            }
+        };
+        viewer->show();
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.isNull(), 30000);
+        QCOMPARE(receiver.closed, 1);
+        QCOMPARE(receiver.busy, (QList<bool>{true, false}));
     }
 
     void closingTellsTheWizard() {
