@@ -12,8 +12,8 @@ namespace tomewick {
 
 namespace {
 
-constexpr int INT_PREVIEW_LINES = 3;
-constexpr std::size_t INT_PREVIEW_LINE_CHARS = 30;
+constexpr int INT_PREVIEW_LINES = 2;
+constexpr std::size_t INT_PREVIEW_LINE_CHARS = 24;
 
 std::string linkShown(const PageLinks& links, std::size_t i) {
     return "“" + links.names[i] + "”（" + links.urls[i] + "）";
@@ -24,7 +24,8 @@ std::size_t countNonBlank(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t cp = nextCodePoint(text, i);
-        const bool blank = cp == U' ' || cp == U'\t' || cp == U'\n' || cp == U'\r' || cp == 0x3000 || cp == 0xA0;
+        const bool blank =
+            cp == U' ' || cp == U'\t' || cp == U'\n' || cp == U'\r' || cp == 0x3000 || cp == 0xA0;
         count += blank ? 0 : 1;
     }
     return count;

@@ -25,6 +25,7 @@ struct SideBySide {
 // side; on a screen too small even for that the viewer takes the side with more room, over the wizard.
 // Heights are cut to the screen; the viewer's top is the wizard's, moved up where it would leave the
 // screen.
-SideBySide placeBeside(const ScreenRect& wizard, const ScreenRect& screen, int width, int height, int gap = 8);
+SideBySide placeBeside(const ScreenRect& wizard, const ScreenRect& screen, int width, int height,
+                       int gap = 8);
 
 }  // namespace tomewick

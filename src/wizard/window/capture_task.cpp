@@ -216,7 +216,7 @@ QWidget* captureTask::initPageUrl() {
     ctrl_btnQuery =
         new QPushButton(loadIcon(m_ctx.folder.imagesDir(), "sreach.png"), QStringLiteral(" 查询"), entry);
     ctrl_btnQuery->setObjectName(QStringLiteral("ctrl_btnQuery"));
-    ctrl_btnQuery->setStyleSheet(QStringLiteral("color: red;"));
+    ctrl_btnQuery->setStyleSheet(QStringLiteral("QPushButton:enabled { color: red; }"));
     ctrl_btnQuery->setAutoDefault(false);
     entryRow->addWidget(ctrl_btnQuery);
     layout->addWidget(entry);

@@ -90,7 +90,7 @@ QGroupBox* makeCommonRulesFrame(QWidget* parent, const QString& kind, const QStr
     layout->addWidget(row.rules, 1);
     row.suggest = new QPushButton(QStringLiteral("自动识别"), frame);
     row.suggest->setObjectName(QStringLiteral("ctrl_btn%1Suggest").arg(kind));
-    row.suggest->setStyleSheet(QStringLiteral("color: green;"));
+    row.suggest->setStyleSheet(QStringLiteral("QPushButton:enabled { color: green; }"));
     row.suggest->setFixedWidth(charsWidth(row.suggest, 8));
     row.suggest->setAutoDefault(false);
     layout->addWidget(row.suggest);
@@ -99,7 +99,7 @@ QGroupBox* makeCommonRulesFrame(QWidget* parent, const QString& kind, const QStr
     layout->addWidget(row.code);
     row.source = new QPushButton(sourceIcon, QStringLiteral(" 原代码"), frame);
     row.source->setObjectName(QStringLiteral("ctrl_btn%1Source").arg(kind));
-    row.source->setStyleSheet(QStringLiteral("color: purple;"));
+    row.source->setStyleSheet(QStringLiteral("QPushButton:enabled { color: purple; }"));
     row.source->setFixedWidth(65);
     row.source->setAutoDefault(false);
     layout->addWidget(row.source);
@@ -148,7 +148,8 @@ void enableTagRuleFields(int model, QWidget* tag, QWidget* attr, QWidget* value,
 QPushButton* makeTestButton(QWidget* parent, const QString& name, int chars) {
     auto* button = new QPushButton(QStringLiteral("测试"), parent);
     button->setObjectName(name);
-    button->setStyleSheet(QStringLiteral("color: red;"));
+    // Coloured only while it can be pressed: a disabled button must look disabled.
+    button->setStyleSheet(QStringLiteral("QPushButton:enabled { color: red; }"));
     button->setFixedWidth(charsWidth(button, chars));
     button->setAutoDefault(false);
     return button;
