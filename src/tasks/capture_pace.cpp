@@ -116,8 +116,9 @@ void CapturePace::answered(std::size_t row) {
     }
 }
 
-void CapturePace::record(const std::string& host, PaceAnswer answer, std::string_view retryAfter) {
-    m_pace->record(host, answer, retryAfter);
+void CapturePace::record(const std::string& host, PaceAnswer answer, std::string_view retryAfter,
+                         std::optional<PaceTicket> sent) {
+    m_pace->record(host, answer, retryAfter, sent);
 }
 
 std::optional<PauseEvent> CapturePace::shown(std::size_t row, long long secondsLeft) {
@@ -128,6 +129,11 @@ std::optional<PauseEvent> CapturePace::shown(std::size_t row, long long secondsL
     return PauseEvent{host(row), secondsLeft, pauseStatusText(secondsLeft)};
 }
 
+void CapturePace::beginPass() {
+    m_paused = {};
+    m_pace->forgiveRefusals();
+}
+
 CapturePace::Step CapturePace::step(std::size_t row) {
     Step step;
     if (row >= m_hosts.size()) {
@@ -135,23 +141,38 @@ CapturePace::Step CapturePace::step(std::size_t row) {
         return step;
     }
     const std::string& h = m_hosts[row];
+    const int refusals = m_pace->refusalsInRow(h);
+    if (refusals >= PACE_GIVE_UP_REFUSALS || m_paused >= PACE_PASS_PAUSE_CAP) {
+        step.event = shown(row, 0);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_paused).count();
+        step.giveUp = "网站持续拒绝访问，已停止本次下载（" + h + "连续拒绝" + std::to_string(refusals) +
+                      "次，本次共暂停" + std::to_string(seconds) + "秒）";
+        return step;
+    }
     const PaceTime now = this->now();
-    if (auto until = m_pace->pausedUntil(); until && *until > now) {
-        const auto left = *until - now;
-        step.event = shown(row, std::chrono::ceil<std::chrono::seconds>(left).count());
-        // Wakes at each whole second left so the countdown moves one by one.
-        const auto toNextSecond = left - std::chrono::floor<std::chrono::seconds>(left);
-        step.wait = toNextSecond > PaceClock::duration::zero() ? toNextSecond
-                                                               : PaceClock::duration(std::chrono::seconds(1));
+    const auto paused = m_pace->pausedUntil();
+    // The wait told is the one applied: the pause, or the spacing when that ends later.
+    const PaceTime until = std::max(paused && *paused > now ? *paused : now, m_pace->nextStart(h));
+    if (until > now) {
+        const auto left = until - now;
+        if ((paused && *paused > now) || left >= std::chrono::seconds(1)) {
+            step.event = shown(row, std::chrono::ceil<std::chrono::seconds>(left).count());
+            // Wakes at each whole second left so the countdown moves one by one.
+            const auto toNextSecond = left - std::chrono::floor<std::chrono::seconds>(left);
+            step.wait = toNextSecond > PaceClock::duration::zero()
+                            ? toNextSecond
+                            : PaceClock::duration(std::chrono::seconds(1));
+            if (paused && *paused > now) {
+                m_paused += step.wait;  // the pace's own spacing is no pause
+            }
+        } else {
+            step.event = shown(row, 0);
+            step.wait = left;
+        }
         return step;
     }
     step.event = shown(row, 0);
-    const PaceTime next = m_pace->nextStart(h);
-    if (next > now) {
-        step.wait = next - now;
-        return step;
-    }
-    m_pace->started(h);
+    step.ticket = m_pace->started(h);
     step.go = true;
     return step;
 }

@@ -36,6 +36,11 @@ struct PauseEvent {
 // The host of an address, the key of what is learned about a site.
 std::string paceHostOf(const std::string& url);
 
+// A pass gives up on a site that refused this many times in a row with no good answer between…
+inline constexpr int PACE_GIVE_UP_REFUSALS = 10;
+// …or once the pauses of the pass add up to this much; its chapters are left for the next run.
+inline constexpr std::chrono::seconds PACE_PASS_PAUSE_CAP{std::chrono::minutes(10)};
+
 class CapturePace {
 public:
     explicit CapturePace(RunnerClock clock);
@@ -56,15 +61,23 @@ public:
     void submitted(std::size_t row);
     void answered(std::size_t row);
     // One answer from a host; thread safe (workers call it).
-    void record(const std::string& host, PaceAnswer answer, std::string_view retryAfter);
+    void record(const std::string& host, PaceAnswer answer, std::string_view retryAfter,
+                std::optional<PaceTicket> sent = std::nullopt);
 
-    // Whether the row's capture may start now (then it counts as started) or how long to wait first.
+    // A pass begins: its pauses are counted from nothing, and the refusals in a row start again.
+    void beginPass();
+    // Whether the row's capture may start now (then it counts as started), how long to wait first,
+    // or that the pass gives up on the site (with the reason to show).
     struct Step {
         bool go = false;
         PaceClock::duration wait{};
         std::optional<PauseEvent> event;  // what to tell, when it changed
+        std::string giveUp;               // not empty: the pass ends, for this reason
+        PaceTicket ticket;                // of the start, when go
     };
     Step step(std::size_t row);
+    // The pauses of this pass so far.
+    PaceClock::duration pausedThisPass() const { return m_paused; }
     // The queue stopped waiting (paused or closed): the countdown ends.
     std::optional<PauseEvent> stopped(std::size_t row);
 
@@ -78,6 +91,7 @@ private:
     std::vector<std::string> m_hosts;  // of each row
     std::unordered_map<std::string, int> m_inFlight;
     long long m_pauseShown = 0;
+    PaceClock::duration m_paused{};
 };
 
 }  // namespace tomewick

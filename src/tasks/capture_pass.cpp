@@ -70,6 +70,10 @@ bool CaptureRunner::startPass() {
         m_tailCode = choice.code;
     }
     m_state = RunnerState::Running;
+    m_gaveUp.clear();
+    if (m_polite.enabled) {
+        m_pace.beginPass();
+    }
     m_hooks.stateChanged();
     return true;
 }
@@ -213,7 +217,7 @@ CaptureRunner::PassEnd CaptureRunner::endOfPass(int part) {
         m_pace.save(m_config.folder);
     }
     const RunnerState ended = m_state;
-    if (ended == RunnerState::Running) {
+    if (ended == RunnerState::Running || ended == RunnerState::GaveUp) {
         m_state = RunnerState::Idle;
     }
     // Files deleted or replaced while the pass ran: their rows are not complete, whatever else failed.
@@ -226,6 +230,9 @@ CaptureRunner::PassEnd CaptureRunner::endOfPass(int part) {
         // Paused: the reports that came in while the workers finished must not hide the message.
         m_hooks.status(std::string(kPausedText));
         return PassEnd::Stopped;
+    }
+    if (ended == RunnerState::GaveUp) {
+        return giveUp(vanished);
     }
 
     // A pass that leaves a row incomplete (a success whose file was not there) is not finished:
@@ -260,6 +267,22 @@ CaptureRunner::PassEnd CaptureRunner::endOfPass(int part) {
     }
     m_hooks.status(replaceBraces("已成功下载@1{}@1个章节！", {std::to_string(m_passSize)}));
     return writeOutput();
+}
+
+CaptureRunner::PassEnd CaptureRunner::giveUp(const std::vector<std::int64_t>& vanished) {
+    // No retry pass: the site would refuse it the same way. Every chapter not captured waits for the
+    // next run.
+    appendMissing(m_pending, m_failures);
+    appendMissing(m_pending, vanished);
+    m_failures.clear();
+    m_passSize = m_pending.size();
+    const std::string text = m_gaveUp + "，" + std::to_string(m_pending.size()) + "个章节留待下次下载";
+    logLine("capture: " + text);
+    m_hooks.status("@1" + text + "@1");
+    if (m_config.mode != CAPTURE_MANUAL) {
+        m_hooks.finish();
+    }
+    return PassEnd::GaveUp;
 }
 
 CaptureRunner::PassEnd CaptureRunner::writeOutput() {

@@ -55,8 +55,9 @@ enum class PassKind { None, Multi, Single };
 
 // Where the runner stands. Running: a pass hands out chapters; Paused: the user paused (or a
 // selected-chapter pass interrupted the pending ones, or a reset), the next start resumes; Finished:
-// a pass left nothing pending and the output was written; Closing: closing was confirmed.
-enum class RunnerState { Idle, Running, Paused, Finished, Closing };
+// a pass left nothing pending and the output was written; Closing: closing was confirmed; GaveUp: a
+// site kept refusing, the pass winds down and leaves its chapters for the next run.
+enum class RunnerState { Idle, Running, Paused, Finished, Closing, GaveUp };
 
 // What the task window (or the command line) is told. Every hook has a default that does nothing
 // (the questions answer no); an empty one is taken as its default.
@@ -160,6 +161,8 @@ public:
     int maxLiveWorkers() const { return m_maxInFlight; }
     int passesRun() const { return m_passesRun; }
     const std::string& lastOutputError() const { return m_outputError; }
+    // Why the last pass gave up on a site that kept refusing; empty when it did not.
+    const std::string& gaveUpReason() const { return m_gaveUp; }
     // The book as it stands: chapters missing, rejected (with the reason), duplicated, suspiciously
     // short, gaps in 第N章 numbers, and those captured after rejections. Indexes are row indexes.
     IntegrityReport integrityReport() const;
@@ -176,7 +179,7 @@ public:
 
 private:
     // How a pass ended, and so what follows it.
-    enum class PassEnd { Stopped, Failures, PartDone, Done };
+    enum class PassEnd { Stopped, Failures, PartDone, Done, GaveUp };
     // Whether applying a success shows progress or only changes the row.
     enum class Show { Progress, RowOnly };
 
@@ -207,6 +210,7 @@ private:
     bool willSubmit(std::size_t row, int part) const;
     PassEnd endOfPass(int part);
     PassEnd writeOutput();
+    PassEnd giveUp(const std::vector<std::int64_t>& vanished);
     // Complete rows whose file is gone become incomplete (rows and database); their ids.
     std::vector<std::int64_t> uncompleteVanishedChapters();
 
@@ -258,9 +262,11 @@ private:
     int m_inFlight = 0, m_maxInFlight = 0, m_passesRun = 0;
     std::string m_outputError;
     std::unordered_map<std::int64_t, long> m_lastStatus;  // each chapter's last answer when it failed
+    std::string m_gaveUp;
 
     PoliteOptions m_polite;
     CapturePace m_pace;
+    std::optional<PaceTicket> m_ticket;  // of the capture the pace just let start
     CaptureRefusals m_refusals;
 
     // Last: the workers stop before anything they use goes.

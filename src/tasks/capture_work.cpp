@@ -28,6 +28,8 @@ void CaptureRunner::submit(std::size_t row) {
     job.index = static_cast<std::int64_t>(row);
     if (m_polite.enabled) {
         job.host = m_pace.host(row);
+        job.ticket = m_ticket;
+        m_ticket.reset();
         m_pace.submitted(row);
         job.refusedBefore = m_refusals.refusedBefore(r.id);
     }
@@ -62,7 +64,7 @@ CaptureReport CaptureRunner::runJob(const CaptureJob& job) {
         } else if (pace != PaceAnswer::Wait) {
             pace = report.ok || !report.verdict.accepted() ? PaceAnswer::Good : PaceAnswer::Failed;
         }
-        m_pace.record(job.host, pace, answer.retryAfter);
+        m_pace.record(job.host, pace, answer.retryAfter, job.ticket);
     }
     return report;
 }
@@ -180,7 +182,13 @@ bool CaptureRunner::waitForPace(std::size_t row) {
             m_hooks.paused(*step.event);
         }
         if (step.go) {
+            m_ticket = step.ticket;
             return true;
+        }
+        if (!step.giveUp.empty()) {
+            m_gaveUp = step.giveUp;
+            m_state = RunnerState::GaveUp;
+            break;
         }
         paceSleep(step.wait);
     }

@@ -16,6 +16,7 @@
 
 #include "engine/chapter_capture.h"
 #include "tasks/chapter_checks.h"
+#include "tasks/site_pace.h"
 
 namespace tomewick {
 
@@ -23,8 +24,9 @@ struct CaptureJob {
     std::int64_t id = 0;
     std::string url;
     CaptureRequest request;
-    std::int64_t index = 0;  // row, as the checks count chapters
-    std::string host;        // the pace's key; empty when polite capture is off
+    std::int64_t index = 0;            // row, as the checks count chapters
+    std::string host;                  // the pace's key; empty when polite capture is off
+    std::optional<PaceTicket> ticket;  // the pace's count of its start
     // The kind of the last refusal: a copy or a short text refused the same way before is kept.
     ChapterRejection refusedBefore = ChapterRejection::None;
 };

@@ -48,7 +48,8 @@ std::optional<int> clockTime(std::string_view text) {
     return *h * 3600 + *m * 60 + *s;
 }
 
-std::optional<PaceTime> httpDate(std::string_view value) {
+// Whole seconds, so that a date past 2262 does not overflow the clock's nanoseconds.
+std::optional<std::chrono::sys_seconds> httpDate(std::string_view value) {
     std::string spaced(value);
     std::replace_if(
         spaced.begin(), spaced.end(), [](char c) { return c == ',' || c == '-'; }, ' ');
@@ -81,7 +82,7 @@ std::optional<PaceTime> httpDate(std::string_view value) {
     if (!date.ok()) {
         return std::nullopt;
     }
-    return PaceTime(std::chrono::sys_days(date)) + std::chrono::seconds(*time);
+    return std::chrono::sys_seconds(std::chrono::sys_days(date)) + std::chrono::seconds(*time);
 }
 
 PaceJitter defaultJitter() {
@@ -92,10 +93,19 @@ PaceJitter defaultJitter() {
 // Captures a second above this are not spaced at all.
 constexpr double kFastestSpacingMs = 1.0;
 constexpr double kSlowestSpacingMs = 60000.0;
-// The learned rate is this share of the one that drew a wait.
-constexpr double kSafeShare = 0.9;
-// Past the learned rate the rate climbs this much slower.
-constexpr double kProbeSlowdown = 10.0;
+// A lone refusal from an unspaced host spaces it at most this much.
+constexpr double kLoneSlowestMs = 50.0;
+// Below the rate the site accepted, each good answer climbs this share back.
+constexpr double kClimbShare = 0.05;
+// Past that rate the rate climbs one a second for each this many seconds of good answers: a limit
+// counted per second is then crossed about every √(2 × this) seconds, each costing its Retry-After.
+constexpr double kProbeSeconds = 300.0;
+// The good answers that tell the rate the site accepts are counted over at least this long.
+constexpr auto kRateWindow = std::chrono::seconds(1);
+// Refusals in a row from this many on back off and halve the captures at once. Answers of parallel
+// captures arrive in any order, so two refusals of a site that refuses one request in ten may well
+// arrive one after the other.
+constexpr int kBackOffFrom = 3;
 
 }  // namespace
 
@@ -114,16 +124,21 @@ std::optional<std::chrono::seconds> parseRetryAfter(std::string_view value, Pace
         value.remove_suffix(1);
     }
     if (auto seconds = wholeNumber(value)) {
-        return std::chrono::seconds(*seconds);
+        return std::min(std::chrono::seconds(*seconds), RETRY_AFTER_CEILING);
+    }
+    if (value.size() > 9 && value.find_first_not_of("0123456789") == std::string_view::npos) {
+        return RETRY_AFTER_CEILING;  // more seconds than an int holds
     }
     auto date = httpDate(value);
     if (!date) {
         return std::nullopt;
     }
-    if (*date <= now) {
+    // Capped in whole seconds before anything meets the clock's finer unit.
+    const auto nowSeconds = std::chrono::floor<std::chrono::seconds>(now);
+    if (*date <= nowSeconds) {
         return std::chrono::seconds(0);
     }
-    return std::chrono::ceil<std::chrono::seconds>(*date - now);
+    return std::min<std::chrono::seconds>(*date - nowSeconds, RETRY_AFTER_CEILING);
 }
 
 PaceAnswer paceAnswerOfStatus(int status) {
@@ -176,100 +191,168 @@ SitePace::Host& SitePace::hostLocked(const std::string& host) {
     return it->second;
 }
 
-std::chrono::milliseconds SitePace::backOffLocked(Host& h) {
+std::chrono::milliseconds SitePace::backOffLocked(const Host& h) {
     using std::chrono::milliseconds;
     const milliseconds first = h.backOff.count() > 0 ? h.backOff : m_limits.firstBackOff;
-    // Doubling per wait in a row, kept below the ceiling without overflowing.
+    // Doubling for each further refusal in a row, kept below the ceiling without overflowing.
     milliseconds base = first;
-    for (int i = 1; i < h.waitsInRow && base < m_limits.maxBackOff; ++i) {
+    for (int i = kBackOffFrom; i < h.refusalsInRow && base < m_limits.maxBackOff; ++i) {
         base *= 2;
     }
     base = std::min(base, m_limits.maxBackOff);
-    if (h.waitsInRow == 1) {
-        h.backOff = base;
-    }
     // Half fixed, half random: never close to zero, and parallel downloaders spread out.
     const double jitter = std::clamp(m_jitter(), 0.0, 1.0);
     const long long half = base.count() / 2;
     return milliseconds(half + static_cast<long long>(jitter * static_cast<double>(half)));
 }
 
-void SitePace::record(const std::string& host, PaceAnswer answer, std::string_view retryAfter) {
+PaceClock::duration SitePace::windowLocked(const Host& h) const {
+    const auto spaced = std::chrono::duration_cast<PaceClock::duration>(
+        std::chrono::duration<double, std::milli>(4 * h.spacing));
+    return std::max<PaceClock::duration>(kRateWindow, spaced);
+}
+
+double SitePace::goodRateLocked(Host& h, PaceTime end) const {
+    const auto window = windowLocked(h);
+    // Good answers by the time their request was sent: parallel answers come in any order.
+    const PaceTime oldest = std::min(end, h.slowed ? h.slowedAt : end) - 4 * window;
+    while (!h.goods.empty() && h.goods.front() <= oldest) {
+        h.goods.pop_front();
+    }
+    const auto inWindow = std::count_if(h.goods.begin(), h.goods.end(),
+                                        [&](PaceTime t) { return t > end - window && t <= end; });
+    return static_cast<double>(inWindow) / std::chrono::duration<double>(window).count();
+}
+
+void SitePace::goodLocked(Host& h, PaceTime now, const Sent& sent) {
+    h.refusalsInRow = 0;
+    h.atOnce = std::min<double>(h.atOnce + 1, m_limits.maxAtOnce);
+    if (!h.heard) {
+        h.heard = true;
+        h.quietSince = std::max(h.quietSince, now);
+    }
+    // Kept in the order sent as far as answers allow: the window is counted, not cut, past the front.
+    h.goods.insert(std::upper_bound(h.goods.begin(), h.goods.end(), sent.at), sent.at);
+    if (h.spacing <= 0) {
+        // The site said how long to wait before any good answer told its rate: the answers to the
+        // requests sent before then tell it now.
+        if (h.slowed && h.slowedAsked && sent.before(h.slowedSeq, h.pauseUntil, now)) {
+            const double goodRate = goodRateLocked(h, sent.ticketed ? h.slowedAt : now);
+            if (goodRate > 0 && 1000.0 / goodRate >= kFastestSpacingMs) {
+                h.spacing = 1000.0 / goodRate;
+                h.safeSpacing = h.spacing;
+            }
+        }
+        return;
+    }
+    double rate = 1000.0 / h.spacing;
+    const double safeRate = h.safeSpacing > 0 ? 1000.0 / h.safeSpacing : 0.0;
+    if (safeRate > 0 && rate >= safeRate) {
+        // Past what the site accepted: probe gently.
+        rate += 1.0 / (kProbeSeconds * rate);
+    } else {
+        rate *= 1.0 + kClimbShare;
+        if (safeRate > 0) {
+            rate = std::min(rate, safeRate);
+        }
+    }
+    // Answers to requests sent before the slow-down keep coming in after it: the site took more than
+    // the refusal showed, and the pace never stays below what the good answers show.
+    if (h.slowed && sent.before(h.slowedSeq, h.pauseUntil, now)) {
+        const double goodRate = goodRateLocked(h, sent.ticketed ? h.slowedAt : now);
+        if (goodRate > rate) {
+            rate = goodRate;
+            if (safeRate > 0 && goodRate > safeRate) {
+                h.safeSpacing = 1000.0 / goodRate;
+            }
+        }
+    }
+    h.spacing = 1000.0 / rate;
+    if (h.spacing < kFastestSpacingMs) {
+        h.spacing = 0;
+    }
+}
+
+void SitePace::refusedLocked(Host& h, PaceTime now, const Sent& sent,
+                             std::optional<std::chrono::seconds> asked) {
+    // Answers to requests sent before the pause began count once.
+    if (h.paused && sent.before(h.pausedSeq, h.pauseUntil, now)) {
+        if (asked) {
+            h.pauseUntil = std::max(h.pauseUntil,
+                                    now + std::min<std::chrono::milliseconds>(*asked, m_limits.longestPause));
+            h.nextStart = std::max(h.nextStart, h.pauseUntil);
+            h.quietSince = std::max(h.quietSince, h.pauseUntil);
+        }
+        return;
+    }
+    ++h.refusalsInRow;
+    const bool inRow = h.refusalsInRow >= kBackOffFrom;
+    // A lone refusal without Retry-After slows down only after a whole window of answers without a
+    // pause: right after a start or a pause the window would tell a rate far below the site's.
+    const bool evidence = h.heard && now >= h.quietSince + windowLocked(h);
+    if ((asked || inRow || evidence) && (!h.slowed || now >= h.slowedAt + windowLocked(h))) {
+        // Down to the rate the good answers show the site takes, never below it. With no good answer
+        // to tell a rate the spacing stays: the pause the site asked for, or the back-off, slows it.
+        const double goodRate = goodRateLocked(h, now);
+        if (goodRate > 0) {
+            double spacing = std::min(std::max(1000.0 / goodRate, h.spacing), kSlowestSpacingMs);
+            if (!asked && !inRow) {
+                // A lone refusal is the weakest word a site says: at most twice slower for it.
+                spacing = std::min(spacing, std::max(2 * h.spacing, kLoneSlowestMs));
+            }
+            h.spacing = spacing < kFastestSpacingMs ? 0 : spacing;
+        }
+        if (asked) {
+            // What the site said it takes: past it the rate only probes.
+            h.safeSpacing = h.spacing;
+        }
+        h.slowed = true;
+        h.slowedAsked = asked.has_value();
+        h.slowedAt = now;
+        h.slowedSeq = h.issued;
+    }
+    std::chrono::milliseconds delay{0};
+    if (asked) {
+        delay = std::min<std::chrono::milliseconds>(*asked, m_limits.longestPause);
+    } else if (inRow) {
+        delay = backOffLocked(h);
+    }
+    if (inRow) {
+        h.atOnce = std::max<double>(std::floor(h.atOnce / 2), m_limits.minAtOnce);
+        if (h.refusalsInRow == kBackOffFrom && h.backOff.count() == 0) {
+            h.backOff = m_limits.firstBackOff;
+        }
+    }
+    if (delay.count() > 0) {
+        h.paused = true;
+        h.pausedSeq = h.issued;
+        h.pauseUntil = std::max(h.pauseUntil, now + delay);
+        h.nextStart = std::max(h.nextStart, h.pauseUntil);
+        h.quietSince = std::max(h.quietSince, h.pauseUntil);
+    }
+}
+
+void SitePace::record(const std::string& host, PaceAnswer answer, std::string_view retryAfter,
+                      std::optional<PaceTicket> ticket) {
     std::lock_guard lock(m_mutex);
     Host& h = hostLocked(host);
     const PaceTime now = m_now();
+    const Sent sent = ticket ? Sent{true, ticket->seq, ticket->at} : Sent{false, 0, now};
     switch (answer) {
         case PaceAnswer::Good:
-            h.waitsInRow = 0;
-            ++h.goodInWindow;
-            if (++h.goodInRow >= static_cast<int>(std::ceil(h.atOnce))) {
-                h.atOnce = std::min<double>(h.atOnce + 1, m_limits.maxAtOnce);
-                h.goodInRow = 0;
-            }
-            if (h.spacing > 0) {
-                // One more a second per second of good answers: 1/rate more per answer.
-                double rate = 1000.0 / h.spacing;
-                const bool probing = h.safeSpacing > 0 && h.spacing <= h.safeSpacing;
-                rate += (probing ? 1.0 / kProbeSlowdown : 1.0) / rate;
-                h.spacing = 1000.0 / rate;
-                if (h.spacing < kFastestSpacingMs) {
-                    h.spacing = 0;
-                }
-            }
+            goodLocked(h, now, sent);
             return;
         case PaceAnswer::Failed:
             return;
         case PaceAnswer::Wait:
         case PaceAnswer::BlockPage:
-            break;
+            if (answer == PaceAnswer::BlockPage) {
+                // The site answered: the request passed its rate limit, whatever the page says.
+                h.goods.insert(std::upper_bound(h.goods.begin(), h.goods.end(), sent.at), sent.at);
+            }
+            refusedLocked(h, now, sent, parseRetryAfter(retryAfter, now));
+            return;
     }
-    // Answers to requests sent before the pause began lower the rate only once.
-    const bool alreadyPaused = now < h.pauseUntil;
-    if (!alreadyPaused) {
-        h.atOnce = std::max<double>(std::floor(h.atOnce / 2), m_limits.minAtOnce);
-        ++h.waitsInRow;
-        slowDownLocked(h, now);
-    }
-    h.goodInRow = 0;
-    std::chrono::milliseconds delay{0};
-    if (auto asked = parseRetryAfter(retryAfter, now)) {
-        delay = std::min<std::chrono::milliseconds>(*asked, m_limits.longestPause);
-    } else if (!alreadyPaused) {
-        delay = backOffLocked(h);
-    }
-    h.pauseUntil = std::max(h.pauseUntil, now + delay);
-    h.nextStart = std::max(h.nextStart, h.pauseUntil);
-    if (!h.estimatePending) {
-        h.windowStart = h.pauseUntil;
-        h.windowOpen = true;
-        h.goodInWindow = 0;
-    }
-}
-
-void SitePace::slowDownLocked(Host& h, PaceTime now) {
-    if (h.spacing <= 0) {
-        // Not spaced yet: how many a second went through is known once the answers to the requests
-        // under way are in, when the pause ends.
-        if (!h.estimatePending) {
-            h.estimatePending = true;
-            h.windowEnd = now;
-        }
-        return;
-    }
-    h.safeSpacing = std::min(h.spacing / kSafeShare, kSlowestSpacingMs);
-    h.spacing = std::min(h.spacing * 2, kSlowestSpacingMs);
-}
-
-void SitePace::estimateLocked(Host& h, PaceTime now) const {
-    const double seconds =
-        h.windowOpen ? std::chrono::duration<double>(h.windowEnd - h.windowStart).count() : 0.0;
-    const double perSecond = std::max(1.0, h.goodInWindow / std::max(1.0, seconds));
-    h.safeSpacing = std::min(1000.0 / perSecond / kSafeShare, kSlowestSpacingMs);
-    h.spacing = std::min(2000.0 / perSecond, kSlowestSpacingMs);
-    h.estimatePending = false;
-    h.windowStart = now;
-    h.windowOpen = true;
-    h.goodInWindow = 0;
 }
 
 PaceTime SitePace::nextStart(const std::string& host) const {
@@ -277,22 +360,16 @@ PaceTime SitePace::nextStart(const std::string& host) const {
     return currentLocked(host).nextStart;
 }
 
-void SitePace::started(const std::string& host) {
+PaceTicket SitePace::started(const std::string& host) {
     std::lock_guard lock(m_mutex);
     Host& h = hostLocked(host);
     const PaceTime now = m_now();
-    if (!h.windowOpen) {
-        h.windowStart = now;
-        h.windowOpen = true;
-    }
-    if (h.estimatePending && now >= h.pauseUntil) {
-        estimateLocked(h, now);
-    }
     if (h.spacing > 0) {
         const auto gap = std::chrono::duration_cast<PaceClock::duration>(
             std::chrono::duration<double, std::milli>(h.spacing));
         h.nextStart = std::max(now, h.nextStart) + gap;
     }
+    return {++h.issued, now};
 }
 
 double SitePace::spacingMs(const std::string& host) const {
@@ -305,16 +382,24 @@ int SitePace::atOnce(const std::string& host) const {
     return static_cast<int>(currentLocked(host).atOnce);
 }
 
+int SitePace::refusalsInRow(const std::string& host) const {
+    std::lock_guard lock(m_mutex);
+    return currentLocked(host).refusalsInRow;
+}
+
+void SitePace::forgiveRefusals() {
+    std::lock_guard lock(m_mutex);
+    for (auto& [name, h] : m_hosts) {
+        h.refusalsInRow = 0;
+    }
+}
+
 LearnedPace SitePace::learned(const std::string& host) const {
     std::lock_guard lock(m_mutex);
     const Host h = currentLocked(host);
-    // The rate that drew the last wait, less a tenth; or the faster one that has worked since.
-    double spacing = h.safeSpacing > 0 && h.spacing > 0 ? std::min(h.safeSpacing, h.spacing) : h.spacing;
-    if (h.estimatePending) {
-        Host estimated = h;
-        estimateLocked(estimated, m_now());
-        spacing = estimated.safeSpacing;
-    }
+    // The rate the site said it takes, or the faster one that has worked since.
+    const double spacing =
+        h.safeSpacing > 0 && h.spacing > 0 ? std::min(h.safeSpacing, h.spacing) : h.spacing;
     return {static_cast<int>(h.atOnce), h.backOff,
             std::chrono::milliseconds(static_cast<long long>(std::ceil(spacing)))};
 }

@@ -77,11 +77,14 @@ TEST(CapturePace, StoresWhatWasLearnedOnlyForHostsAsked) {
     f.pace.restart(f.folder, {"http://a.test/1.html", "http://b.test/1.html"}, 8);
     f.pace.submitted(0);
     f.pace.answered(0);
-    f.pace.record("a.test", PaceAnswer::Wait, "1");
+    for (int i = 0; i < 3; ++i) {
+        f.pace.record("a.test", PaceAnswer::Wait, "1");
+        f.clock.sleep(2000ms);
+    }
     f.pace.save(f.folder);
     auto a = loadSitePace(f.folder, "a.test");
     ASSERT_TRUE(a && a->has_value());
-    EXPECT_EQ((*a)->threads, 4);  // halved from 8
+    EXPECT_EQ((*a)->threads, 4);  // halved from 8 by the third refusal in a row
     auto b = loadSitePace(f.folder, "b.test");
     ASSERT_TRUE(b);
     EXPECT_FALSE(b->has_value());
@@ -93,6 +96,39 @@ TEST(CapturePace, StoresWhatWasLearnedOnlyForHostsAsked) {
               (std::vector<std::string>{"请输入验证码继续"}));
     EXPECT_EQ(next.pace().atOnce("a.test"), 3);
     EXPECT_DOUBLE_EQ(next.pace().spacingMs("a.test"), 200.0);
+}
+
+// The countdown tells the wait applied: when the spacing ends after the Retry-After, the spacing.
+TEST(CapturePace, TheCountdownTellsTheWaitAppliedNotTheRetryAfter) {
+    PaceFixture f;
+    ASSERT_TRUE(saveSitePace(f.folder, {"a.test", 2, 5000, {}, "t"}));
+    f.pace.restart(f.folder, {"http://a.test/1.html"}, 4);
+    ASSERT_TRUE(f.pace.step(0).go);  // the next start is 5 s later
+    f.pace.record("a.test", PaceAnswer::Wait, "1");
+    const CapturePace::Step step = f.pace.step(0);
+    EXPECT_FALSE(step.go);
+    ASSERT_TRUE(step.event);
+    EXPECT_EQ(step.event->secondsLeft, 5);
+    EXPECT_EQ(step.event->text, "网站要求暂停5秒");
+}
+
+// Refusals in a row end the pass at PACE_GIVE_UP_REFUSALS; a new pass tries the site afresh.
+TEST(CapturePace, GivesUpAfterTheRefusalsInARowUntilTheNextPass) {
+    PaceFixture f;
+    f.pace.restart(f.folder, {"http://a.test/1.html"}, 4);
+    f.pace.beginPass();
+    for (int i = 0; i < PACE_GIVE_UP_REFUSALS; ++i) {
+        EXPECT_TRUE(stepUntilGo(f, 0).size() < 100u);
+        f.pace.record("a.test", PaceAnswer::BlockPage, "");
+    }
+    const CapturePace::Step step = f.pace.step(0);
+    EXPECT_FALSE(step.go);
+    EXPECT_NE(step.giveUp.find("网站持续拒绝访问，已停止本次下载（a.test连续拒绝10次，本次共暂停"),
+              std::string::npos)
+        << step.giveUp;
+    f.pace.beginPass();
+    EXPECT_EQ(f.pace.pausedThisPass(), PaceClock::duration::zero());
+    EXPECT_TRUE(f.pace.step(0).giveUp.empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -138,8 +139,8 @@ TEST(PoliteCapture, BlockPagesAndAdsAreRefusedRetriedAndReported) {
     EXPECT_NE(report.retried[0].reasons.front().find("疑似封锁页面"), std::string::npos);
     EXPECT_EQ(report.retried[1].index, 8);
     EXPECT_NE(report.retried[1].reasons.front().find("内容过短"), std::string::npos);
-    // The block page was a "wait" for the pace as well.
-    EXPECT_FALSE(p.pauses.empty());
+    // A lone block page among good answers asks for no pause.
+    EXPECT_TRUE(p.pauses.empty());
 }
 
 TEST(PoliteCapture, AShortChapterIsKeptTheSecondTimeAndTheOutputWaitsForTheUser) {
@@ -208,8 +209,7 @@ TEST(PoliteCapture, ThePaceLearnedIsStoredAndIsTheNextTaskStart) {
     ASSERT_TRUE(stored.ok());
     ASSERT_TRUE(stored->has_value());
     const SitePaceRecord learned = **stored;
-    EXPECT_GE(learned.threads, 1);
-    EXPECT_LT(learned.threads, 16);
+    EXPECT_EQ(learned.threads, 16);  // lone refusals among good answers halve nothing
     EXPECT_GT(learned.delayMs, 0);
 
     // The next task on that site starts there: no more captures at once than learned.
@@ -231,7 +231,6 @@ TEST(PoliteCapture, ThePaceLearnedIsStoredAndIsTheNextTaskStart) {
     const std::vector<int> live = next.fake->concurrency();
     ASSERT_GE(live.size(), static_cast<std::size_t>(learned.threads));
     EXPECT_LE(*std::max_element(live.begin(), live.begin() + learned.threads), learned.threads);
-    EXPECT_LT(next.fake->maxLive(), 16);
     EXPECT_GE(next.clock.sleptMs(), 29 * learned.delayMs * 9 / 10);  // spaced from the first capture on
 }
 
@@ -322,6 +321,78 @@ TEST(PoliteCapture, ChaptersAlreadyInTheBookSetTheMedianAndTheCopies) {
     EXPECT_EQ(r.rejectedCount(ChapterRejection::TooShort), 1);
     EXPECT_EQ(r.rejectedCount(ChapterRejection::SameAsAnother), 1);
     EXPECT_NE(p.fileOf(10).find("这是第11章的正文第0句。"), std::string::npos);
+}
+
+// Every page a block page: the pass gives up after PACE_GIVE_UP_REFUSALS refusals in a row, says so
+// with the counts, runs no retry pass and leaves every chapter for the next run.
+TEST(PoliteCapture, ASiteThatRefusesEveryPageIsGivenUp) {
+    Polite p(30, 8);
+    p.config.autoTry = 3;
+    p.fake->textOf = [](const std::string&) { return std::string("\n访问太频繁，请稍后再试"); };
+    std::vector<std::string> statuses;
+    int finishes = 0;
+    p.hooks.status = [&](const std::string& s) { statuses.push_back(s); };
+    p.hooks.finish = [&] { ++finishes; };
+    auto& r = p.make();
+    r.autoCaptureAction();
+    EXPECT_FALSE(r.finished());
+    EXPECT_EQ(r.passesRun(), 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(r.pendingIds().size(), 30u);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_NE(statuses.back().find("网站持续拒绝访问，已停止本次下载（127.0.0.1连续拒绝10次"),
+              std::string::npos)
+        << statuses.back();
+    EXPECT_NE(statuses.back().find("30个章节留待下次下载"), std::string::npos) << statuses.back();
+    EXPECT_EQ(r.gaveUpReason().rfind("网站持续拒绝访问", 0), 0u);
+    EXPECT_LE(p.fake->calls().size(), 30u);
+    EXPECT_LT(p.clock.sleptMs(), std::chrono::milliseconds(PACE_PASS_PAUSE_CAP).count());
+    auto counts = loadTaskCount(p.folder, p.taskId);
+    ASSERT_TRUE(counts.ok());
+    EXPECT_EQ(counts->complete, 0);
+}
+
+// A site that asks for an hour every time: the pauses of the pass stop at PACE_PASS_PAUSE_CAP.
+TEST(PoliteCapture, ThePausesOfAPassAreCapped) {
+    Polite p(6, 2);
+    p.fake->statusOf = [](const std::string&, std::string& retryAfter) -> long {
+        retryAfter = "3600";
+        return 429;
+    };
+    auto& r = p.make();
+    r.autoCaptureAction();
+    EXPECT_FALSE(r.finished());
+    EXPECT_EQ(r.passesRun(), 1);
+    const long long cap = std::chrono::milliseconds(PACE_PASS_PAUSE_CAP).count();
+    EXPECT_GE(p.clock.sleptMs(), cap);
+    EXPECT_LE(p.clock.sleptMs(), cap + 1000);
+    EXPECT_NE(r.gaveUpReason().find("本次共暂停600秒"), std::string::npos) << r.gaveUpReason();
+}
+
+// 503 with Retry-After: 1 on the first two visits of each page: every chapter comes in within the
+// three passes, in seconds, and no countdown says less than the wait it stands for.
+TEST(PoliteCapture, TwoRetryAftersPerPageEndInSeconds) {
+    Polite p(8, 5);
+    p.config.autoTry = 3;
+    std::mutex m;
+    std::map<std::string, int> visits;
+    p.fake->statusOf = [&](const std::string& url, std::string& retryAfter) -> long {
+        std::lock_guard lock(m);
+        if (visits[url]++ < 2) {
+            retryAfter = "1";
+            return 503;
+        }
+        return 200;
+    };
+    auto& r = p.make();
+    r.autoCaptureAction();
+    EXPECT_TRUE(r.finished()) << r.gaveUpReason();
+    EXPECT_LT(p.clock.sleptMs(), 30000);
+    long long told = 0;
+    for (const auto& e : p.pauses) {
+        told = std::max(told, e.secondsLeft);
+    }
+    EXPECT_LE(told, 2);
 }
 
 }  // namespace

@@ -42,6 +42,12 @@ TEST(RetryAfter, SecondsAndHttpDates) {
         {"Wed, 21 Foo 2015 07:28:00 GMT", std::nullopt},
         {"Wed, 21 Oct 2015 25:28:00 GMT", std::nullopt},
         {"Wed, 21 Oct 2015 07:28:00 CET", std::nullopt},
+        // Far ahead: read as the ceiling, never past the clock's range.
+        {"Fri, 31 Dec 9999 23:59:59 GMT", 86400},
+        {"Sat, 01 Jan 2263 00:00:00 GMT", 86400},
+        {"Thu, 01 Jan 2260 00:00:00 GMT", 86400},
+        {"99999999999999999999", 86400},
+        {"172800", 86400},
     };
     for (const auto& c : cases) {
         auto got = parseRetryAfter(c.value, T0);
@@ -88,12 +94,51 @@ TEST(SitePace, TheWholeQueueWaitsForTheLongestHost) {
 }
 
 TEST(SitePace, AFarRetryAfterIsCutToTheLongestPause) {
+    for (const char* far : {"Thu, 21 Oct 2016 07:28:00 GMT", "Fri, 31 Dec 9999 23:59:59 GMT"}) {
+        HandClock clock;
+        PaceLimits limits;
+        limits.longestPause = 600s;
+        SitePace pace(limits, clock.fn(), [] { return 0.0; });
+        pace.record("a.test", PaceAnswer::Wait, far);
+        EXPECT_EQ(pace.pauseSecondsLeft(), 600) << far;
+    }
+}
+
+// A 500, a reset, a time-out or an empty page is no request to slow down.
+TEST(SitePace, FailuresNeitherSlowDownNorPause) {
+    HandClock clock;
+    SitePace pace({}, clock.fn(), [] { return 0.0; });
+    for (int i = 0; i < 50; ++i) {
+        pace.record("a.test", PaceAnswer::Failed);
+    }
+    EXPECT_EQ(pace.atOnce("a.test"), PaceLimits{}.startAtOnce);
+    EXPECT_EQ(pace.spacingMs("a.test"), 0.0);
+    EXPECT_FALSE(pace.pausedUntil());
+    EXPECT_EQ(pace.refusalsInRow("a.test"), 0);
+}
+
+// One 429 without Retry-After among good answers: no pause, nothing halved, and the spacing it
+// brings is at the rate the good answers showed, gone again after a few good answers.
+TEST(SitePace, ALoneRefusalNeitherPausesNorHalvesAndGoodAnswersClimbBack) {
     HandClock clock;
     PaceLimits limits;
-    limits.longestPause = 600s;
+    limits.startAtOnce = 16;
+    limits.maxAtOnce = 16;
     SitePace pace(limits, clock.fn(), [] { return 0.0; });
-    pace.record("a.test", PaceAnswer::Wait, "Thu, 21 Oct 2016 07:28:00 GMT");
-    EXPECT_EQ(pace.pauseSecondsLeft(), 600);
+    for (int i = 0; i < 600; ++i) {
+        pace.record("a.test", PaceAnswer::Good);
+        clock.now += 2ms;  // 500 a second
+    }
+    pace.record("a.test", PaceAnswer::Wait);
+    EXPECT_FALSE(pace.pausedUntil());
+    EXPECT_EQ(pace.atOnce("a.test"), 16);
+    EXPECT_EQ(pace.refusalsInRow("a.test"), 1);
+    EXPECT_NEAR(pace.spacingMs("a.test"), 2.0, 0.01);  // the 500 a second of the last second
+    for (int i = 0; i < 20; ++i) {
+        pace.record("a.test", PaceAnswer::Good);
+    }
+    EXPECT_EQ(pace.spacingMs("a.test"), 0.0);
+    EXPECT_EQ(pace.refusalsInRow("a.test"), 0);
 }
 
 // Each wait arrives after the previous pause ended; the pause it starts, in milliseconds.
@@ -103,9 +148,10 @@ TEST(SitePace, BacksOffExponentiallyWithJitterWithoutRetryAfter) {
         double jitter;
         std::vector<long long> pauses;
     };
+    // The first two refusals pause nothing; from the third in a row the back-off doubles.
     const Case cases[] = {
-        {"no jitter: half the doubling base", 0.0, {500, 1000, 2000, 4000, 5000, 5000}},
-        {"half jitter: three quarters of the base", 0.5, {750, 1500, 3000, 6000, 7500, 7500}},
+        {"no jitter: half the doubling base", 0.0, {0, 0, 500, 1000, 2000, 4000, 5000, 5000}},
+        {"half jitter: three quarters of the base", 0.5, {0, 0, 750, 1500, 3000, 6000, 7500, 7500}},
     };
     for (const auto& c : cases) {
         HandClock clock;
@@ -113,6 +159,11 @@ TEST(SitePace, BacksOffExponentiallyWithJitterWithoutRetryAfter) {
         limits.maxBackOff = 10s;
         SitePace pace(limits, clock.fn(), [&] { return c.jitter; });
         for (long long expected : c.pauses) {
+            if (expected == 0) {
+                pace.record("a.test", PaceAnswer::Wait);
+                EXPECT_FALSE(pace.pausedUntil()) << c.name;
+                continue;
+            }
             pace.record("a.test", PaceAnswer::Wait);
             ASSERT_TRUE(pace.pausedUntil()) << c.name;
             EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*pace.pausedUntil() - clock.now)
@@ -127,17 +178,24 @@ TEST(SitePace, BacksOffExponentiallyWithJitterWithoutRetryAfter) {
 TEST(SitePace, AGoodAnswerStartsTheBackOffAgain) {
     HandClock clock;
     SitePace pace({}, clock.fn(), [] { return 0.0; });
-    pace.record("a.test", PaceAnswer::BlockPage);
-    clock.now += 1s;
-    pace.record("a.test", PaceAnswer::BlockPage);
+    for (int i = 0; i < 4; ++i) {
+        pace.record("a.test", PaceAnswer::BlockPage);
+        clock.now += 1s;
+    }
+    clock.now -= 1s;
     EXPECT_EQ(*pace.pausedUntil() - clock.now, 1000ms);
+    EXPECT_EQ(pace.refusalsInRow("a.test"), 4);
     clock.now += 2s;
     pace.record("a.test", PaceAnswer::Good);
+    EXPECT_EQ(pace.refusalsInRow("a.test"), 0);
+    pace.record("a.test", PaceAnswer::Wait);
+    pace.record("a.test", PaceAnswer::Wait);
+    EXPECT_FALSE(pace.pausedUntil());
     pace.record("a.test", PaceAnswer::Wait);
     EXPECT_EQ(*pace.pausedUntil() - clock.now, 500ms);
 }
 
-TEST(SitePace, HalvesOnceOnWaitsAndClimbsOneStepPerRoundOfGoodAnswers) {
+TEST(SitePace, HalvesOnRefusalsInARowAndClimbsOnEachGoodAnswer) {
     HandClock clock;
     PaceLimits limits;
     limits.startAtOnce = 8;
@@ -145,29 +203,36 @@ TEST(SitePace, HalvesOnceOnWaitsAndClimbsOneStepPerRoundOfGoodAnswers) {
     SitePace pace(limits, clock.fn(), [] { return 0.0; });
     EXPECT_EQ(pace.atOnce("a.test"), 6);
     pace.record("a.test", PaceAnswer::Wait, "5");
-    EXPECT_EQ(pace.atOnce("a.test"), 3);
-    // Answers to requests already under way when the pause began do not halve again.
+    EXPECT_EQ(pace.atOnce("a.test"), 6);  // one refusal alone halves nothing
+    // Answers to requests already under way when the pause began count once.
     pace.record("a.test", PaceAnswer::Wait, "5");
     pace.record("a.test", PaceAnswer::BlockPage);
-    EXPECT_EQ(pace.atOnce("a.test"), 3);
+    EXPECT_EQ(pace.atOnce("a.test"), 6);
+    EXPECT_EQ(pace.refusalsInRow("a.test"), 1);
     clock.now += 6s;
+    pace.record("a.test", PaceAnswer::Wait, "1");
+    EXPECT_EQ(pace.atOnce("a.test"), 6);  // two in a row halve nothing either
+    clock.now += 2s;
+    pace.record("a.test", PaceAnswer::Wait, "1");
+    EXPECT_EQ(pace.atOnce("a.test"), 3);
+    clock.now += 2s;
     pace.record("a.test", PaceAnswer::Wait, "1");
     EXPECT_EQ(pace.atOnce("a.test"), 1);
     clock.now += 2s;
     pace.record("a.test", PaceAnswer::Wait, "1");
     EXPECT_EQ(pace.atOnce("a.test"), 1);  // never below the minimum
     EXPECT_EQ(pace.atOnce("b.test"), 6);  // other hosts untouched
+    EXPECT_EQ(pace.refusalsInRow("a.test"), 5);
 
-    // One more at once after as many good answers in a row as there are captures at once.
-    const std::pair<int, int> climb[] = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 6}};
-    for (auto [goods, after] : climb) {
-        for (int i = 0; i < goods - 1; ++i) {
-            pace.record("a.test", PaceAnswer::Good);
-        }
-        pace.record("a.test", PaceAnswer::Failed);  // neither up nor down, nor breaks the row
+    // One more at once for each good answer; failures neither raise nor break it.
+    const int climb[] = {2, 3, 4, 5, 6, 6};
+    for (int after : climb) {
+        pace.record("a.test", PaceAnswer::Failed);
         pace.record("a.test", PaceAnswer::Good);
-        EXPECT_EQ(pace.atOnce("a.test"), after) << goods;
+        EXPECT_EQ(pace.atOnce("a.test"), after);
     }
+    pace.forgiveRefusals();
+    EXPECT_EQ(pace.refusalsInRow("a.test"), 0);
 }
 
 TEST(SitePace, StartsFromWhatWasLearnedAndHandsItBack) {
@@ -175,7 +240,9 @@ TEST(SitePace, StartsFromWhatWasLearnedAndHandsItBack) {
     SitePace pace({}, clock.fn(), [] { return 0.0; });
     pace.learn("a.test", {3, 4000ms});
     EXPECT_EQ(pace.atOnce("a.test"), 3);
-    pace.record("a.test", PaceAnswer::Wait);
+    for (int i = 0; i < 3; ++i) {
+        pace.record("a.test", PaceAnswer::Wait);
+    }
     EXPECT_EQ(*pace.pausedUntil() - clock.now, 2000ms);
     const LearnedPace learned = pace.learned("a.test");
     EXPECT_EQ(learned.atOnce, 1);
@@ -186,40 +253,67 @@ TEST(SitePace, StartsFromWhatWasLearnedAndHandsItBack) {
     EXPECT_EQ(fresh.backOff, 0ms);
 }
 
-// Not spaced until a wait; then half the rate that went through, climbing one a second per second.
-TEST(SitePace, SpacesCapturesAfterAWaitAndClimbsBackSlowly) {
+// Not spaced until a refusal; then at the rate the good answers show the site takes, raised by the
+// answers that come in during the pause, probing gently past it.
+TEST(SitePace, SpacesAtTheRateTheGoodAnswersShow) {
     HandClock clock;
     SitePace pace({}, clock.fn(), [] { return 0.0; });
     pace.started("a.test");
     EXPECT_EQ(pace.nextStart("a.test"), PaceTime{});
+    clock.now = T0 - 10s;  // heard from long before, so the rate is judged over a whole second
+    pace.record("a.test", PaceAnswer::Good);
+    clock.now = T0;
     for (int i = 0; i < 20; ++i) {
         pace.record("a.test", PaceAnswer::Good);
     }
     pace.record("a.test", PaceAnswer::Wait, "1");
-    // Answers to requests already under way still come in during the pause and count.
+    EXPECT_EQ(pace.nextStart("a.test"), T0 + 1s);      // not before the pause ends
+    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), 50.0);  // the 20 a second that went through
+    // Answers to requests already under way still come in during the pause: 25 a second went through.
     for (int i = 0; i < 5; ++i) {
         pace.record("a.test", PaceAnswer::Good);
     }
-    EXPECT_EQ(pace.nextStart("a.test"), T0 + 1s);     // not before the pause ends
-    EXPECT_EQ(pace.learned("a.test").spacing, 45ms);  // 90 % of the 25 a second that went through
+    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), 40.0);
+    EXPECT_EQ(pace.learned("a.test").spacing, 40ms);
     clock.now += 1s;
     pace.started("a.test");
-    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), 80.0);  // half of them from the pause's end
-    EXPECT_EQ(pace.nextStart("a.test"), T0 + 1080ms);
-    // About one more a second per second of good answers: 12.5 a second for a second, then 13.4.
-    for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(pace.nextStart("a.test"), T0 + 1040ms);
+    // Past what the site said it takes: one more a second per five minutes of good answers.
+    for (int i = 0; i < 3000; ++i) {
         pace.record("a.test", PaceAnswer::Good);
+        clock.now += 40ms;
     }
-    EXPECT_NEAR(1000.0 / pace.spacingMs("a.test"), 13.4, 0.1);
-    // Waits double the spacing and never go past a minute.
+    EXPECT_NEAR(1000.0 / pace.spacingMs("a.test"), 25.4, 0.01);
+    // Refusals with nothing good in the window tell no rate: the spacing stays, the pauses slow it.
+    const double spacing = pace.spacingMs("a.test");
     for (int i = 0; i < 20; ++i) {
         clock.now += 2min;
         pace.record("a.test", PaceAnswer::Wait, "1");
+        EXPECT_EQ(*pace.pausedUntil() - clock.now, 1s);
     }
-    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), 60000.0);
+    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), spacing);
 }
 
-TEST(SitePace, PastTheLearnedRateItClimbsTenTimesSlower) {
+// Refusals that do not follow the pace (a ban page every 13th answer, whatever the rate) cost a
+// moment each: below the rate the site said it takes, good answers climb back 5 % each.
+TEST(SitePace, BansThatDoNotFollowThePaceKeepItNearTheLimit) {
+    HandClock clock;
+    SitePace pace({}, clock.fn(), [] { return 0.0; });
+    pace.learn("a.test", {4, 0ms, 25ms});  // 40 a second, as a Retry-After taught
+    int answers = 0;
+    for (int i = 0; i < 1300; ++i) {
+        const PaceTime start = std::max(clock.now, pace.nextStart("a.test"));
+        clock.now = start;
+        pace.started("a.test");
+        pace.record("a.test", ++answers % 13 == 0 ? PaceAnswer::BlockPage : PaceAnswer::Good);
+    }
+    const double seconds = std::chrono::duration<double>(clock.now - T0).count();
+    EXPECT_GT(1300 / seconds, 38.0);
+    EXPECT_FALSE(pace.pausedUntil());
+    EXPECT_LE(pace.spacingMs("a.test"), 27.1);
+}
+
+TEST(SitePace, PastTheLearnedRateItOnlyProbes) {
     HandClock clock;
     SitePace pace({}, clock.fn(), [] { return 0.0; });
     pace.learn("a.test", {4, 0ms, 50ms});
@@ -227,7 +321,7 @@ TEST(SitePace, PastTheLearnedRateItClimbsTenTimesSlower) {
     for (int i = 0; i < 20; ++i) {
         pace.record("a.test", PaceAnswer::Good);
     }
-    EXPECT_NEAR(1000.0 / pace.spacingMs("a.test"), 20.1, 0.01);
+    EXPECT_NEAR(1000.0 / pace.spacingMs("a.test"), 20.0033, 0.0001);
     EXPECT_EQ(pace.learned("a.test").spacing, 50ms);
 }
 

@@ -163,5 +163,28 @@ TEST(DemoMisbehaviour, DroppedChapterLeavesTheContentsAfterTheFirstVisit) {
     EXPECT_NE(later.body.find("\"4.html\""), std::string::npos);
 }
 
+// Faults that do not follow the pace: every Nth request a 429 without Retry-After, or an empty page.
+TEST(DemoMisbehaviour, RefusalsAndEmptyPagesByRequestCount) {
+    DemoOptions options;
+    options.bigChapters = 6;
+    options.refuseEvery = 3;
+    options.emptyEvery = 4;
+    DemoSite site(options);
+    ASSERT_GT(site.start(), 0);
+    for (int n = 1; n <= 12; ++n) {
+        const HttpResponse res = get(site, "/big/2.html");
+        if (n % 3 == 0) {
+            EXPECT_EQ(res.status, 429) << n;
+            EXPECT_EQ(header(res, "retry-after"), "") << n;
+        } else if (n % 4 == 0) {
+            EXPECT_EQ(res.status, 200) << n;
+            EXPECT_TRUE(res.body.empty()) << n;
+        } else {
+            EXPECT_EQ(res.status, 200) << n;
+            EXPECT_FALSE(res.body.empty()) << n;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tomewick

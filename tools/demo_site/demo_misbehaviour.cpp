@@ -103,6 +103,12 @@ DemoPage Misbehaviour::answer(int n, const std::string& path, const DemoPage& pa
         limited.retryAfter = std::to_string(m_options.retryAfterSeconds);
         return limited;
     }
+    if (m_options.refuseEvery > 0 && n % m_options.refuseEvery == 0) {
+        return DemoPage{429, "text/html", "<html><body><h1>429 Too Many Requests</h1></body></html>\n", {}};
+    }
+    if (m_options.emptyEvery > 0 && n % m_options.emptyEvery == 0) {
+        return DemoPage{200, "text/html; charset=utf-8", "", {}};
+    }
     if (m_options.banEvery > 0 && n % m_options.banEvery == 0) {
         return shortPage(DEMO_BAN_TEXT);
     }

@@ -24,6 +24,8 @@ struct DemoOptions {
     int ratePerSecond = 0;      // requests past this many in one second answer 429 with Retry-After
     int retryAfterSeconds = 1;  // the Retry-After of those 429s
     int banEvery = 0;           // every Nth request answers 200 with a "访问太频繁" page
+    int refuseEvery = 0;        // every Nth request answers 429 without Retry-After, whatever the pace
+    int emptyEvery = 0;         // every Nth request answers 200 with an empty page
     int adEvery = 0;            // chapter N, 2N, … of the <dl> books answer an ad page on their first visit
     int growFrom = 0;           // the <dl> books' contents list this many chapters on the first visit…
     int growBy = 0;             // …and this many more on each later visit (growFrom 0: start at growBy)

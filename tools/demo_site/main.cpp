@@ -46,6 +46,7 @@ int usage() {
     std::fputs(
         "usage: tomewick-demo-site [--port N] [--latency MS] [--fail-every N] [--big N] [--keep-alive N]\n"
         "                          [--compress] [--rate N] [--retry-after S] [--ban-every N]\n"
+        "                          [--refuse-every N] [--empty-every N]\n"
         "                          [--ad-every N] [--grow-from N] [--grow-by N] [--drop N]\n"
         "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq or big: its rules, one KEY=VALUE a line)\n",
         stderr);
@@ -73,19 +74,21 @@ int main(int argc, char** argv) {
         if (arg == "--rules") {
             return printRules(argv[i + 1]);
         }
-        int* target = arg == "--port"          ? &port
-                      : arg == "--latency"     ? &options.latencyMs
-                      : arg == "--fail-every"  ? &options.failEvery
-                      : arg == "--big"         ? &options.bigChapters
-                      : arg == "--keep-alive"  ? &options.keepAliveRequests
-                      : arg == "--rate"        ? &options.ratePerSecond
-                      : arg == "--retry-after" ? &options.retryAfterSeconds
-                      : arg == "--ban-every"   ? &options.banEvery
-                      : arg == "--ad-every"    ? &options.adEvery
-                      : arg == "--grow-from"   ? &options.growFrom
-                      : arg == "--grow-by"     ? &options.growBy
-                      : arg == "--drop"        ? &options.dropOnRevisit
-                                               : nullptr;
+        int* target = arg == "--port"           ? &port
+                      : arg == "--latency"      ? &options.latencyMs
+                      : arg == "--fail-every"   ? &options.failEvery
+                      : arg == "--big"          ? &options.bigChapters
+                      : arg == "--keep-alive"   ? &options.keepAliveRequests
+                      : arg == "--rate"         ? &options.ratePerSecond
+                      : arg == "--retry-after"  ? &options.retryAfterSeconds
+                      : arg == "--ban-every"    ? &options.banEvery
+                      : arg == "--refuse-every" ? &options.refuseEvery
+                      : arg == "--empty-every"  ? &options.emptyEvery
+                      : arg == "--ad-every"     ? &options.adEvery
+                      : arg == "--grow-from"    ? &options.growFrom
+                      : arg == "--grow-by"      ? &options.growBy
+                      : arg == "--drop"         ? &options.dropOnRevisit
+                                                : nullptr;
         if (!target || !readNumber(argv[++i], *target)) {
             return usage();
         }
