@@ -20,6 +20,7 @@
 #include "tasks/book_update.h"
 #include "tasks/capture_runner.h"
 #include "tasks/final_output.h"
+#include "tasks/task_repair.h"
 #include "wizard/window/capture_task.h"
 
 #include <QApplication>
@@ -595,6 +596,12 @@ void main::onUpdateTask() {
     }
     const std::int64_t id = taskIdOf(item);
     const QString title = QStringLiteral("更新章节");
+    // Held from the walk to the new list; the task window that downloads the new chapters takes its own.
+    auto lock = claimTask(m_ctx.folder, id);
+    if (!lock) {
+        m_ctx.prompter->warning(this, title, q(lock.error()));
+        return;
+    }
     auto walk = readContentsWalk(m_ctx.folder, id);
     if (!walk) {
         m_ctx.prompter->warning(this, title, QStringLiteral("无法读取任务：%1").arg(q(walk.error())));
@@ -603,6 +610,7 @@ void main::onUpdateTask() {
     // The walk runs off the GUI thread (the window keeps answering); the database is written here.
     auto contents = std::make_shared<Result<std::vector<ContentsEntry>>>(
         Result<std::vector<ContentsEntry>>::failure("已取消读取目录"));
+    auto siteBookName = std::make_shared<std::string>();
     const int timeout = m_ctx.settings.Timeout, tries = m_ctx.settings.TryTime;
     m_updating = true;
     setStatus(QStringLiteral("正在读取“@1%1@1”的目录……").arg(item->text(1)));
@@ -610,8 +618,8 @@ void main::onUpdateTask() {
     view.setAttribute(Qt::WA_DeleteOnClose, false);
     runBackgroundJob(
         &view,
-        [walk = *walk, contents, timeout, tries](ProgressReporter& progress) {
-            *contents = walkContents(walk, &progress, timeout, tries);
+        [walk = *walk, contents, siteBookName, timeout, tries](ProgressReporter& progress) {
+            *contents = walkContents(walk, &progress, timeout, tries, siteBookName.get());
         },
         [] { return false; });
     m_updating = false;
@@ -625,6 +633,15 @@ void main::onUpdateTask() {
         m_ctx.prompter->warning(this, title,
                                 QStringLiteral("目录读取失败，任务未改动：\n%1").arg(q(contents->error())));
         return;
+    }
+    // Another book at the contents address would be merged into this one: only when the user says so.
+    if (auto other = anotherBookReason(m_ctx.folder, id, *siteBookName, **contents);
+        other && !other->empty()) {
+        const QString text = q(*other) + QStringLiteral("\n\n是否仍然把网站列出的新章节加入本书？");
+        if (m_ctx.prompter->question(this, title, text) != Answer::Yes) {
+            setStatus(QStringLiteral("“@1%1@1”的目录页现在是另一本书，任务未改动。").arg(name));
+            return;
+        }
     }
     auto update = updateTaskChapters(m_ctx.folder, id, **contents);
     if (!update) {
@@ -648,6 +665,7 @@ void main::onUpdateTask() {
                   ? QStringLiteral("“@1%1@1”没有新章节。").arg(name)
                   : QStringLiteral("“@1%1@1”新增@2%2@2章。").arg(name).arg(update->added.size()));
     if (capture) {
+        lock->release();
         const TaskOutcome outcome = m_openTask(id, false, CAPTURE_SMART);
         noteRun(id, outcome);
         const bool finished = outcome.finished;

@@ -5,6 +5,7 @@
 #include "engine/chapter_capture.h"
 #include "engine/log.h"
 #include "storage/db_operations.h"
+#include "storage/rename_journal.h"
 #include "storage/table_layouts.h"
 
 namespace tomewick {
@@ -259,6 +260,13 @@ Status removeTaskChapterRows(const ProgramFolder& folder, std::int64_t task_id,
                 return Status::failure("ChaptersList: no chapter " + std::to_string(c.id) + " in task " +
                                        std::to_string(task_id));
             }
+        }
+        // The renames that brought the files to these rows' names are done with the rows themselves.
+        if (Status s = connection.exec(DDL_RENAME_JOURNAL); !s) {
+            return s;
+        }
+        if (Status s = connection.exec("DELETE FROM RenameJournal WHERE task_id = ?", {task_id}); !s) {
+            return s;
         }
         return connection.exec("UPDATE CaptureTask SET chapter = ? WHERE id = ?",
                                {static_cast<std::int64_t>(chapters.size()), task_id});

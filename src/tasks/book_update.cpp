@@ -10,6 +10,7 @@
 
 #include "engine/chapter_capture.h"
 #include "engine/directory.h"
+#include "storage/rename_journal.h"
 #include "storage/rule_set.h"
 #include "tasks/file_renames.h"
 
@@ -224,14 +225,18 @@ Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t 
 }
 
 Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk, ProgressReporter* progress,
-                                                int timeout, int tries) {
+                                                int timeout, int tries, std::string* bookName) {
     using R = Result<std::vector<ContentsEntry>>;
     const RuleSet& rules = walk.rules;
     // One page needs no progress window, as when the task was made.
     ProgressReporter* reporter = rules.DirPage != 1 ? progress : nullptr;
     DirectoryResult directory = getPageChapterHyperlinks(
         walk.url, walk.code, rules.DirPage, rules.DirPageModel, rules.DirPageUrl, rules.DirModel,
-        rules.DirTagName, rules.DirAttrName, rules.DirAttrValue, rules.DirRegular, reporter, timeout, tries);
+        rules.DirTagName, rules.DirAttrName, rules.DirAttrValue, rules.DirRegular, reporter, timeout, tries,
+        rules.BookNameTag, rules.BookNameAttr, rules.BookNameValue);
+    if (bookName != nullptr) {
+        *bookName = trimName(directory.bookName);
+    }
     if (reporter != nullptr && reporter->cancelled()) {
         return R::failure("已取消读取目录");
     }
@@ -251,16 +256,72 @@ Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk, Progre
 }
 
 Result<std::vector<ContentsEntry>> walkTaskContents(const ProgramFolder& folder, std::int64_t task_id,
-                                                    ProgressReporter* progress, int timeout, int tries) {
+                                                    ProgressReporter* progress, int timeout, int tries,
+                                                    std::string* bookName) {
     auto walk = readContentsWalk(folder, task_id);
     if (!walk) {
         return Result<std::vector<ContentsEntry>>::failure(walk.error());
     }
-    return walkContents(*walk, progress, timeout, tries);
+    return walkContents(*walk, progress, timeout, tries, bookName);
 }
 
-Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
+std::string anotherBookReason(const std::string& taskName, const std::string& siteBookName,
+                              const std::vector<ChapterRow>& book,
+                              const std::vector<ContentsEntry>& contents) {
+    const std::string site = trimName(siteBookName);
+    if (site.empty() || site == trimName(taskName)) {
+        return {};
+    }
+    const Matches m = matchContents(book, contents);
+    const auto matched = static_cast<std::size_t>(std::count(m.listed.begin(), m.listed.end(), true));
+    const std::size_t comparable = std::min(book.size(), contents.size());
+    if (comparable == 0 || matched * 100 >= comparable * INT_SAME_BOOK_MATCH_PERCENT) {
+        return {};
+    }
+    return "目录页现在是另一本书《" + site + "》（任务是《" + trimName(taskName) + "》）：网站列出的 " +
+           std::to_string(contents.size()) + " 章里只有 " + std::to_string(matched) + " 章与书中已有的 " +
+           std::to_string(book.size()) + " 章对得上。";
+}
+
+Result<std::string> anotherBookReason(const ProgramFolder& folder, std::int64_t task_id,
+                                      const std::string& siteBookName,
                                       const std::vector<ContentsEntry>& contents) {
+    auto task = loadTask(folder, task_id);
+    if (!task) {
+        return Result<std::string>::failure(task.error());
+    }
+    auto book = loadChapters(folder, task_id);
+    if (!book) {
+        return Result<std::string>::failure(book.error());
+    }
+    return anotherBookReason(task->name, siteBookName, *book, contents);
+}
+
+namespace {
+
+// Renames in the order given, up to the first failure (the journal undoes what was done). A probe that
+// says stop leaves everything as it stands, as a kill there would.
+Status renameUntilStopped(const std::vector<FileRename>& renames, std::vector<FileRename>& done,
+                          const RenameProbe& probe, bool& stopped) {
+    stopped = probe && !probe(0);
+    for (std::size_t i = 0; i < renames.size() && !stopped; ++i) {
+        const FileRename& r = renames[i];
+        std::error_code ec;
+        fs::rename(r.from, r.to, ec);
+        if (ec) {
+            return Status::failure("无法重命名章节文件 " + r.from.filename().string() + "：" + ec.message());
+        }
+        done.push_back(r);
+        stopped = probe && !probe(done.size());
+    }
+    return stopped ? Status::failure("更新在重命名章节文件时中止") : success();
+}
+
+}  // namespace
+
+Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
+                                      const std::vector<ContentsEntry>& contents,
+                                      const RenameProbe& afterRename) {
     using R = Result<BookUpdate>;
     auto task = loadTask(folder, task_id);
     if (!task) {
@@ -299,8 +360,22 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
     }
     // Positions only grow: the last file moves first, so a name is free before it is taken.
     std::reverse(renames.begin(), renames.end());
+    if (!renames.empty()) {
+        std::vector<PlannedRename> plan;
+        plan.reserve(renames.size());
+        for (const FileRename& r : renames) {
+            plan.push_back({r.from.string(), r.to.string()});
+        }
+        if (Status s = writeRenameJournal(folder, task_id, plan); !s) {
+            return R::failure("无法记录章节文件的重命名：" + s.error());
+        }
+    }
     std::vector<FileRename> done;
-    if (Status s = renameAll(renames, done); !s) {
+    bool stopped = false;
+    if (Status s = renameUntilStopped(renames, done, afterRename, stopped); !s) {
+        if (!stopped) {
+            (void)undoUnfinishedRenames(folder, task_id);
+        }
         return R::failure(s.error());
     }
 
@@ -316,10 +391,40 @@ Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t 
         return update;
     }
     if (Status s = rewriteTaskChapters(folder, task_id, update.chapters); !s) {
-        undoRenames(done);
+        (void)undoUnfinishedRenames(folder, task_id);
         return R::failure(s.error());
     }
     return update;
+}
+
+Result<std::size_t> undoUnfinishedRenames(const ProgramFolder& folder, std::int64_t task_id) {
+    using R = Result<std::size_t>;
+    auto journal = loadRenameJournal(folder, task_id);
+    if (!journal) {
+        return R::failure(journal.error());
+    }
+    // Each rename moved a file to a name that was free then, so "new name there, old name free" tells
+    // a rename done from one never reached, whatever the kill interrupted.
+    std::size_t undone = 0;
+    for (auto it = journal->rbegin(); it != journal->rend(); ++it) {
+        const fs::path from(it->from), to(it->to);
+        std::error_code ec;
+        if (!fs::exists(to, ec) || fs::exists(from, ec)) {
+            continue;
+        }
+        fs::rename(to, from, ec);
+        if (ec) {
+            // The journal stays, so the next start tries again.
+            return R::failure("无法复原章节文件 " + to.filename().string() + "：" + ec.message());
+        }
+        ++undone;
+    }
+    if (!journal->empty()) {
+        if (Status s = clearRenameJournal(folder, task_id); !s) {
+            return R::failure(s.error());
+        }
+    }
+    return undone;
 }
 
 std::vector<std::string> bookUpdateLines(const BookUpdate& update, std::size_t titles) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,21 +55,46 @@ Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t 
 // The contents read by the walk `add` and the chapter list editor use; no database is touched, so it
 // may run off the GUI thread. A page of a paged contents that did not arrive fails the walk (the update
 // would miss its chapters), as does a walk the user cancelled or one that found no link.
+// `bookName`, when given, gets the book name the page shows by the task's rules.
 Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk,
                                                 ProgressReporter* progress = nullptr, int timeout = 15,
-                                                int tries = 3);
+                                                int tries = 3, std::string* bookName = nullptr);
 
 // Both of the above.
 Result<std::vector<ContentsEntry>> walkTaskContents(const ProgramFolder& folder, std::int64_t task_id,
                                                     ProgressReporter* progress = nullptr, int timeout = 15,
-                                                    int tries = 3);
+                                                    int tries = 3, std::string* bookName = nullptr);
+
+// The contents address serves another book when the page shows a book name other than the task's
+// and fewer than a fifth of the chapters that could match do (by address or title, as the update
+// matches them; out of the smaller of the book and the contents, so a site listing only its latest
+// chapters still matches). Then the reason, for the user; empty for the same book.
+inline constexpr std::size_t INT_SAME_BOOK_MATCH_PERCENT = 20;
+std::string anotherBookReason(const std::string& taskName, const std::string& siteBookName,
+                              const std::vector<ChapterRow>& book,
+                              const std::vector<ContentsEntry>& contents);
+// The same against the stored task.
+Result<std::string> anotherBookReason(const ProgramFolder& folder, std::int64_t task_id,
+                                      const std::string& siteBookName,
+                                      const std::vector<ContentsEntry>& contents);
 
 // Plans the update against the stored book and writes it: chapter files renamed to the names of their
 // new positions (nothing renamed onto a file that is not the book's own; on any failure the renames are
 // undone and the book is left as it was), complete chapters whose file is gone set to be captured again
 // (a form that deletes chapter files leaves only its output; a rebuild needs them), the list stored.
+// The renames are listed in the task's rename journal before the first one and leave it with the new
+// list in one commit, so an update killed in between is undone at the next start (repairTask).
+// `afterRename`, a test seam, is called once the journal is written (0) and after each rename (the
+// count done); false stops there as a kill would: nothing undone, nothing stored.
+using RenameProbe = std::function<bool(std::size_t renamed)>;
 Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
-                                      const std::vector<ContentsEntry>& contents);
+                                      const std::vector<ContentsEntry>& contents,
+                                      const RenameProbe& afterRename = {});
+
+// Undoes the renames of an update cut short before its list was stored, last first, each only where
+// its new name is there and its old name free; the journal is cleared once all are back. The count
+// undone.
+Result<std::size_t> undoUnfinishedRenames(const ProgramFolder& folder, std::int64_t task_id);
 
 // Lines for the user: added, no longer listed, readdressed, captured again; titles listed up to
 // `titles` per group ("……" and the count of the rest after them). Empty groups say nothing; an update

@@ -7,11 +7,14 @@
 #include "gui/status_view.h"
 #include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
+#include "tasks/task_lock.h"
 
 #include <QMenu>
 #include <QTreeWidget>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace tomewick;
 using tomewick::gui::GuiFolder;
@@ -183,6 +186,65 @@ private slots:
         QVERIFY(opened.isEmpty());
         QCOMPARE(loadChapters(f->ctx.folder, id)->size(), std::size_t{3});
         QCOMPARE(loadTaskCount(f->ctx.folder, id)->complete, 3);
+    }
+
+    void anotherBookAtTheAddressIsAddedOnlyWhenTheUserSaysSo_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void anotherBookAtTheAddressIsAddedOnlyWhenTheUserSaysSo() {
+        QFETCH(bool, yes);
+        demo::DemoOptions options;
+        options.bigChapters = 6;
+        options.anotherBookFrom = 1;
+        demo::DemoSite site(options);
+        QVERIFY(site.start() > 0);
+        const std::int64_t id = storeBigTask(site, 6, 0);
+        open();
+        selectTask(id);
+        f->prompter.queueAnswer(yes ? Answer::Yes : Answer::No);
+        triggerUpdate();
+
+        QVERIFY(!f->prompter.shown().isEmpty());
+        const auto& question = f->prompter.shown().front();
+        QCOMPARE(question.kind, ScriptedPrompter::Kind::Question);
+        QCOMPARE(question.title, QStringLiteral("更新章节"));
+        QVERIFY2(question.text.startsWith(
+                     QStringLiteral("目录页现在是另一本书《异乡来客》（任务是《长夜行》）：网站列出的 "
+                                    "15 章里只有 0 章与书中已有的 6 章对得上。")),
+                 qPrintable(question.text));
+        QVERIFY(question.text.endsWith(QStringLiteral("是否仍然把网站列出的新章节加入本书？")));
+        if (!yes) {
+            QCOMPARE(f->prompter.shown().size(), 1);
+            QVERIFY(opened.isEmpty());
+            QCOMPARE(loadChapters(f->ctx.folder, id)->size(), std::size_t{6});
+            QCOMPARE(status(), QStringLiteral("“长夜行”的目录页现在是另一本书，任务未改动。"));
+            return;
+        }
+        QCOMPARE(f->prompter.shown().size(), 2);
+        QVERIFY(f->prompter.shown()[1].text.contains(QStringLiteral("新增 15 章：")));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(loadChapters(f->ctx.folder, id)->size(), std::size_t{21});
+    }
+
+    void aTaskHeldElsewhereIsNotUpdated() {
+        demo::DemoOptions options;
+        options.bigChapters = 8;
+        demo::DemoSite site(options);
+        QVERIFY(site.start() > 0);
+        const std::int64_t id = storeBigTask(site, 5, 0);
+        auto lock = TaskLock::acquire(f->ctx.folder, id);
+        QVERIFY(lock.ok());
+        open();
+        selectTask(id);
+        triggerUpdate();
+        QCOMPARE(f->prompter.shown().size(), 1);
+        QCOMPARE(f->prompter.shown().front().kind, ScriptedPrompter::Kind::Warning);
+        QCOMPARE(f->prompter.shown().front().text, QString::fromStdString(taskBusyText(id, getpid())));
+        QCOMPARE(site.requestCount(), 0);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(loadChapters(f->ctx.folder, id)->size(), std::size_t{5});
     }
 
     void withoutAFocusedTaskItSaysSo() {

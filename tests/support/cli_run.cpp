@@ -92,4 +92,43 @@ CliRun runCliOnTerminal(const std::vector<std::string>& args, int columns) {
     return run;
 }
 
+CliProcess startCli(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                    const std::string& name) {
+    CliProcess process;
+    process.out = folder / (name + ".out");
+    process.err = folder / (name + ".err");
+    std::vector<std::string> all = {cliProgram().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, process.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, process.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    process.pid = pid;
+    return process;
+}
+
+CliRun waitCli(const CliProcess& process) {
+    CliRun run;
+    if (process.pid <= 0) {
+        return run;
+    }
+    int status = 0;
+    waitpid(process.pid, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readBytes(process.out);
+    run.err = readBytes(process.err);
+    return run;
+}
+
 }  // namespace tomewick::test

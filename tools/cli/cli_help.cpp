@@ -57,6 +57,15 @@ constexpr std::array kRunOptions = {
     kHelp,
 };
 
+// update takes run's options and its own --force.
+constexpr std::array kUpdateOptions = {
+    kRunOptions[0], kRunOptions[1],
+    kRunOptions[2], kRunOptions[3],
+    kRunOptions[4], kRunOptions[5],
+    kRunOptions[6], HelpOption{"--force", "", "目录页现在像是另一本书时仍然更新（见上）"},
+    kHelp,
+};
+
 constexpr std::array kPresetsOptions = {kHelp};
 constexpr std::array kSuggestOptions = {kCode, kJson, kTimeout, kTry, kHelp};
 constexpr std::array kListOptions = {
@@ -95,14 +104,22 @@ constexpr std::array kCommands = {
         "它按网站节奏等待（网站回答 429 或 503 时遵守 Retry-After，显示“网站要求暂停N秒”），\n"
         "拒收并重试封锁页面、与其他章节相同和过短的正文，并在生成输出前检查全书（缺失、拒收、\n"
         "重复、过短的章节与章节编号缺口），结果写到标准错误；有章节需要重新捕获时不生成输出文件，\n"
-        "除非给出 --write-anyway。\n",
-        kRunOptions, "0 全部完成且已输出；1 仍有章节未下载或未生成输出；2 用法错误。"},
-    CommandHelp{"update", "任务编号 [选项]", "更新连载任务：只加入目录中的新章节，下载并重新生成输出",
-                "按任务保存的目录规则重新读取目录，只加入新章节（先按链接、再按章节名对照，不按数量），\n"
-                "按网站顺序插入书中，然后下载并重新生成输出文件（选项同 run）。\n"
-                "网站不再列出的章节保留在书中并列出。--json 时这些行写到标准错误，标准输出只有一个\n"
-                "与 run 相同形式的 JSON 对象（无须下载时同样列出任务、章节数和已有的输出文件）。\n",
-                kRunOptions, "0 已是最新或已全部下载并输出；1 目录读取失败或仍有章节未下载；2 用法错误。"},
+        "除非给出 --write-anyway。\n"
+        "同一任务同时只能由一个程序（run、update 或任务窗口）处理，另一个立即退出；\n"
+        "开始前先复原上次被中断的 update 改过的章节文件名，并删除已结束的程序留下的临时文件。\n",
+        kRunOptions, "0 全部完成且已输出；1 仍有章节未下载、未生成输出或任务正在别处下载；2 用法错误。"},
+    CommandHelp{
+        "update", "任务编号 [选项]", "更新连载任务：只加入目录中的新章节，下载并重新生成输出",
+        "按任务保存的目录规则重新读取目录，只加入新章节（先按链接、再按章节名对照，不按数量），\n"
+        "按网站顺序插入书中，然后下载并重新生成输出文件（选项同 run）。\n"
+        "网站不再列出的章节保留在书中并列出。--json 时这些行写到标准错误，标准输出只有一个\n"
+        "与 run 相同形式的 JSON 对象（无须下载时同样列出任务、章节数和已有的输出文件）。\n"
+        "没有新章节时，输出文件不是最新的（被中断，或早于之后下载的章节）也重新生成。\n"
+        "目录页显示的书名变了且可对照的章节中不到 20% 对得上时，视为另一本书，任务不改动；\n"
+        "--force 仍然更新。同一任务同时只能由一个程序处理；被中断的更新在下次开始时复原。\n",
+        kUpdateOptions,
+        "0 已是最新或已全部下载并输出；1 目录读取失败、视为另一本书、仍有章节未下载或任务正在别处下载；"
+        "2 用法错误。"},
     CommandHelp{
         "list", "[--json]", "列出下载任务",
         "每个任务一行：编号、书名、目录页网址、已完成/总章节数、输出方式、输出文件（未生成时为“-”），\n"

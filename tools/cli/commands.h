@@ -26,7 +26,8 @@ std::string settledRunJson(const ProgramFolder& folder, std::int64_t taskId);
 int runTocCommand(const CliContext& context, const std::vector<std::string>& args);
 int runChapterCommand(const CliContext& context, const std::vector<std::string>& args);
 int runAddCommand(const CliContext& context, const std::vector<std::string>& args);
-int runRunCommand(const CliContext& context, const std::vector<std::string>& args);
+// lockHeld: the caller (update) holds the task's lock already.
+int runRunCommand(const CliContext& context, const std::vector<std::string>& args, bool lockHeld = false);
 int runUpdateCommand(const CliContext& context, const std::vector<std::string>& args);
 int runPresetsCommand(const CliContext& context, const std::vector<std::string>& args);
 int runSuggestCommand(const CliContext& context, const std::vector<std::string>& args);

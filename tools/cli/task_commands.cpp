@@ -28,6 +28,7 @@
 #include "tasks/capture_runner.h"
 #include "tasks/final_output.h"
 #include "tasks/integrity_text.h"
+#include "tasks/task_repair.h"
 
 namespace tomewick::cli {
 
@@ -191,7 +192,7 @@ std::string settledRunJson(const ProgramFolder& folder, std::int64_t taskId) {
     return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-int runRunCommand(const CliContext& context, const std::vector<std::string>& args) {
+int runRunCommand(const CliContext& context, const std::vector<std::string>& args, bool lockHeld) {
     auto options = parseRunOptions(args);
     if (!options) {
         std::cerr << options.error() << '\n' << usageLine("run");
@@ -207,6 +208,25 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& arg
     std::error_code made;
     fs::create_directories(folder.data, made);
     createTaskTables(folder);
+    // Another capture of the same task would write its chapters under the same names; what a killed
+    // update left is put right before the rows are read.
+    TaskLock lock;
+    if (!lockHeld) {
+        if (auto task = loadTask(folder, options->taskId); !task) {
+            std::cerr << "无法读取任务 " << options->taskId << "：" << task.error() << '\n';
+            return 1;
+        }
+        TaskRepair repair;
+        auto taken = claimTask(folder, options->taskId, &repair);
+        if (!taken) {
+            std::cerr << taken.error() << '\n';
+            return 1;
+        }
+        lock = std::move(*taken);
+        if (repair.renamesUndone > 0 && !options->quiet) {
+            std::cerr << "上次更新被中断：已将 " << repair.renamesUndone << " 个章节文件改回原名。\n";
+        }
+    }
 
     RunProgress progress(context, options->quiet, options->json);
     RunnerHooks hooks = progress.hooks();

@@ -15,10 +15,21 @@
 #include "storage/settings.h"
 #include "storage/task_store.h"
 #include "tasks/book_update.h"
+#include "tasks/task_repair.h"
 
 namespace tomewick::cli {
 
-int runUpdateCommand(const CliContext& context, const std::vector<std::string>& args) {
+int runUpdateCommand(const CliContext& context, const std::vector<std::string>& input) {
+    // --force is update's own: run never sees it.
+    std::vector<std::string> args;
+    bool force = false;
+    for (const std::string& a : input) {
+        if (a == "--force") {
+            force = true;
+        } else {
+            args.push_back(a);
+        }
+    }
     // update ends in a run: the same options, parsed the same way.
     auto options = parseRunOptions(args);
     if (!options) {
@@ -38,14 +49,36 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
         std::cerr << "无法读取任务 " << taskId << "：" << task.error() << '\n';
         return 1;
     }
+    // Held from the walk to the end of the capture: a second update would add the same chapters again.
+    TaskRepair repair;
+    auto lock = claimTask(folder, taskId, &repair);
+    if (!lock) {
+        std::cerr << lock.error() << '\n';
+        return 1;
+    }
+    if (repair.renamesUndone > 0 && !options->quiet) {
+        std::cerr << "上次更新被中断：已将 " << repair.renamesUndone << " 个章节文件改回原名。\n";
+    }
     const Settings settings = loadSettings(folder, INT_TASK_WINDOW_THREAD_DEFAULT);
     const int timeout = options->timeout.value_or(settings.Timeout);
     const int tries = options->tries.value_or(settings.TryTime);
 
-    auto contents = walkTaskContents(folder, taskId, nullptr, timeout, tries);
+    std::string siteBookName;
+    auto contents = walkTaskContents(folder, taskId, nullptr, timeout, tries, &siteBookName);
     if (!contents) {
         std::cerr << "目录读取失败，任务未改动：" << contents.error() << '\n';
         return 1;
+    }
+    if (!force) {
+        auto other = anotherBookReason(folder, taskId, siteBookName, *contents);
+        if (!other) {
+            std::cerr << "任务更新失败，任务未改动：" << other.error() << '\n';
+            return 1;
+        }
+        if (!other->empty()) {
+            std::cerr << *other << "\n任务未改动；确实要把这些章节加入本书时加 --force。\n";
+            return 1;
+        }
     }
     auto update = updateTaskChapters(folder, taskId, *contents);
     if (!update) {
@@ -59,15 +92,18 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
     }
     lines << std::flush;
 
-    auto counts = loadTaskCount(folder, taskId);
-    if (counts && counts->complete == counts->total) {
-        // Nothing new and nothing left to capture: the output stands as it is.
+    if (outputIsCurrent(folder, taskId)) {
+        // Nothing new, nothing left to capture, and the output holds the book as it stands.
         if (options->json) {
             std::cout << settledRunJson(folder, taskId) << '\n';
         }
         return 0;
     }
-    return runRunCommand(context, args);
+    // A run killed before its output was written, or after more chapters came in, left it behind.
+    if (auto counts = loadTaskCount(folder, taskId); counts && counts->complete == counts->total) {
+        lines << "输出文件不是最新的，重新生成。\n" << std::flush;
+    }
+    return runRunCommand(context, args, true);
 }
 
 }  // namespace tomewick::cli

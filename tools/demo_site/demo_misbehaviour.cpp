@@ -56,6 +56,29 @@ DemoPage shortPage(const std::string& text) {
                     {}};
 }
 
+// The other book's contents, in the <dl> books' layout, linking its chapters by absolute paths.
+std::string otherBookToc() {
+    std::string toc = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+                      std::string(DEMO_OTHER_BOOK) +
+                      "_演示小说网</title></head>\n<body><div id=\"info\"><h1>" + DEMO_OTHER_BOOK +
+                      "</h1></div>\n<div id=\"list\"><dl>\n";
+    for (int i = 1; i <= DEMO_OTHER_BOOK_CHAPTERS; ++i) {
+        toc += "<dd><a href=\"/other/" + std::to_string(i) + ".html\">第" + std::to_string(i) + "章 客路" +
+               std::to_string(i) + "</a></dd>\n";
+    }
+    return toc + "</dl></div></body></html>\n";
+}
+
+// A chapter of the other book: as long as the demo books' chapters, different in every chapter.
+DemoPage otherBookChapter(int chapter) {
+    std::string text;
+    for (int k = 1; k <= 30; ++k) {
+        text += "&nbsp;&nbsp;&nbsp;&nbsp;客路漫漫，他在异乡的第" + std::to_string(chapter) +
+                "个清晨又一次出发（" + std::to_string(chapter) + "-" + std::to_string(k) + "）<br/><br/>\n";
+    }
+    return shortPage(text);
+}
+
 }  // namespace
 
 Misbehaviour::Misbehaviour(const DemoOptions& options) : m_options(options) {}
@@ -112,6 +135,14 @@ DemoPage Misbehaviour::answer(int n, const std::string& path, const DemoPage& pa
     if (m_options.banEvery > 0 && n % m_options.banEvery == 0) {
         return shortPage(DEMO_BAN_TEXT);
     }
+    if (m_options.anotherBookFrom > 0 && path.starts_with("/other/") && path.ends_with(".html")) {
+        const std::string digits = path.substr(7, path.size() - 12);
+        if (!digits.empty() && digits.size() < 4 &&
+            digits.find_first_not_of("0123456789") == std::string::npos && std::stoi(digits) >= 1 &&
+            std::stoi(digits) <= DEMO_OTHER_BOOK_CHAPTERS) {
+            return otherBookChapter(std::stoi(digits));
+        }
+    }
     if (page.status != 200) {
         return page;
     }
@@ -121,10 +152,14 @@ DemoPage Misbehaviour::answer(int n, const std::string& path, const DemoPage& pa
             return shortPage(DEMO_AD_TEXT);
         }
     }
-    if ((m_options.growBy > 0 || m_options.dropOnRevisit > 0) && isDdBook(bookOf(path)) &&
-        path == "/" + bookOf(path) + "/index.html") {
+    if ((m_options.growBy > 0 || m_options.dropOnRevisit > 0 || m_options.anotherBookFrom > 0) &&
+        isDdBook(bookOf(path)) && path == "/" + bookOf(path) + "/index.html") {
         const int visit = m_tocVisits[path]++;
         DemoPage changed = page;
+        if (m_options.anotherBookFrom > 0 && visit + 1 >= m_options.anotherBookFrom) {
+            changed.body = otherBookToc();
+            return changed;
+        }
         if (m_options.growBy > 0) {
             const int first = m_options.growFrom > 0 ? m_options.growFrom : m_options.growBy;
             changed.body = tocWithChapters(changed.body, first + visit * m_options.growBy);

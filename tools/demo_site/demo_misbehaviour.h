@@ -16,6 +16,8 @@ namespace tomewick::demo {
 
 inline constexpr const char* DEMO_BAN_TEXT = "访问太频繁，请稍后再试";
 inline constexpr const char* DEMO_AD_TEXT = "本章正在手打中，请稍后刷新。下载演示小说APP，免费阅读全本！";
+inline constexpr const char* DEMO_OTHER_BOOK = "异乡来客";
+inline constexpr int DEMO_OTHER_BOOK_CHAPTERS = 15;
 
 class Misbehaviour {
 public:

@@ -30,6 +30,9 @@ struct DemoOptions {
     int growFrom = 0;           // the <dl> books' contents list this many chapters on the first visit…
     int growBy = 0;             // …and this many more on each later visit (growFrom 0: start at growBy)
     int dropOnRevisit = 0;      // the <dl> books' contents leave out chapter N after the first visit
+    // From their Nth visit on (1: every visit) the <dl> books' contents list another book, DEMO_OTHER_BOOK
+    // with its own chapters at /other/<i>.html (the address of a book whose site now serves another).
+    int anotherBookFrom = 0;
     // The clock of the rate limit; empty for the steady clock. Tests hand a still one.
     std::function<std::chrono::steady_clock::time_point()> clock;
 };

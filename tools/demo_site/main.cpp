@@ -48,6 +48,7 @@ int usage() {
         "                          [--compress] [--rate N] [--retry-after S] [--ban-every N]\n"
         "                          [--refuse-every N] [--empty-every N]\n"
         "                          [--ad-every N] [--grow-from N] [--grow-by N] [--drop N]\n"
+        "                          [--another-book N]\n"
         "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq or big: its rules, one KEY=VALUE a line)\n",
         stderr);
     return 2;
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
                       : arg == "--grow-from"    ? &options.growFrom
                       : arg == "--grow-by"      ? &options.growBy
                       : arg == "--drop"         ? &options.dropOnRevisit
+                      : arg == "--another-book" ? &options.anotherBookFrom
                                                 : nullptr;
         if (!target || !readNumber(argv[++i], *target)) {
             return usage();

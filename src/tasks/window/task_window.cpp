@@ -38,6 +38,8 @@
 #include "tasks/capture_runner.h"
 #include "tasks/final_output.h"
 #include "tasks/integrity_text.h"
+#include "tasks/task_lock.h"
+#include "tasks/task_repair.h"
 #include "tasks/window/integrity_panel.h"
 
 namespace tomewick {
@@ -285,6 +287,22 @@ void TaskStart::init_datas(const std::function<void(RunnerConfig&)>& adjust) {
         adjust(config);
     }
     m_runner = std::make_unique<CaptureRunner>(config, hooks());
+    if (auto lock = claimTask(m_ctx.folder, m_taskId); lock) {
+        m_lock = std::make_unique<TaskLock>(std::move(*lock));
+    } else {
+        // Nothing is loaded, so no pass, menu entry or reset can reach the task's chapters.
+        auto task = loadTask(m_ctx.folder, m_taskId);
+        m_baseTitle = QStringLiteral("任务捕获窗口——《%1》").arg(task ? q(task->name) : QString());
+        setWindowTitle(m_baseTitle);
+        status(QStringLiteral("@1%1@1本窗口不会开始下载。").arg(q(lock.error())));
+        for (auto* b : {ctrl_btnMulti, ctrl_btnSingle, ctrl_btnPause, ctrl_btnRedown}) {
+            b->setEnabled(false);
+        }
+        disabledOutputWidget(true);
+        m_loadFailed = true;
+        m_busyElsewhere = true;
+        return;
+    }
     if (auto loaded = m_runner->load(); !loaded) {
         status(QStringLiteral("任务读取失败：@1%1@1").arg(q(loaded.error())));
         m_baseTitle = QStringLiteral("任务捕获窗口——《》");
@@ -728,8 +746,9 @@ void TaskStart::showEvent(QShowEvent* event) {
     }
     QTimer::singleShot(100, this, [this] {
         if (m_loadFailed) {
-            // Nothing to capture; an unattended window closes unfinished.
-            if (m_mode != CAPTURE_MANUAL) {
+            // Nothing to capture; an unattended window closes unfinished, unless it must say that the
+            // task is busy elsewhere.
+            if (m_mode != CAPTURE_MANUAL && !m_busyElsewhere) {
                 overTask();
             }
         } else if (m_runner) {

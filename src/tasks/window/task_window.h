@@ -29,6 +29,7 @@ class StatusView;
 struct RunnerConfig;
 struct RunnerHooks;
 struct PauseEvent;
+class TaskLock;
 enum class PassKind;
 
 // One stored task: its output settings, chapter rows and the capture controls.
@@ -131,6 +132,9 @@ private:
     QElapsedTimer m_closeClock;
     bool m_outputLockedAtOpen = false;
     bool m_loadFailed = false;
+    // Held while the window is open: no other window or tomewick-cli captures the task meanwhile.
+    std::unique_ptr<TaskLock> m_lock;
+    bool m_busyElsewhere = false;  // the lock was taken: the window shows why and starts nothing
     QIcon m_iconSuccess, m_iconEmpty;
     QString m_lastStatus;         // the runner's last line, shown again when a site's pause ends
     QString m_pauseText;          // the site's countdown while it lasts
