@@ -31,14 +31,31 @@ public:
             return Result<std::string>::failure(m_error);
         }
         std::lock_guard lock(m_mutex);
-        char* out = opencc_convert_utf8(m_handle, text.data(), text.size());
-        if (out == nullptr) {
-            const char* why = opencc_error();
-            return Result<std::string>::failure(std::string("OpenCC: ") + (why ? why : "conversion failed"));
+        // OpenCC hands back a C string, so a NUL byte of the text would end it there: the runs between
+        // NUL bytes are converted one by one and the NUL bytes kept between them.
+        std::string result;
+        result.reserve(text.size());
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t nul = text.find('\0', start);
+            const std::string_view run =
+                text.substr(start, nul == std::string_view::npos ? std::string_view::npos : nul - start);
+            if (!run.empty()) {
+                char* out = opencc_convert_utf8(m_handle, run.data(), run.size());
+                if (out == nullptr) {
+                    const char* why = opencc_error();
+                    return Result<std::string>::failure(std::string("OpenCC: ") +
+                                                        (why ? why : "conversion failed"));
+                }
+                result += out;
+                opencc_convert_utf8_free(out);
+            }
+            if (nul == std::string_view::npos) {
+                return result;
+            }
+            result += '\0';
+            start = nul + 1;
         }
-        std::string result(out);
-        opencc_convert_utf8_free(out);
-        return result;
     }
 
 private:
