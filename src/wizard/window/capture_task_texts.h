@@ -56,6 +56,10 @@ inline const QString STR_TIP_CREATE_TASK =
     QStringLiteral("打开@2生成任务窗口@2，筛选重复的章节，也可以手动修改章节名称");
 inline const QString STR_TIP_SAVE_RULE = QStringLiteral("将设定好的规则保存到@2预设网站@2中");
 
+// The chapter encoding list's first entry, and the detection entry of both lists.
+inline const QString STR_SAME_AS_TOC = QStringLiteral("同目录页");
+inline const QString STR_DETECT = QStringLiteral("自动检测");
+
 inline const QString STR_CREATE_TASK = QStringLiteral("生成任务");
 inline const QString STR_NEXT = QStringLiteral("下一步");
 inline const QString STR_SAVE_RULE = QStringLiteral("保存规则");

@@ -145,6 +145,38 @@ void enableTagRuleFields(int model, QWidget* tag, QWidget* attr, QWidget* value,
     }
 }
 
+void fillPickedTag(const TagRuleRow& row, int model, const QString& name, const QString& attribute,
+                   const QString& value) {
+    if (model >= 0 && model < row.model->count()) {
+        row.model->setCurrentIndex(model);
+    }
+    if (model == 0) {
+        row.tag->setCurrentText(name);
+    } else if (model == 1) {
+        row.attr->setCurrentText(attribute);
+    } else if (model == 2) {
+        row.attr->setCurrentText(attribute);
+        row.value->setText(value);
+    } else {
+        row.tag->setCurrentText(name);
+        row.attr->setCurrentText(attribute);
+        row.value->setText(value);
+    }
+}
+
+void selectCode(QComboBox* box, const QString& code, int emptyIndex) {
+    if (code.isEmpty() && emptyIndex >= 0) {
+        box->setCurrentIndex(emptyIndex);
+        return;
+    }
+    const int index = box->findText(code.toUpper());
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+    } else {
+        box->setCurrentText(code);  // a detected name outside the list stays usable
+    }
+}
+
 QPushButton* makeTestButton(QWidget* parent, const QString& name, int chars) {
     auto* button = new QPushButton(QStringLiteral("测试"), parent);
     button->setObjectName(name);

@@ -65,6 +65,13 @@ QHBoxLayout* makeTagRuleRow(QWidget* parent, const QString& kind, const QStringL
 // Enables the fields a tag-rule model reads: the tag name for 0 and 3, the attribute for 1-3, the
 // value (and `regular`, when given) from 2 on.
 void enableTagRuleFields(int model, QWidget* tag, QWidget* attr, QWidget* value, QWidget* regular = nullptr);
+// Fills a tag rule from the source viewer's pick: model 0 sets the tag name, 1 the attribute name, 2
+// attribute name and value, any other all three; fields not named keep their text.
+void fillPickedTag(const TagRuleRow& row, int model, const QString& name, const QString& attribute,
+                   const QString& value);
+// Chooses a stored encoding in an encoding list: its entry (matched in upper case), the name as typed
+// when the list has none, and entry `emptyIndex` (when not -1) for an empty name.
+void selectCode(QComboBox* box, const QString& code, int emptyIndex);
 // A page's "测试" button: red, `chars` wide, not taking Enter.
 QPushButton* makeTestButton(QWidget* parent, const QString& name, int chars);
 // A sunken horizontal line between rows.
