@@ -63,26 +63,41 @@ void systemSetup::initUI() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 6, 4, 6);
     layout->setSpacing(4);
-    auto row = [layout] {
-        auto* h = new QHBoxLayout;
-        h->addStretch(1);
-        layout->addLayout(h);
-        return h;
-    };
-    auto spin = [this](int min, int max, int chars) {
-        auto* s = new RangeSpinBox(min, max, this);
-        s->setFixedWidth(26 + chars * 8);
-        connect(s, &RangeSpinBox::stepped, this, [this] { m_isOK = false; });
-        return s;
-    };
+    initCodeAndPathRows(layout);
+    initDownloadRows(layout);
+    initOutputRow(layout);
+    initPoliteRows(layout);
+    QGroupBox* saveModels = initSaveModelGroup(layout);
+    initButtons(layout);
+    initToolTips(saveModels);
+    initTabOrder();
+}
 
-    auto* r1 = row();
+QHBoxLayout* systemSetup::addRow(QVBoxLayout* layout) {
+    auto* h = new QHBoxLayout;
+    h->addStretch(1);
+    layout->addLayout(h);
+    return h;
+}
+
+RangeSpinBox* systemSetup::makeSpin(int min, int max, int chars) {
+    auto* s = new RangeSpinBox(min, max, this);
+    s->setFixedWidth(26 + chars * 8);
+    connect(s, &RangeSpinBox::stepped, this, [this] { m_isOK = false; });
+    return s;
+}
+
+// Tooltip time and encoding; the save folder.
+void systemSetup::initCodeAndPathRows(QVBoxLayout* layout) {
+    auto* r1 = addRow(layout);
     r1->addWidget(new QLabel(QStringLiteral("工具提示显示时间"), this));
-    ctrl_spbTipTime = spin(0, 100, 4);
+    ctrl_spbTipTime = makeSpin(0, 100, 4);
+    ctrl_spbTipTime->setObjectName(QStringLiteral("ctrl_spbTipTime"));
     r1->addWidget(ctrl_spbTipTime);
     r1->addSpacing(4);
     r1->addWidget(new QLabel(QStringLiteral("目录页编码"), this));
     ctrl_cmbCode = new QComboBox(this);
+    ctrl_cmbCode->setObjectName(QStringLiteral("ctrl_cmbCode"));
     for (auto code : STRS_OUTPUT_CODE) {
         ctrl_cmbCode->addItem(q(code));
     }
@@ -91,13 +106,15 @@ void systemSetup::initUI() {
     r1->addWidget(ctrl_cmbCode);
     r1->addStretch(1);
 
-    auto* r2 = row();
+    auto* r2 = addRow(layout);
     r2->addWidget(new QLabel(QStringLiteral("保存位置"), this));
     ctrl_txtSavePath = new QLineEdit(this);
+    ctrl_txtSavePath->setObjectName(QStringLiteral("ctrl_txtSavePath"));
     ctrl_txtSavePath->setMinimumWidth(190);
     ctrl_txtSavePath->installEventFilter(this);
     r2->addWidget(ctrl_txtSavePath, 1);
     ctrl_btnBrowse = new QPushButton(QStringLiteral("浏览"), this);
+    ctrl_btnBrowse->setObjectName(QStringLiteral("ctrl_btnBrowse"));
     ctrl_btnBrowse->setFont(programFont(QStringLiteral("宋体"), 10));
     ctrl_btnBrowse->setFixedWidth(48);
     // Otherwise it becomes the dialog's default button and Enter in any field opens the chooser.
@@ -105,28 +122,38 @@ void systemSetup::initUI() {
     connect(ctrl_btnBrowse, &QPushButton::clicked, this, &systemSetup::onBrowse);
     r2->addWidget(ctrl_btnBrowse);
     r2->addStretch(1);
+}
 
-    auto* r3 = row();
+// Retries and threads; time-out and tries.
+void systemSetup::initDownloadRows(QVBoxLayout* layout) {
+    auto* r3 = addRow(layout);
     r3->addWidget(new QLabel(QStringLiteral("自动下载重试次数"), this));
-    ctrl_spbAutoTry = spin(1, 99, 3);
+    ctrl_spbAutoTry = makeSpin(1, 99, 3);
+    ctrl_spbAutoTry->setObjectName(QStringLiteral("ctrl_spbAutoTry"));
     r3->addWidget(ctrl_spbAutoTry);
     r3->addSpacing(8);
     r3->addWidget(new QLabel(QStringLiteral("线程数（多线程）"), this));
-    ctrl_spbThread = spin(1, 64, 3);
+    ctrl_spbThread = makeSpin(1, 64, 3);
+    ctrl_spbThread->setObjectName(QStringLiteral("ctrl_spbThread"));
     r3->addWidget(ctrl_spbThread);
     r3->addStretch(1);
 
-    auto* r4 = row();
+    auto* r4 = addRow(layout);
     r4->addWidget(new QLabel(QStringLiteral("链接访问超时时间"), this));
-    ctrl_spbTimeout = spin(1, 30, 3);
+    ctrl_spbTimeout = makeSpin(1, 30, 3);
+    ctrl_spbTimeout->setObjectName(QStringLiteral("ctrl_spbTimeout"));
     r4->addWidget(ctrl_spbTimeout);
     r4->addSpacing(8);
     r4->addWidget(new QLabel(QStringLiteral("访问链接尝试次数"), this));
-    ctrl_spbTryTime = spin(1, 5, 3);
+    ctrl_spbTryTime = makeSpin(1, 5, 3);
+    ctrl_spbTryTime->setObjectName(QStringLiteral("ctrl_spbTryTime"));
     r4->addWidget(ctrl_spbTryTime);
     r4->addStretch(1);
+}
 
-    auto* r5 = row();
+// The output text's conversion and the EPUB version.
+void systemSetup::initOutputRow(QVBoxLayout* layout) {
+    auto* r5 = addRow(layout);
     r5->addWidget(new QLabel(QStringLiteral("输出文字"), this));
     ctrl_cmbTextConvert = new QComboBox(this);
     ctrl_cmbTextConvert->setObjectName(QStringLiteral("ctrl_cmbTextConvert"));
@@ -141,8 +168,11 @@ void systemSetup::initUI() {
     connect(ctrl_chkEpub2, &QCheckBox::toggled, this, [this] { m_isOK = false; });
     r5->addWidget(ctrl_chkEpub2);
     r5->addStretch(1);
+}
 
-    auto* r7 = row();
+// Polite capture and the block page signatures it looks for.
+void systemSetup::initPoliteRows(QVBoxLayout* layout) {
+    auto* r7 = addRow(layout);
     ctrl_chkPolite = new QCheckBox(QStringLiteral("按网站节奏下载并检查章节"), this);
     ctrl_chkPolite->setObjectName(QStringLiteral("ctrl_chkPolite"));
     connect(ctrl_chkPolite, &QCheckBox::toggled, this, [this](bool on) {
@@ -151,7 +181,7 @@ void systemSetup::initUI() {
     });
     r7->addWidget(ctrl_chkPolite);
     r7->addStretch(1);
-    auto* r8 = row();
+    auto* r8 = addRow(layout);
     r8->addWidget(new QLabel(QStringLiteral("封锁页面特征\n（每行一个）"), this));
     ctrl_txtBlockSignatures = new QPlainTextEdit(this);
     ctrl_txtBlockSignatures->setObjectName(QStringLiteral("ctrl_txtBlockSignatures"));
@@ -164,12 +194,15 @@ void systemSetup::initUI() {
     });
     r8->addWidget(ctrl_txtBlockSignatures);
     r8->addStretch(1);
+}
 
+QGroupBox* systemSetup::initSaveModelGroup(QVBoxLayout* layout) {
     auto* group = new QGroupBox(QStringLiteral("章节保存方式"), this);
     auto* g = new QVBoxLayout(group);
     g->setContentsMargins(8, 2, 8, 2);
     g->setSpacing(0);
     ctrl_grpSaveModel = new QButtonGroup(this);
+    ctrl_grpSaveModel->setObjectName(QStringLiteral("ctrl_grpSaveModel"));
     for (int i = 0; i < static_cast<int>(STRS_SAVE_MODEL.size()); ++i) {
         auto* radio = new QRadioButton(q(STRS_SAVE_MODEL[static_cast<size_t>(i)]), group);
         ctrl_grpSaveModel->addButton(radio, i);
@@ -177,8 +210,11 @@ void systemSetup::initUI() {
     }
     connect(ctrl_grpSaveModel, &QButtonGroup::idClicked, this, &systemSetup::onSaveModel);
     layout->addWidget(group);
+    return group;
+}
 
-    auto* r6 = row();
+void systemSetup::initButtons(QVBoxLayout* layout) {
+    auto* r6 = addRow(layout);
     ctrl_btnOk = new QPushButton(QStringLiteral("确定"), this);
     ctrl_btnCancel = new QPushButton(QStringLiteral("取消"), this);
     ctrl_btnOk->setFixedWidth(80);
@@ -186,15 +222,6 @@ void systemSetup::initUI() {
     ctrl_btnOk->setAutoDefault(false);
     ctrl_btnCancel->setAutoDefault(false);
     // Tests find each control by its member name.
-    ctrl_spbTipTime->setObjectName(QStringLiteral("ctrl_spbTipTime"));
-    ctrl_spbTimeout->setObjectName(QStringLiteral("ctrl_spbTimeout"));
-    ctrl_spbTryTime->setObjectName(QStringLiteral("ctrl_spbTryTime"));
-    ctrl_spbThread->setObjectName(QStringLiteral("ctrl_spbThread"));
-    ctrl_spbAutoTry->setObjectName(QStringLiteral("ctrl_spbAutoTry"));
-    ctrl_cmbCode->setObjectName(QStringLiteral("ctrl_cmbCode"));
-    ctrl_txtSavePath->setObjectName(QStringLiteral("ctrl_txtSavePath"));
-    ctrl_grpSaveModel->setObjectName(QStringLiteral("ctrl_grpSaveModel"));
-    ctrl_btnBrowse->setObjectName(QStringLiteral("ctrl_btnBrowse"));
     ctrl_btnOk->setObjectName(QStringLiteral("ctrl_btnOk"));
     ctrl_btnCancel->setObjectName(QStringLiteral("ctrl_btnCancel"));
     connect(ctrl_btnOk, &QPushButton::clicked, this, &systemSetup::onConfirm);
@@ -203,7 +230,9 @@ void systemSetup::initUI() {
     r6->addSpacing(20);
     r6->addWidget(ctrl_btnCancel);
     r6->addStretch(1);
+}
 
+void systemSetup::initToolTips(QGroupBox* saveModels) {
     createToolTip(ctrl_spbTipTime, QStringLiteral("设定本提示框的显示时间\n @10@1 表示不显示提示信息"));
     createToolTip(ctrl_cmbCode, QStringLiteral("设置保存小说文件的@1默认编码@1\n生成任务时还可改变编码"));
     createToolTip(ctrl_cmbTextConvert,
@@ -226,8 +255,10 @@ void systemSetup::initUI() {
             "设置多线程下载时的@1线程数量@1\n设置太多可能会被服务器视为爬虫被屏蔽\n建设设置在 10 以内"));
     createToolTip(ctrl_spbTimeout, QStringLiteral("设定访问链接时的@1超时时间@1\n不建议修改"));
     createToolTip(ctrl_spbTryTime, QStringLiteral("设定访问链接失败时的@1重试次数@1\n不建议修改"));
-    createToolTip(group, QStringLiteral("设置下载任务的@1默认输出模式@1\n生成任务时还可修改输出结果"));
+    createToolTip(saveModels, QStringLiteral("设置下载任务的@1默认输出模式@1\n生成任务时还可修改输出结果"));
+}
 
+void systemSetup::initTabOrder() {
     setTabOrder(ctrl_spbTipTime, ctrl_cmbCode);
     setTabOrder(ctrl_cmbCode, ctrl_txtSavePath);
     setTabOrder(ctrl_txtSavePath, ctrl_btnBrowse);

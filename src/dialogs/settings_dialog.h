@@ -14,9 +14,12 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tomewick {
 
@@ -71,6 +74,18 @@ protected:
 
 private:
     void initUI();
+    // The rows, top to bottom, each added to `layout`.
+    void initCodeAndPathRows(QVBoxLayout* layout);
+    void initDownloadRows(QVBoxLayout* layout);
+    void initOutputRow(QVBoxLayout* layout);
+    void initPoliteRows(QVBoxLayout* layout);
+    QGroupBox* initSaveModelGroup(QVBoxLayout* layout);
+    void initButtons(QVBoxLayout* layout);
+    void initToolTips(QGroupBox* saveModels);
+    void initTabOrder();
+    // A centred row and a count box that marks the settings changed when its arrows step.
+    QHBoxLayout* addRow(QVBoxLayout* layout);
+    RangeSpinBox* makeSpin(int min, int max, int chars);
     void createToolTip(QWidget* widget, const QString& text);
 
     AppContext& m_ctx;

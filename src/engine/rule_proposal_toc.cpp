@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -433,33 +435,38 @@ std::string describeRule(const Candidate& c) {
     }
 }
 
-}  // namespace
+using Document = std::shared_ptr<const HtmlDocument>;
 
-RuleProposal proposeTocRules(const std::string& html, const std::string& url, const std::string& base) {
-    const std::string& linkBase = base.empty() ? url : base;
-    RuleProposal proposal;
-    auto doc = HtmlDocument::parse(html);
-    const std::vector<const GumboNode*> elements = elementsInOrder(*doc);
-
+// The page's links to other pages, each placed in its list.
+struct FoundLinks {
     std::vector<Link> links;
+    std::size_t scriptLinks = 0;  // javascript: links left out
+};
+
+FoundLinks collectLinks(const Document& doc, const std::vector<const GumboNode*>& elements,
+                        const std::string& linkBase) {
+    FoundLinks found;
     ListLevels levels;
-    std::size_t scriptLinks = 0;
     for (const GumboNode* e : elements) {
         if (!html::hasName(e, "a") || !html::findAttribute(e, "href")) {
             continue;
         }
         const std::string raw = trimLink(attributeOf(e, "href"));
         if (isNoPageLink(raw)) {
-            scriptLinks += startsWithNoCase(raw, "javascript:") ? 1 : 0;
+            found.scriptLinks += startsWithNoCase(raw, "javascript:") ? 1 : 0;
             continue;
         }
         Link link{e,       raw,    getWholeURL(raw, linkBase), cleanText(HtmlNode{doc, e}.text()), "",
                   nullptr, nullptr};
         placeLink(link, levels);
-        links.push_back(std::move(link));
+        found.links.push_back(std::move(link));
     }
+    return found;
+}
 
-    std::map<std::string, Group> groups;
+// The links grouped by their list, each group measured: how many distinct links, how many read as
+// chapter titles, whether it stands under a "最新" heading.
+std::vector<Group*> measureGroups(std::map<std::string, Group>& groups, const std::vector<Link>& links) {
     for (std::size_t i = 0; i < links.size(); ++i) {
         groups[links[i].list].links.push_back(i);
     }
@@ -476,7 +483,12 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
         g.latestHeading = headingOf(links[g.links.front()]).find("最新") != std::string::npos;
         ranked.push_back(&g);
     }
-    // A list whose chapters nearly all stand in a longer list is its newest-chapters block.
+    return ranked;
+}
+
+// A list whose chapters nearly all stand in a longer list is its newest-chapters block: dropped. Gives
+// the length of the longest such block that read as chapters.
+std::size_t dropNewestBlocks(const std::vector<Group*>& ranked, const std::vector<Link>& links) {
     std::unordered_map<const Group*, std::unordered_set<std::string>> urlsOf;
     for (const Group* g : ranked) {
         for (std::size_t i : g->links) {
@@ -505,6 +517,12 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
             }
         }
     }
+    return skippedLatest;
+}
+
+// The list that reads most as the chapter list; a "最新" list counts less when another list of
+// chapters stands beside it. `skippedLatest` grows by what was passed over that way.
+Group* chooseChapterList(const std::vector<Group*>& ranked, std::size_t& skippedLatest) {
     const bool severalChapterLists = std::ranges::count_if(ranked, [](const Group* g) {
                                          return !g->dropped && g->chapterShare >= 0.5 && g->distinct >= 5;
                                      }) >= 2;
@@ -522,23 +540,25 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
             best = g;
         }
     }
-    if (!best || best->distinct < 2) {
-        proposal.reason = "页面中没有成组的章节链接，无法推荐目录规则。";
-        return proposal;
-    }
-    if (best->latestHeading && severalChapterLists) {
+    if (best && best->latestHeading && severalChapterLists) {
         skippedLatest = 0;  // the block itself was the only list that reads as chapters
     }
+    return best;
+}
 
+// The simplest rule that reads the list best, or nothing when none selects it at all.
+std::optional<Candidate> chooseRule(const Group& list, const std::vector<Link>& links,
+                                    const std::vector<const GumboNode*>& elements,
+                                    const std::string& linkBase) {
     std::vector<const GumboNode*> targets;
     std::unordered_set<const GumboNode*> wanted;
     std::unordered_set<std::string> wantedUrls;
-    for (std::size_t i : best->links) {
+    for (std::size_t i : list.links) {
         targets.push_back(links[i].node);
         wanted.insert(links[i].node);
         wantedUrls.insert(links[i].url);
     }
-    std::vector<Candidate> candidates = candidatesFor(targets, links, best->links);
+    std::vector<Candidate> candidates = candidatesFor(targets, links, list.links);
     // Simplest first; a rule that reads the list exactly ends the search.
     std::ranges::stable_sort(candidates, {}, &Candidate::cost);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -553,6 +573,98 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
         return a.score() != b.score() ? a.score() < b.score() : a.cost > b.cost;
     });
     if (chosen == candidates.end() || chosen->hits == 0 || chosen->score() <= 0.0) {
+        return std::nullopt;
+    }
+    return *chosen;
+}
+
+void addRuleFields(RuleProposal& proposal, const Candidate& rule, const BookNameProposal& book,
+                   const TocPagingProposal& paging) {
+    addRule(proposal, "DirModel", std::to_string(rule.model));
+    addRule(proposal, "DirTagName", rule.tag);
+    addRule(proposal, "DirAttrName", rule.attr);
+    addRule(proposal, "DirAttrValue", rule.value);
+    addRule(proposal, "DirRegular", std::to_string(rule.regular));
+    addRule(proposal, "BookNameTag", book.tag);
+    addRule(proposal, "BookNameAttr", book.attr);
+    addRule(proposal, "BookNameValue", book.value);
+    addRule(proposal, "DirPage", std::to_string(paging.page));
+    addRule(proposal, "DirPageModel", std::to_string(paging.model));
+    addRule(proposal, "DirPageUrl", paging.part);
+}
+
+// Where the list stands: its named element, and how many dl or ul it is split over (one per volume).
+std::string whereTheListStands(const Group& list, const std::vector<Link>& links) {
+    const Link& first = links[list.links.front()];
+    std::unordered_set<const GumboNode*> lists;
+    std::string listTag;
+    for (std::size_t i : list.links) {
+        const GumboNode* item = parentElement(links[i].node);
+        if (item && (html::hasName(item, "dd") || html::hasName(item, "li")) && parentElement(item)) {
+            lists.insert(parentElement(item));
+            std::string buffer;
+            listTag = html::elementName(parentElement(item), buffer);
+        }
+    }
+    const GumboNode* where = first.named ? first.named : first.anchor;
+    std::string text = "在 " + (where ? describeElement(where) : std::string("页面")) + " 中";
+    if (lists.size() > 1) {
+        text += "的 " + numberText(lists.size()) + " 个 " + listTag + " 列表里";
+    }
+    return text;
+}
+
+// What the user should know about the rule's reading: blocks skipped or read twice, links outside or
+// left out, the order of the list.
+std::string caveatsOf(const Candidate& rule, int repeatedAtStartCount, std::size_t skippedLatest,
+                      std::size_t scriptLinks, bool newestFirst) {
+    std::string text;
+    if (skippedLatest > 0) {
+        text += "，已跳过“最新章节”区的 " + numberText(skippedLatest) + " 个";
+    }
+    if (repeatedAtStartCount > 0) {
+        text += "；开头 " + std::to_string(repeatedAtStartCount) +
+                " 个是与后文重复的“最新章节”，规则分不开，生成任务时请“删除重复（保留后面）”";
+    }
+    if (rule.repeats > 0 && repeatedAtStartCount == 0) {
+        text += "；另读入 " + numberText(rule.repeats) +
+                " 个与列表重复的链接，生成任务时请“删除重复（保留后面）”";
+    }
+    if (rule.extras > 0) {
+        text += "；另选中 " + numberText(rule.extras) + " 个列表外的链接";
+    }
+    if (rule.misses > 0) {
+        text += "；列表中有 " + numberText(rule.misses) + " 个链接未被选中";
+    }
+    if (scriptLinks > 0 && rule.model == 4) {
+        text += "；javascript 链接不计";
+    }
+    if (newestFirst) {
+        text += "；目录按从新到旧排列";
+    }
+    return text;
+}
+
+}  // namespace
+
+RuleProposal proposeTocRules(const std::string& html, const std::string& url, const std::string& base) {
+    const std::string& linkBase = base.empty() ? url : base;
+    RuleProposal proposal;
+    auto doc = HtmlDocument::parse(html);
+    const std::vector<const GumboNode*> elements = elementsInOrder(*doc);
+    const FoundLinks found = collectLinks(doc, elements, linkBase);
+    const std::vector<Link>& links = found.links;
+
+    std::map<std::string, Group> groups;
+    const std::vector<Group*> ranked = measureGroups(groups, links);
+    std::size_t skippedLatest = dropNewestBlocks(ranked, links);
+    const Group* best = chooseChapterList(ranked, skippedLatest);
+    if (!best || best->distinct < 2) {
+        proposal.reason = "页面中没有成组的章节链接，无法推荐目录规则。";
+        return proposal;
+    }
+    const std::optional<Candidate> chosen = chooseRule(*best, links, elements, linkBase);
+    if (!chosen) {
         proposal.reason = "找到了章节列表，但没有一条规则能只选中它。";
         return proposal;
     }
@@ -564,65 +676,17 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
         return proposal;
     }
 
-    addRule(proposal, "DirModel", std::to_string(rule.model));
-    addRule(proposal, "DirTagName", rule.tag);
-    addRule(proposal, "DirAttrName", rule.attr);
-    addRule(proposal, "DirAttrValue", rule.value);
-    addRule(proposal, "DirRegular", std::to_string(rule.regular));
     const BookNameProposal book = proposeBookName(doc, elements);
-    addRule(proposal, "BookNameTag", book.tag);
-    addRule(proposal, "BookNameAttr", book.attr);
-    addRule(proposal, "BookNameValue", book.value);
     const TocPagingProposal paging = proposeTocPaging(doc, elements, url, linkBase);
-    addRule(proposal, "DirPage", std::to_string(paging.page));
-    addRule(proposal, "DirPageModel", std::to_string(paging.model));
-    addRule(proposal, "DirPageUrl", paging.part);
-
-    const Link& first = links[best->links.front()];
-    // A list split over several dl or ul (one per volume) is still one list.
-    std::unordered_set<const GumboNode*> lists;
-    std::string listTag;
-    for (std::size_t i : best->links) {
-        const GumboNode* item = parentElement(links[i].node);
-        if (item && (html::hasName(item, "dd") || html::hasName(item, "li")) && parentElement(item)) {
-            lists.insert(parentElement(item));
-            std::string buffer;
-            listTag = html::elementName(parentElement(item), buffer);
-        }
-    }
-    const GumboNode* where = first.named ? first.named : first.anchor;
-    std::string reason = "在 " + (where ? describeElement(where) : std::string("页面")) + " 中";
-    if (lists.size() > 1) {
-        reason += "的 " + numberText(lists.size()) + " 个 " + listTag + " 列表里";
-    }
-    reason +=
-        "找到 " + numberText(read->urls.size()) + " 个同一格式的链接（规则：" + describeRule(rule) + "）";
-    if (skippedLatest > 0) {
-        reason += "，已跳过“最新章节”区的 " + numberText(skippedLatest) + " 个";
-    }
+    addRuleFields(proposal, rule, book, paging);
     proposal.repeatedAtStart = repeatedAtStart(read->urls);
-    if (proposal.repeatedAtStart > 0) {
-        reason += "；开头 " + std::to_string(proposal.repeatedAtStart) +
-                  " 个是与后文重复的“最新章节”，规则分不开，生成任务时请“删除重复（保留后面）”";
-    }
-    if (rule.repeats > 0 && proposal.repeatedAtStart == 0) {
-        reason += "；另读入 " + numberText(rule.repeats) +
-                  " 个与列表重复的链接，生成任务时请“删除重复（保留后面）”";
-    }
-    if (rule.extras > 0) {
-        reason += "；另选中 " + numberText(rule.extras) + " 个列表外的链接";
-    }
-    if (rule.misses > 0) {
-        reason += "；列表中有 " + numberText(rule.misses) + " 个链接未被选中";
-    }
-    if (scriptLinks > 0 && rule.model == 4) {
-        reason += "；javascript 链接不计";
-    }
-    if (isNewestFirst(links, best->links, static_cast<std::size_t>(proposal.repeatedAtStart))) {
-        reason += "；目录按从新到旧排列";
-    }
-    reason += "；" + book.reason + "；" + paging.reason + "。";
-    proposal.reason = std::move(reason);
+    const bool newestFirst =
+        isNewestFirst(links, best->links, static_cast<std::size_t>(proposal.repeatedAtStart));
+    proposal.reason =
+        whereTheListStands(*best, links) + "找到 " + numberText(read->urls.size()) +
+        " 个同一格式的链接（规则：" + describeRule(rule) + "）" +
+        caveatsOf(rule, proposal.repeatedAtStart, skippedLatest, found.scriptLinks, newestFirst) + "；" +
+        book.reason + "；" + paging.reason + "。";
     return proposal;
 }
 

@@ -1,6 +1,7 @@
 // Rules found for the user, given back to the engine: the walk and the chapter capture must then read
 // the right book, every chapter in the site's order, and clean text.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -250,34 +251,45 @@ std::vector<std::string> caseNames() {
     return names;
 }
 
-TEST(ProposalCases, EachCaseIsReadAsExpected) {
-    const std::vector<std::string> names = caseNames();
-    ASSERT_GE(names.size(), 6u);
+TEST(ProposalCases, EveryFolderIsACase) {
+    EXPECT_GE(caseNames().size(), 6u);
+}
+
+// One case a folder, named for it: a failure says which page was misread.
+class ProposalCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ProposalCase, IsReadAsExpected) {
+    const std::string& name = GetParam();
     PageServer server;
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        auto expected = readExpected(casesDir() / name / "expected.txt");
-        const std::string url = server.url("/cases/" + name + "/" + expected["url"]);
-        if (expected["kind"] == "chapter") {
-            const RuleProposal p = suggestChapterRules(
-                {url, server.url("/cases/" + name + "/" + expected["url2"])}, "自动检测", 5, 0);
-            ASSERT_TRUE(p.found()) << p.reason;
-            EXPECT_NE(p.reason.find(expected["reason"]), std::string::npos) << p.reason;
-            EXPECT_EQ(nonBlankLines(chapterWith(p, url)),
-                      nonBlankLines(test::readBytes(casesDir() / name / expected["text"])))
-                << p.reason;
-            continue;
-        }
-        const RuleProposal p = suggestTocRules(url, "自动检测", 5, 0);
+    auto expected = readExpected(casesDir() / name / "expected.txt");
+    const std::string url = server.url("/cases/" + name + "/" + expected["url"]);
+    if (expected["kind"] == "chapter") {
+        const RuleProposal p = suggestChapterRules(
+            {url, server.url("/cases/" + name + "/" + expected["url2"])}, "自动检测", 5, 0);
         ASSERT_TRUE(p.found()) << p.reason;
         EXPECT_NE(p.reason.find(expected["reason"]), std::string::npos) << p.reason;
-        const Chapters chapters = walkWith(p, url);
-        EXPECT_EQ(chapters.book, expected["book"]) << p.reason;
-        ASSERT_EQ(chapters.names.size(), std::stoul(expected["count"])) << p.reason;
-        EXPECT_EQ(chapters.names.front(), expected["first"]);
-        EXPECT_EQ(chapters.names.back(), expected["last"]);
+        EXPECT_EQ(nonBlankLines(chapterWith(p, url)),
+                  nonBlankLines(test::readBytes(casesDir() / name / expected["text"])))
+            << p.reason;
+        return;
     }
+    const RuleProposal p = suggestTocRules(url, "自动检测", 5, 0);
+    ASSERT_TRUE(p.found()) << p.reason;
+    EXPECT_NE(p.reason.find(expected["reason"]), std::string::npos) << p.reason;
+    const Chapters chapters = walkWith(p, url);
+    EXPECT_EQ(chapters.book, expected["book"]) << p.reason;
+    ASSERT_EQ(chapters.names.size(), std::stoul(expected["count"])) << p.reason;
+    EXPECT_EQ(chapters.names.front(), expected["first"]);
+    EXPECT_EQ(chapters.names.back(), expected["last"]);
 }
+
+// The cases are the folders: a case nobody listed cannot go unrun.
+INSTANTIATE_TEST_SUITE_P(Folders, ProposalCase, ::testing::ValuesIn(caseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // A chapter given twice (a list whose neighbouring links lead to one page) shares every line with
 // itself; none of them is boilerplate.

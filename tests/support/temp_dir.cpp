@@ -48,7 +48,7 @@ std::filesystem::path realPagesDir() {
 
 std::filesystem::path sourceDir() {
     const char* env = std::getenv("TOMEWICK_SOURCE_DIR");
-    return env ? std::filesystem::path(env) : std::filesystem::current_path();
+    return env ? std::filesystem::path(env) : std::filesystem::path(TOMEWICK_TEST_SOURCE_DIR);
 }
 
 }  // namespace tomewick::test
