@@ -51,7 +51,7 @@ void rateLimit(int chapters, int threads) {
     options.retryAfterSeconds = 1;
     options.clock = [&clock] { return clock.steadyNow(); };
     demo::DemoSite site(options);
-    site.start();
+    const int port = site.start();
     Folder f("polite-rate");
     const std::int64_t first = test::storeBigBook(f.folder, site.url("/"), chapters, "第一本");
     const test::PacedRun a = test::capturePaced(f.folder, first, site, clock, threads);
@@ -61,7 +61,7 @@ void rateLimit(int chapters, int threads) {
         chapters, threads, a.runner->finished() ? "yes" : "NO", a.requests, a.limited,
         share(a.limited, a.requests), a.limitedAfter100, a.requestsAfter100,
         share(a.limitedAfter100, a.requestsAfter100), a.virtualSeconds, a.realSeconds);
-    if (auto learned = loadSitePace(f.folder, "127.0.0.1"); learned && *learned) {
+    if (auto learned = loadSitePace(f.folder, "127.0.0.1", port); learned && *learned) {
         std::printf("  learned: %d at once, %lld ms apart (%.1f a second)\n", (*learned)->threads,
                     static_cast<long long>((*learned)->delayMs),
                     (*learned)->delayMs > 0 ? 1000.0 / static_cast<double>((*learned)->delayMs) : 0.0);

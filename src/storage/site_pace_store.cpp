@@ -42,28 +42,76 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 SitePaceRecord recordFromRow(const SqlRow& row) {
     SitePaceRecord r;
-    r.domain = sqlText(row[0]);
-    r.threads = static_cast<int>(sqlInt(row[1]));
-    r.delayMs = sqlInt(row[2]);
-    r.signatures = splitLines(sqlText(row[3]));
-    r.updated = sqlText(row[4]);
+    r.host = sqlText(row[0]);
+    r.port = static_cast<int>(sqlInt(row[1]));
+    r.threads = static_cast<int>(sqlInt(row[2]));
+    r.delayMs = sqlInt(row[3]);
+    r.signatures = splitLines(sqlText(row[4]));
+    r.updated = sqlText(row[5]);
     return r;
 }
 
-constexpr std::string_view kColumns = "SELECT domain, threads, delay_ms, signatures, updated FROM SitePace";
+constexpr std::string_view kColumns =
+    "SELECT host, port, threads, delay_ms, signatures, updated FROM HostPace";
+
+// The per-domain table of older versions.
+constexpr std::string_view kOldTable = "SitePace";
+
+Result<bool> oldTableThere(Connection& connection) {
+    auto rows = connection.query("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                 {std::string(kOldTable)});
+    if (!rows) {
+        return Result<bool>::failure(rows.error());
+    }
+    return !rows->empty() && sqlInt(rows->front()[0]) > 0;
+}
+
+Status moveOldRows(const ProgramFolder& folder) {
+    return inTransaction(folder.database(SYSTEM_DB), [](Connection& connection) -> Status {
+        auto there = oldTableThere(connection);  // again: another process may have moved them meanwhile
+        if (!there) {
+            return Status::failure(there.error());
+        }
+        if (!*there) {
+            return success();
+        }
+        if (Status s = connection.exec(DDL_HOST_PACE); !s) {
+            return s;
+        }
+        if (Status s = connection.exec(
+                "INSERT OR IGNORE INTO HostPace (host, port, threads, delay_ms, signatures, updated) "
+                "SELECT lower(domain), p.port, CASE WHEN delay_ms > 0 THEN threads ELSE 0 END, delay_ms, "
+                "signatures, updated FROM SitePace, (SELECT 80 AS port UNION ALL SELECT 443) AS p "
+                "WHERE domain <> ''");
+            !s) {
+            return s;
+        }
+        return connection.exec("DROP TABLE SitePace");
+    });
+}
 
 }  // namespace
 
 bool createSitePaceTable(const ProgramFolder& folder) {
-    return setDatabFromSQL(folder, DDL_SITE_PACE);
+    auto connection = Connection::open(folder.database(SYSTEM_DB));
+    if (!connection || !connection->exec(DDL_HOST_PACE)) {
+        return false;
+    }
+    auto there = oldTableThere(*connection);
+    if (!there) {
+        return false;
+    }
+    return !*there || moveOldRows(folder).ok();
 }
 
-Result<std::optional<SitePaceRecord>> loadSitePace(const ProgramFolder& folder, std::string_view domain) {
+Result<std::optional<SitePaceRecord>> loadSitePace(const ProgramFolder& folder, std::string_view host,
+                                                   int port) {
     using R = Result<std::optional<SitePaceRecord>>;
     if (!createSitePaceTable(folder)) {
-        return R::failure("SitePace: the table cannot be created");
+        return R::failure("HostPace: the table cannot be created");
     }
-    auto rows = getDatabFromSQL(folder, std::string(kColumns) + " WHERE domain = ?", {lowerAscii(domain)});
+    auto rows = getDatabFromSQL(folder, std::string(kColumns) + " WHERE host = ? AND port = ?",
+                                {lowerAscii(host), static_cast<std::int64_t>(port)});
     if (!rows) {
         return R::failure(rows.error());
     }
@@ -76,9 +124,9 @@ Result<std::optional<SitePaceRecord>> loadSitePace(const ProgramFolder& folder, 
 Result<std::vector<SitePaceRecord>> loadSitePaces(const ProgramFolder& folder) {
     using R = Result<std::vector<SitePaceRecord>>;
     if (!createSitePaceTable(folder)) {
-        return R::failure("SitePace: the table cannot be created");
+        return R::failure("HostPace: the table cannot be created");
     }
-    auto rows = getDatabFromSQL(folder, std::string(kColumns) + " ORDER BY domain");
+    auto rows = getDatabFromSQL(folder, std::string(kColumns) + " ORDER BY host, port");
     if (!rows) {
         return R::failure(rows.error());
     }
@@ -90,20 +138,50 @@ Result<std::vector<SitePaceRecord>> loadSitePaces(const ProgramFolder& folder) {
 }
 
 Status saveSitePace(const ProgramFolder& folder, const SitePaceRecord& record) {
-    if (record.domain.empty()) {
-        return Status::failure("SitePace: no domain");
+    if (record.host.empty()) {
+        return Status::failure("HostPace: no host");
+    }
+    if (!createSitePaceTable(folder)) {
+        return Status::failure("HostPace: the table cannot be created");
     }
     return inTransaction(folder.database(SYSTEM_DB), [&](Connection& connection) -> Status {
-        if (Status s = connection.exec(DDL_SITE_PACE); !s) {
-            return s;
-        }
         return connection.exec(
-            "INSERT INTO SitePace (domain, threads, delay_ms, signatures, updated) VALUES (?, ?, ?, ?, ?) "
-            "ON CONFLICT(domain) DO UPDATE SET threads = excluded.threads, delay_ms = excluded.delay_ms, "
+            "INSERT INTO HostPace (host, port, threads, delay_ms, signatures, updated) VALUES (?, ?, ?, ?, "
+            "?, ?) "
+            "ON CONFLICT(host, port) DO UPDATE SET threads = excluded.threads, delay_ms = excluded.delay_ms, "
             "signatures = excluded.signatures, updated = excluded.updated",
-            {lowerAscii(record.domain), static_cast<std::int64_t>(record.threads), record.delayMs,
-             joinLines(record.signatures), record.updated});
+            {lowerAscii(record.host), static_cast<std::int64_t>(record.port),
+             static_cast<std::int64_t>(record.threads), record.delayMs, joinLines(record.signatures),
+             record.updated});
     });
+}
+
+Result<bool> forgetSitePace(const ProgramFolder& folder, std::string_view host, int port) {
+    using R = Result<bool>;
+    if (!createSitePaceTable(folder)) {
+        return R::failure("HostPace: the table cannot be created");
+    }
+    bool forgot = false;
+    const SqlParams key{lowerAscii(host), static_cast<std::int64_t>(port)};
+    Status s = inTransaction(folder.database(SYSTEM_DB), [&](Connection& connection) -> Status {
+        if (Status e = connection.exec(
+                "UPDATE HostPace SET threads = 0, delay_ms = 0 WHERE host = ? AND port = ? AND "
+                "(threads <> 0 OR delay_ms <> 0)",
+                key);
+            !e) {
+            return e;
+        }
+        forgot = connection.changes() > 0;
+        // Nothing else was kept for it: the row goes.
+        return connection.exec(
+            "DELETE FROM HostPace WHERE host = ? AND port = ? AND threads = 0 AND delay_ms = 0 AND "
+            "coalesce(signatures, '') = ''",
+            key);
+    });
+    if (!s) {
+        return R::failure(s.error());
+    }
+    return forgot;
 }
 
 }  // namespace tomewick

@@ -1,7 +1,10 @@
 #include "tasks/capture_pace.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
+#include "engine/ascii.h"
 #include "engine/log.h"
 #include "engine/url.h"
 #include "storage/site_pace_store.h"
@@ -27,13 +30,85 @@ std::vector<std::string> distinctHosts(const std::vector<std::string>& hosts) {
 }  // namespace
 
 std::string paceHostOf(const std::string& url) {
-    // Without its port: what is learned about a site is kept per domain.
     std::string host = getDomainFromeUrl(url, 0);
+    host.erase(std::min(host.size(), host.find_first_of("?#")));
+    if (const auto at = host.rfind('@'); at != std::string::npos) {
+        host.erase(0, at + 1);  // user information is no part of the site
+    }
+    int port = startsWithNoCase(url, "https://") ? 443 : 80;
     if (const auto colon = host.rfind(':');
         colon != std::string::npos && host.find(']', colon) == std::string::npos) {
+        const std::string digits = host.substr(colon + 1);
         host.erase(colon);
+        if (!digits.empty() && digits.size() <= 5 &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            port = std::stoi(digits);
+        }
     }
-    return host;
+    if (host.empty()) {
+        return {};
+    }
+    return lowerAscii(host) + ":" + std::to_string(port);
+}
+
+PaceSite paceSiteOf(std::string_view key) {
+    PaceSite site;
+    const auto colon = key.rfind(':');
+    if (colon == std::string_view::npos) {
+        site.host = std::string(key);
+        return site;
+    }
+    site.host = std::string(key.substr(0, colon));
+    const std::string_view digits = key.substr(colon + 1);
+    std::from_chars(digits.data(), digits.data() + digits.size(), site.port);
+    return site;
+}
+
+std::string paceInUseText(const std::vector<PaceInUse>& sites, bool polite, int threads) {
+    if (!polite) {
+        return "礼貌捕获已关闭：按线程设置同时下载" + std::to_string(threads) + "章";
+    }
+    if (sites.empty()) {
+        return "网站节奏：按线程设置同时下载" + std::to_string(threads) + "章";
+    }
+    constexpr std::size_t kShown = 2;
+    std::string text;
+    for (std::size_t i = 0; i < sites.size() && i < kShown; ++i) {
+        const PaceInUse& p = sites[i];
+        text += (i == 0 ? "网站节奏 " : "；") + p.site + "：同时" + std::to_string(p.atOnce) + "章";
+        text += p.atOnce < p.threads ? "（线程设置" + std::to_string(p.threads) + "）" : "（线程设置）";
+        if (p.spacingMs > 0) {
+            text += "，每章间隔" + std::to_string(p.spacingMs) + "毫秒";
+        }
+        if (p.learned) {
+            text += "，沿用上次学得的节奏";
+        }
+    }
+    if (sites.size() > kShown) {
+        text += "；另有" + std::to_string(sites.size() - kShown) + "个网站";
+    }
+    return text;
+}
+
+Result<std::vector<std::string>> forgetSitePaces(const ProgramFolder& folder,
+                                                 const std::vector<std::string>& urls) {
+    std::vector<std::string> hosts;
+    hosts.reserve(urls.size());
+    for (const auto& url : urls) {
+        hosts.push_back(paceHostOf(url));
+    }
+    std::vector<std::string> forgotten;
+    for (const std::string& key : distinctHosts(hosts)) {
+        const PaceSite site = paceSiteOf(key);
+        auto forgot = forgetSitePace(folder, site.host, site.port);
+        if (!forgot) {
+            return Result<std::vector<std::string>>::failure(forgot.error());
+        }
+        if (*forgot) {
+            forgotten.push_back(key);
+        }
+    }
+    return forgotten;
 }
 
 CapturePace::CapturePace(RunnerClock clock)
@@ -43,6 +118,8 @@ std::vector<std::string> CapturePace::restart(const ProgramFolder& folder,
                                               const std::vector<std::string>& urls, int threads) {
     m_hosts.clear();
     m_hosts.reserve(urls.size());
+    m_learnedSites.clear();
+    m_threads = std::max(1, threads);
     for (const auto& url : urls) {
         m_hosts.push_back(paceHostOf(url));
     }
@@ -53,7 +130,8 @@ std::vector<std::string> CapturePace::restart(const ProgramFolder& folder,
                                         m_clock.jitter);
     std::vector<std::string> signatures;
     for (const std::string& host : distinctHosts(m_hosts)) {
-        auto record = loadSitePace(folder, host);
+        const PaceSite site = paceSiteOf(host);
+        auto record = loadSitePace(folder, site.host, site.port);
         if (!record) {
             logLine("loadSitePace: " + record.error());
             continue;
@@ -62,6 +140,9 @@ std::vector<std::string> CapturePace::restart(const ProgramFolder& folder,
             continue;
         }
         const SitePaceRecord& r = **record;
+        if (r.threads > 0 || r.delayMs > 0) {
+            m_learnedSites.push_back(host);
+        }
         m_pace->learn(host, {r.threads, std::chrono::milliseconds(0), std::chrono::milliseconds(r.delayMs)});
         signatures.insert(signatures.end(), r.signatures.begin(), r.signatures.end());
     }
@@ -73,19 +154,36 @@ void CapturePace::save(const ProgramFolder& folder) const {
         if (!m_inFlight.count(host)) {
             continue;  // nothing was asked of it in this runner's life
         }
+        const PaceSite site = paceSiteOf(host);
         SitePaceRecord record;
-        if (auto stored = loadSitePace(folder, host); stored && *stored) {
+        if (auto stored = loadSitePace(folder, site.host, site.port); stored && *stored) {
             record = **stored;
         }
         const LearnedPace learned = m_pace->learned(host);
-        record.domain = host;
-        record.threads = learned.atOnce;
+        record.host = site.host;
+        record.port = site.port;
+        // At Thread the site held us to nothing: a later, higher setting is not to be overridden.
+        record.threads = learned.atOnce < m_threads ? learned.atOnce : 0;
         record.delayMs = learned.spacing.count();
         record.updated = localTimeText();
         if (auto s = saveSitePace(folder, record); !s) {
             logLine("saveSitePace: " + s.error());
         }
     }
+}
+
+std::vector<PaceInUse> CapturePace::inUse() const {
+    std::vector<PaceInUse> sites;
+    for (const std::string& host : distinctHosts(m_hosts)) {
+        PaceInUse p;
+        p.site = host;
+        p.threads = m_threads;
+        p.atOnce = std::min(m_pace->atOnce(host), m_threads);
+        p.spacingMs = static_cast<long long>(std::ceil(m_pace->spacingMs(host)));
+        p.learned = std::find(m_learnedSites.begin(), m_learnedSites.end(), host) != m_learnedSites.end();
+        sites.push_back(std::move(p));
+    }
+    return sites;
 }
 
 const std::string& CapturePace::host(std::size_t row) const {

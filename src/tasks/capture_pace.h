@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/result.h"
 #include "storage/program_folder.h"
 #include "tasks/site_pace.h"
 
@@ -33,8 +34,32 @@ struct PauseEvent {
     std::string text;           // pauseStatusText(secondsLeft): "网站要求暂停N秒", empty at 0
 };
 
-// The host of an address, the key of what is learned about a site.
+// The site of an address, the key of what is learned about it: "host:port", the host in lower case,
+// the port the scheme's when the address names none. Two servers on one host are two sites.
 std::string paceHostOf(const std::string& url);
+// The host and port of such a key.
+struct PaceSite {
+    std::string host;
+    int port = 0;
+};
+PaceSite paceSiteOf(std::string_view key);
+
+// The pace a site is captured at, as the window and tomewick-cli show it.
+struct PaceInUse {
+    std::string site;         // host:port
+    int atOnce = 0;           // captures at once it allows now, never above threads
+    int threads = 0;          // the Thread setting
+    long long spacingMs = 0;  // between capture starts; 0: not spaced
+    bool learned = false;     // it started from what an earlier task stored
+};
+// "网站节奏 127.0.0.1:8123：同时3章（线程设置32），每章间隔250毫秒，沿用上次学得的节奏"; with polite
+// capture off the Thread setting alone. The first two sites, then how many more.
+std::string paceInUseText(const std::vector<PaceInUse>& sites, bool polite, int threads);
+
+// Forgets the stored pace of the sites of `urls` (their block page signatures stay); the sites that
+// had one.
+Result<std::vector<std::string>> forgetSitePaces(const ProgramFolder& folder,
+                                                 const std::vector<std::string>& urls);
 
 // A pass gives up on a site that refused this many times in a row with no good answer between…
 inline constexpr int PACE_GIVE_UP_REFUSALS = 10;
@@ -49,8 +74,11 @@ public:
     // pace learned in `folder`; the block page signatures learned on those hosts.
     std::vector<std::string> restart(const ProgramFolder& folder, const std::vector<std::string>& urls,
                                      int threads);
-    // Stores what was learned on every host asked in this runner's life.
+    // Stores what was learned on every host asked in this runner's life: the captures at once only
+    // when the site held them below `threads`, so a later, higher Thread setting is not overridden.
     void save(const ProgramFolder& folder) const;
+    // The pace of each site of the rows now, in the order of first appearance.
+    std::vector<PaceInUse> inUse() const;
 
     // The host of the chapter at `row` (empty past the rows).
     const std::string& host(std::size_t row) const;
@@ -89,6 +117,8 @@ private:
     RunnerClock m_clock;
     std::unique_ptr<SitePace> m_pace;
     std::vector<std::string> m_hosts;  // of each row
+    int m_threads = 1;
+    std::vector<std::string> m_learnedSites;  // those that started from a stored pace
     std::unordered_map<std::string, int> m_inFlight;
     long long m_pauseShown = 0;
     PaceClock::duration m_paused{};

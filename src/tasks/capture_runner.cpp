@@ -151,6 +151,28 @@ void CaptureRunner::setUpPolite() {
     seedChecksFromBook();
 }
 
+std::vector<PaceInUse> CaptureRunner::paceInUse() const {
+    return m_polite.enabled ? m_pace.inUse() : std::vector<PaceInUse>{};
+}
+
+Result<std::vector<std::string>> CaptureRunner::resetPace() {
+    using R = Result<std::vector<std::string>>;
+    if (busy()) {
+        return R::failure("下载进行中，不能重置网站节奏");
+    }
+    std::vector<std::string> urls;
+    urls.reserve(m_rows.size());
+    for (const auto& r : m_rows) {
+        urls.push_back(r.url);
+    }
+    auto forgotten = forgetSitePaces(m_config.folder, urls);
+    if (forgotten && m_polite.enabled) {
+        // The signatures stay with the checks; only the pace starts again.
+        (void)m_pace.restart(m_config.folder, urls, m_config.threads);
+    }
+    return forgotten;
+}
+
 void CaptureRunner::seedChecksFromBook() {
     // A resumed or updated book: its latest complete chapters give the median at once and are what a
     // new chapter must not copy. Only the latest few, so opening a long book stays quick.

@@ -6,7 +6,7 @@
 // thread that owns the runner.
 //
 // Polite capture (on unless the settings or the config turn it off): each host's pace (captures at
-// once, spacing, pauses a site asks for) is learned as answers come and stored per domain; chapter
+// once, spacing, pauses a site asks for) is learned as answers come and stored per host and port; chapter
 // texts that look like block pages, copies of another chapter or far too short are not saved and
 // are retried; before the output is written the book's integrity report is built, and a book it
 // finds broken is written only when the confirmOutput hook says so.
@@ -169,6 +169,12 @@ public:
     // Captures the checks rejected in this runner's life, by kind (None: all of them).
     int rejectedCount(ChapterRejection kind = ChapterRejection::None) const;
     bool politeEnabled() const { return m_polite.enabled; }
+    int threads() const { return m_config.threads; }
+    // The pace each site of the task is captured at now (none with polite capture off).
+    std::vector<PaceInUse> paceInUse() const;
+    // Forgets the pace stored for the task's sites, so the next pass starts from Thread (not while a
+    // pass runs); the sites that had one.
+    Result<std::vector<std::string>> resetPace();
     // Progress with the handed-out counter, shown on opening and after a reset.
     double progressFraction() const;
     // Why each row is not in, by its last capture in this runner's life ("页面不存在（404）", the

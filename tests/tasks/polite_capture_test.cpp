@@ -98,7 +98,7 @@ TEST(PoliteCapture, RetryAfterPausesTheWholeQueueAndCountsDown) {
     }
     EXPECT_EQ(seconds, (std::vector<long long>{3, 2, 1, 0}));
     EXPECT_EQ(p.pauses.front().text, "网站要求暂停3秒");
-    EXPECT_EQ(p.pauses.front().host, "127.0.0.1");
+    EXPECT_EQ(p.pauses.front().host, "127.0.0.1:1");
     EXPECT_EQ(p.pauses.back().text, "");
     EXPECT_GE(p.clock.sleptMs(), 3000);  // waited on the virtual clock, not the real one
     // Nothing was started while the site asked to wait: the captures after the 429 came 3 s later.
@@ -205,11 +205,13 @@ TEST(PoliteCapture, ThePaceLearnedIsStoredAndIsTheNextTaskStart) {
     auto& r = p.make();
     r.autoCaptureAction();
     ASSERT_TRUE(r.finished());
-    auto stored = loadSitePace(p.folder, "127.0.0.1");
+    auto stored = loadSitePace(p.folder, "127.0.0.1", 1);
     ASSERT_TRUE(stored.ok());
     ASSERT_TRUE(stored->has_value());
     const SitePaceRecord learned = **stored;
-    EXPECT_EQ(learned.threads, 16);  // lone refusals among good answers halve nothing
+    // Lone refusals among good answers halve nothing: the site held us to no fewer than Thread, so
+    // Thread decides next time too.
+    EXPECT_EQ(learned.threads, 0);
     EXPECT_GT(learned.delayMs, 0);
 
     // The next task on that site starts there: no more captures at once than learned.
@@ -227,10 +229,9 @@ TEST(PoliteCapture, ThePaceLearnedIsStoredAndIsTheNextTaskStart) {
     auto& second = next.make();
     second.autoCaptureAction();
     EXPECT_TRUE(second.finished());
-    // It climbs later on good answers; until the first of them it stays within what was learned.
     const std::vector<int> live = next.fake->concurrency();
-    ASSERT_GE(live.size(), static_cast<std::size_t>(learned.threads));
-    EXPECT_LE(*std::max_element(live.begin(), live.begin() + learned.threads), learned.threads);
+    ASSERT_FALSE(live.empty());
+    EXPECT_LE(*std::max_element(live.begin(), live.end()), 16);
     EXPECT_GE(next.clock.sleptMs(), 29 * learned.delayMs * 9 / 10);  // spaced from the first capture on
 }
 
@@ -247,7 +248,7 @@ TEST(PoliteCapture, TurnedOffTheRunnerCapturesAsTold) {
     EXPECT_NE(p.fileOf(2).find("访问太频繁"), std::string::npos);
     EXPECT_EQ(r.rejectedCount(), 0);
     EXPECT_EQ(p.clock.sleptMs(), 0);
-    auto stored = loadSitePace(p.folder, "127.0.0.1");
+    auto stored = loadSitePace(p.folder, "127.0.0.1", 1);
     ASSERT_TRUE(stored.ok());
     EXPECT_FALSE(stored->has_value());
 }
@@ -340,7 +341,7 @@ TEST(PoliteCapture, ASiteThatRefusesEveryPageIsGivenUp) {
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(r.pendingIds().size(), 30u);
     ASSERT_FALSE(statuses.empty());
-    EXPECT_NE(statuses.back().find("网站持续拒绝访问，已停止本次下载（127.0.0.1连续拒绝10次"),
+    EXPECT_NE(statuses.back().find("网站持续拒绝访问，已停止本次下载（127.0.0.1:1连续拒绝10次"),
               std::string::npos)
         << statuses.back();
     EXPECT_NE(statuses.back().find("30个章节留待下次下载"), std::string::npos) << statuses.back();

@@ -17,7 +17,7 @@ struct Case {
     int mode = CAPTURE_SMART;
     std::optional<int> timeout, tries;
     std::optional<TextConversion> conversion;
-    bool writeAnyway = false, json = false, quiet = false, help = false;
+    bool writeAnyway = false, json = false, quiet = false, help = false, resetPace = false;
 };
 
 TEST(RunOptions, ParsesWhatWasGivenAndNamesTheCulprit) {
@@ -44,6 +44,19 @@ TEST(RunOptions, ParsesWhatWasGivenAndNamesTheCulprit) {
          {},
          true,
          true,
+         true},
+        {"reset pace",
+         {"4", "--reset-pace"},
+         "",
+         4,
+         CAPTURE_SMART,
+         {},
+         {},
+         {},
+         false,
+         false,
+         false,
+         false,
          true},
         {"help needs no id", {"--help"}, "", 0, CAPTURE_SMART, {}, {}, {}, false, false, false, true},
         {"bad mode", {"1", "--mode", "fast"}, "--mode"},
@@ -75,6 +88,7 @@ TEST(RunOptions, ParsesWhatWasGivenAndNamesTheCulprit) {
         EXPECT_EQ(parsed->json, c.json);
         EXPECT_EQ(parsed->quiet, c.quiet);
         EXPECT_EQ(parsed->help, c.help);
+        EXPECT_EQ(parsed->resetPace, c.resetPace);
     }
 }
 

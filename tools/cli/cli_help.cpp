@@ -50,6 +50,7 @@ constexpr std::array kRunOptions = {
     HelpOption{"--convert", "t2s|s2t",
                "输出文字：t2s 繁体转简体，s2t 简体转繁体（默认按设置“输出文字”；章节文件保持原样）"},
     HelpOption{"--write-anyway", "", "检查报告列出需要重新捕获的章节时，仍然生成输出文件"},
+    HelpOption{"--reset-pace", "", "先忘记本任务网站上次学得的下载节奏，按线程设置重新开始"},
     HelpOption{
         "--json", "",
         "标准输出只有一个 JSON 对象：任务、章节数、完成数、输出文件（未生成时为 null）、拒收计数与检查报告"},
@@ -59,10 +60,9 @@ constexpr std::array kRunOptions = {
 
 // update takes run's options and its own --force.
 constexpr std::array kUpdateOptions = {
-    kRunOptions[0], kRunOptions[1],
-    kRunOptions[2], kRunOptions[3],
-    kRunOptions[4], kRunOptions[5],
-    kRunOptions[6], HelpOption{"--force", "", "目录页现在像是另一本书时仍然更新（见上）"},
+    kRunOptions[0], kRunOptions[1], kRunOptions[2],
+    kRunOptions[3], kRunOptions[4], kRunOptions[5],
+    kRunOptions[6], kRunOptions[7], HelpOption{"--force", "", "目录页现在像是另一本书时仍然更新（见上）"},
     kHelp,
 };
 
@@ -104,7 +104,8 @@ constexpr std::array kCommands = {
         "它按网站节奏等待（网站回答 429 或 503 时遵守 Retry-After，显示“网站要求暂停N秒”），\n"
         "拒收并重试封锁页面、与其他章节相同和过短的正文，并在生成输出前检查全书（缺失、拒收、\n"
         "重复、过短的章节与章节编号缺口），结果写到标准错误；有章节需要重新捕获时不生成输出文件，\n"
-        "除非给出 --write-anyway。\n"
+        "除非给出 --write-anyway。网站节奏按网站（主机和端口）学得并保存，下一个任务从它开始，\n"
+        "但同时下载的章节数不超过设置“线程数”；沿用学得的节奏时在标准错误中说明，--reset-pace 忘记它。\n"
         "同一任务同时只能由一个程序（run、update 或任务窗口）处理，另一个立即退出；\n"
         "开始前先复原上次被中断的 update 改过的章节文件名，并删除已结束的程序留下的临时文件。\n",
         kRunOptions, "0 全部完成且已输出；1 仍有章节未下载、未生成输出或任务正在别处下载；2 用法错误。"},

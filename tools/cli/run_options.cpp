@@ -78,6 +78,7 @@ Result<RunOptions> parseRunOptions(const std::vector<std::string>& input) {
     options.timeout = *timeout;
     options.tries = *tries;
     options.writeAnyway = takeSwitch(args, "--write-anyway");
+    options.resetPace = takeSwitch(args, "--reset-pace");
     // What is left: --json, --quiet, --help and the task id.
     auto rest = parseCliOptions(args);
     if (!rest) {

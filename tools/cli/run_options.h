@@ -20,6 +20,7 @@ struct RunOptions {
     std::optional<int> tries;                  // --try: wins over the setting TryTime
     std::optional<TextConversion> conversion;  // --convert: wins over the setting TextConvert
     bool writeAnyway = false;
+    bool resetPace = false;  // --reset-pace: the pace learned on the task's sites is forgotten first
     bool json = false;
     bool quiet = false;
     bool help = false;  // nothing else is checked then

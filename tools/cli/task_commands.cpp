@@ -173,6 +173,34 @@ int reportRun(const CaptureRunner& capture, const RunOptions& options) {
     return 0;
 }
 
+// --reset-pace, and the pace a site is captured at when an earlier task taught it; false when the
+// pace could not be reset.
+bool tellPace(CaptureRunner& capture, const RunOptions& options) {
+    if (options.resetPace) {
+        auto forgotten = capture.resetPace();
+        if (!forgotten) {
+            std::cerr << "未能重置网站节奏：" << forgotten.error() << '\n';
+            return false;
+        }
+        if (!options.quiet) {
+            std::string sites;
+            for (const std::string& site : *forgotten) {
+                sites += (sites.empty() ? "" : "、") + site;
+            }
+            std::cerr << (sites.empty() ? "本任务的网站没有学得的节奏。" : "已重置网站节奏：" + sites + "。")
+                      << '\n';
+        }
+    }
+    const std::vector<PaceInUse> sites = capture.paceInUse();
+    const bool learned =
+        std::any_of(sites.begin(), sites.end(), [](const PaceInUse& p) { return p.learned; });
+    if (learned && !options.quiet) {
+        std::cerr << paceInUseText(sites, capture.politeEnabled(), capture.threads())
+                  << "（--reset-pace 按线程设置重新开始）\n";
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string settledRunJson(const ProgramFolder& folder, std::int64_t taskId) {
@@ -237,6 +265,9 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& arg
     CaptureRunner capture(runnerConfig(folder, settings, *options), hooks);
     if (auto loaded = capture.load(); !loaded) {
         std::cerr << "无法读取任务 " << options->taskId << "：" << loaded.error() << '\n';
+        return 1;
+    }
+    if (!tellPace(capture, *options)) {
         return 1;
     }
     progress.loaded(capture);

@@ -15,9 +15,36 @@
 #include "storage/settings.h"
 #include "storage/task_store.h"
 #include "tasks/book_update.h"
+#include "tasks/capture_pace.h"
 #include "tasks/task_repair.h"
 
 namespace tomewick::cli {
+
+namespace {
+
+// --reset-pace when no capture follows to do it.
+bool forgetTaskPace(const ProgramFolder& folder, std::int64_t taskId, bool quiet) {
+    std::vector<std::string> urls;
+    for (const ChapterRow& c : loadChapters(folder, taskId).valueOr({})) {
+        urls.push_back(c.url);
+    }
+    auto forgotten = forgetSitePaces(folder, urls);
+    if (!forgotten) {
+        std::cerr << "未能重置网站节奏：" << forgotten.error() << '\n';
+        return false;
+    }
+    if (!quiet) {
+        std::string sites;
+        for (const std::string& site : *forgotten) {
+            sites += (sites.empty() ? "" : "、") + site;
+        }
+        std::cerr << (sites.empty() ? "本任务的网站没有学得的节奏。" : "已重置网站节奏：" + sites + "。")
+                  << '\n';
+    }
+    return true;
+}
+
+}  // namespace
 
 int runUpdateCommand(const CliContext& context, const std::vector<std::string>& input) {
     // --force is update's own: run never sees it.
@@ -94,6 +121,9 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
 
     if (outputIsCurrent(folder, taskId)) {
         // Nothing new, nothing left to capture, and the output holds the book as it stands.
+        if (options->resetPace && !forgetTaskPace(folder, taskId, options->quiet)) {
+            return 1;
+        }
         if (options->json) {
             std::cout << settledRunJson(folder, taskId) << '\n';
         }

@@ -157,6 +157,7 @@ void TaskStart::initUI() {
     ctrl_progress->setRange(0, 400);
     ctrl_progress->setTextVisible(false);
     bottomLayout->addWidget(ctrl_progress);
+    bottomLayout->addLayout(makePaceRow());
     root->addWidget(bottom);
 
     // Tests and the accessibility tree find each control by its member name.
@@ -240,6 +241,7 @@ RunnerHooks TaskStart::hooks() {
     h.pump = [this] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         refreshCounts();
+        showPace();
     };
     h.askSwitchToSingle = [this] {
         return m_ctx.prompter &&
@@ -373,6 +375,7 @@ void TaskStart::updateButtons() {
     ctrl_cbbSaveModel->setEnabled(!locked);
     ctrl_cbbCode->setEnabled(!locked);
     updateBookButtons();
+    showPace();
     const bool retry = m_runner->retrying();
     ctrl_btnMulti->setText(retry ? QStringLiteral("多线程重试") : QStringLiteral("多线程开始"));
     ctrl_btnSingle->setText(retry ? QStringLiteral("单线程重试") : QStringLiteral("单线程开始"));

@@ -13,6 +13,8 @@
 #include "tasks/task_batch.h"
 
 class QComboBox;
+class QLabel;
+class QLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -117,6 +119,11 @@ private:
     void announcePass(PassKind kind);
     void showPause(const PauseEvent& event);
 
+    // The pace the task's sites are captured at, and forgetting it (task_window_pace.cpp).
+    QLayout* makePaceRow();
+    void showPace();
+    void onResetPace();
+
     AppContext& m_ctx;
     std::int64_t m_taskId;
     bool m_view;
@@ -140,6 +147,7 @@ private:
     QString m_pauseText;          // the site's countdown while it lasts
     QString m_countsShown;        // the refusal and retry counts in the line
     bool m_pausedByUser = false;  // the pass ended by 暂停: no report for a run not over
+    QString m_paceShown;
 
     QLineEdit* ctrl_entrySavePath = nullptr;
     QPushButton* ctrl_btnBrowse = nullptr;
@@ -154,6 +162,8 @@ private:
     QPushButton* ctrl_btnWriteArrived = nullptr;
     StatusView* ctrl_textProgress = nullptr;
     QProgressBar* ctrl_progress = nullptr;
+    QLabel* ctrl_labPace = nullptr;
+    QPushButton* ctrl_btnResetPace = nullptr;
     IntegrityPanel* ctrl_grpReport = nullptr;
 };
 
