@@ -77,6 +77,9 @@ const ToolDef TOOLS[] = {
     {"删除", "delete.png", "@1删除@1选中的任务，可选择是否删除已下载的数据"},
     {"刷新", "refresh.png", "@1刷新@1列表中所有任务信息\n右键菜单中的@2刷新@2仅针对选中任务"},
     {"目录", "path.png", "打开任务的@1保存目录@1"},
+    {"更新全部连载", "book.png",
+     "@1更新全部连载@1：依次读取每本连载中的书的目录，加入新章节\n同一网站的书按网站节奏一本一本读取，"
+     "结束时列出每本书的结果\n网站标明完结的书更新后不再是连载"},
     {nullptr, nullptr, nullptr},
     {"网站", "web.ico", "打开@1预设网站@1管理窗口\n支持导入上版本的数据"},
     {"记录", "log.ico", "打开@1下载记录@1管理窗口\n可查看历史下载记录"},
@@ -164,6 +167,7 @@ void main::initUI() {
     connectTool("删除", [this] { onDeleteTask(); });
     connectTool("刷新", [this] { onRefresh(); });
     connectTool("目录", [this] { onOpenFolder(); });
+    connectTool("更新全部连载", [this] { onUpdateAllTasks(); });
     connectTool("网站", [this] { onWebSites(); });
     connectTool("记录", [this] { onCaptureLog(); });
     connectTool("设置", [this] { onSetup(); });
@@ -233,6 +237,7 @@ void main::initMenu() {
     add(all, " 多线程下载", "all_start2.png", [this] { onStartTasks(true, 2); });
     add(all, " 单线程下载", "all_start3.png", [this] { onStartTasks(true, 3); });
     m_menuActions << ctrl_menu->addMenu(all);
+    initLibraryMenu();
 }
 
 QMenu* main::preparedPopupMenu() {
@@ -242,6 +247,7 @@ QMenu* main::preparedPopupMenu() {
     }
     m_menuActions[6]->setEnabled(selected && !m_updating);
     m_menuActions[8]->setEnabled(ctrl_treeTasks->topLevelItemCount() > 0);
+    prepareLibraryMenu(selected);
     return ctrl_menu;
 }
 
@@ -478,9 +484,12 @@ void main::onStartTasks(bool all, int mode) {
             ids << taskIdOf(item);
         }
     }
-    if (ids.isEmpty()) {
-        return;
+    if (!ids.isEmpty()) {
+        setStatus(runBatch(ids, mode));
     }
+}
+
+QString main::runBatch(const QList<std::int64_t>& ids, int mode) {
     // With hundreds of books a batch goes on past one that fails; the failed ones are listed at the end.
     TaskBatch batch;
     for (std::int64_t id : ids) {
@@ -494,7 +503,7 @@ void main::onStartTasks(bool all, int mode) {
         refreshTasks({id});
         batch.note(name, outcome);
     }
-    setStatus(q(batch.summary()));
+    return q(batch.summary());
 }
 
 void main::onRestartTasks() {
@@ -582,100 +591,6 @@ void main::onRefreshSelected() {
     const auto rows = selectedRows(ctrl_treeTasks);
     if (!rows.isEmpty()) {
         refreshTasks({taskIdOf(rows.first())});
-    }
-}
-
-void main::onUpdateTask() {
-    QTreeWidgetItem* item = ctrl_treeTasks->currentItem();
-    if (!item) {
-        setStatus(QStringLiteral("请@2选择@2要更新章节的任务后再使用此命令"));
-        return;
-    }
-    if (m_updating) {
-        return;
-    }
-    const std::int64_t id = taskIdOf(item);
-    const QString title = QStringLiteral("更新章节");
-    // Held from the walk to the new list; the task window that downloads the new chapters takes its own.
-    auto lock = claimTask(m_ctx.folder, id);
-    if (!lock) {
-        m_ctx.prompter->warning(this, title, q(lock.error()));
-        return;
-    }
-    auto walk = readContentsWalk(m_ctx.folder, id);
-    if (!walk) {
-        m_ctx.prompter->warning(this, title, QStringLiteral("无法读取任务：%1").arg(q(walk.error())));
-        return;
-    }
-    // The walk runs off the GUI thread (the window keeps answering); the database is written here.
-    auto contents = std::make_shared<Result<std::vector<ContentsEntry>>>(
-        Result<std::vector<ContentsEntry>>::failure("已取消读取目录"));
-    auto siteBookName = std::make_shared<std::string>();
-    const int timeout = m_ctx.settings.Timeout, tries = m_ctx.settings.TryTime;
-    m_updating = true;
-    setStatus(QStringLiteral("正在读取“@1%1@1”的目录……").arg(item->text(1)));
-    progressWindow view(m_ctx.prompter, title, 0, this);
-    view.setAttribute(Qt::WA_DeleteOnClose, false);
-    runBackgroundJob(
-        &view,
-        [walk = *walk, contents, siteBookName, timeout, tries](ProgressReporter& progress) {
-            *contents = walkContents(walk, &progress, timeout, tries, siteBookName.get());
-        },
-        [] { return false; });
-    m_updating = false;
-    item = findRow(ctrl_treeTasks, QString::number(id));
-    if (!item) {
-        return;  // the task left the list meanwhile
-    }
-    const QString name = item->text(1);
-    if (!*contents) {
-        setStatus(QStringLiteral("“@1%1@1”的目录读取失败，任务未改动。").arg(name));
-        m_ctx.prompter->warning(this, title,
-                                QStringLiteral("目录读取失败，任务未改动：\n%1").arg(q(contents->error())));
-        return;
-    }
-    // Another book at the contents address would be merged into this one: only when the user says so.
-    if (auto other = anotherBookReason(m_ctx.folder, id, *siteBookName, **contents);
-        other && !other->empty()) {
-        const QString text = q(*other) + QStringLiteral("\n\n是否仍然把网站列出的新章节加入本书？");
-        if (m_ctx.prompter->question(this, title, text) != Answer::Yes) {
-            setStatus(QStringLiteral("“@1%1@1”的目录页现在是另一本书，任务未改动。").arg(name));
-            return;
-        }
-    }
-    auto update = updateTaskChapters(m_ctx.folder, id, **contents);
-    if (!update) {
-        setStatus(QStringLiteral("“@1%1@1”更新失败，任务未改动。").arg(name));
-        m_ctx.prompter->warning(this, title,
-                                QStringLiteral("任务更新失败，任务未改动：\n%1").arg(q(update.error())));
-        return;
-    }
-    refreshTasks({id});
-    QStringList lines;
-    for (const std::string& line : bookUpdateLines(*update)) {
-        lines << q(line);
-    }
-    auto counts = loadTaskCount(m_ctx.folder, id);
-    const bool capture = counts && counts->complete < counts->total;
-    if (capture) {
-        lines << QString() << QStringLiteral("点击【确定】后开始下载，完成后重新生成输出文件。");
-    }
-    m_ctx.prompter->information(this, title, lines.join(QLatin1Char('\n')));
-    setStatus(update->added.empty()
-                  ? QStringLiteral("“@1%1@1”没有新章节。").arg(name)
-                  : QStringLiteral("“@1%1@1”新增@2%2@2章。").arg(name).arg(update->added.size()));
-    if (capture) {
-        lock->release();
-        const TaskOutcome outcome = m_openTask(id, false, CAPTURE_SMART);
-        noteRun(id, outcome);
-        const bool finished = outcome.finished;
-        refreshTasks({id});
-        setStatus(
-            finished
-                ? QStringLiteral("“@1%1@1”已更新：新增@2%2@2章，已下载并重新生成输出文件。")
-                      .arg(name)
-                      .arg(update->added.size())
-                : QStringLiteral("“@1%1@1”已更新，但仍有章节@1未下载@1，可在任务窗口中继续下载。").arg(name));
     }
 }
 

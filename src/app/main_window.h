@@ -5,6 +5,7 @@
 
 #include "gui/app_context.h"
 #include "storage/task_run_store.h"
+#include "storage/task_status_store.h"
 #include "storage/task_store.h"
 #include "tasks/task_batch.h"
 
@@ -66,6 +67,11 @@ public:
     void onOpenFolder();
     // Reads the focused task's contents again, adds the new chapters, says what changed and captures them.
     void onUpdateTask();
+    // 更新全部连载: every ongoing task's contents read again in the background, one book at a time, the
+    // new chapters added; the summary lists each book and offers to download the new chapters.
+    void onUpdateAllTasks();
+    // The selected tasks' books marked ongoing or finished (the pop-up menu's 连载状态).
+    void onSetTaskStatus(TaskStatus status);
     void onWebSites();
     void onCaptureLog();
     void onSetup();
@@ -102,6 +108,14 @@ private:
     void onSortTasks(int column);
     void applySort();
     void onFilterTasks(bool say = true);
+    // Starts the unfinished tasks of `ids` one after the other; how the batch went, for the status line.
+    QString runBatch(const QList<std::int64_t>& ids, int mode);
+    // The library entries of the pop-up menu (main_window_update.cpp).
+    void initLibraryMenu();
+    void prepareLibraryMenu(bool selected);
+    // The name cell of a row: bold with the count when the last 更新全部连载 found new chapters,
+    // its tooltip saying whether the book is ongoing.
+    void markLibraryRow(QTreeWidgetItem* item);
     // A toolbar button by its tool name (its object name).
     QToolButton* toolButton(const QString& name) const;
 
@@ -116,7 +130,13 @@ private:
     QMenu* ctrl_menu = nullptr;
     QList<QToolButton*> ctrl_buttons;  // each named by its tool: "新建", "开始1", …
     QList<QAction*> m_menuActions;
-    bool m_updating = false;    // a contents walk of onUpdateTask is under way
+    bool m_updating = false;  // a contents walk of onUpdateTask or onUpdateAllTasks is under way
+    std::map<std::int64_t, std::size_t> m_newChapters;  // found by the last 更新全部连载
+    std::map<std::int64_t, TaskStatus> m_statuses;
+    QAction* ctrl_actUpdateAll = nullptr;
+    QAction* ctrl_actOngoing = nullptr;
+    QAction* ctrl_actFinished = nullptr;
+    QMenu* m_statusMenu = nullptr;
     bool m_wizardOpen = false;  // 新建's wizard runs: a task to start waits until it has closed
     std::int64_t m_startAfterWizard = 0;
 };

@@ -61,10 +61,12 @@ void main::fillRunColumns(QTreeWidgetItem* item) {
     item->setText(6, error);
     item->setData(6, kSortRole, error);
     item->setToolTip(6, error);
+    markLibraryRow(item);
 }
 
 void main::loadRuns() {
     m_runs = loadTaskRuns(m_ctx.folder).valueOr({});
+    m_statuses = loadTaskStatuses(m_ctx.folder).valueOr({});
 }
 
 void main::noteRun(std::int64_t task_id, const TaskOutcome& outcome) {

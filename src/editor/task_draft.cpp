@@ -44,6 +44,7 @@ Result<std::int64_t> storeEditedTask(const ProgramFolder& folder, const Settings
     const fs::path fallback = settings.SavePath.empty() ? folder.downloadDir() : fs::path(settings.SavePath);
     task.save = applySaveFolderRule(draft.saveFolder, draft.bookName, fallback);
     task.rules = draft.rules;
+    task.status = draft.status;
     task.chapters = list.chapters();
     std::error_code ec;
     fs::create_directories(fs::path(task.save).parent_path(), ec);

@@ -39,6 +39,7 @@ struct TaskDraft {
     std::string saveFolder;  // the field as the user left it
     RuleList rules;
     std::optional<int> saveModel;  // the output form chosen in the editor; none: the SaveModel setting
+    TaskStatus status = TaskStatus::Ongoing;  // as the contents page says
 };
 
 // Applies the save folder rule, then stores the task row, its six rule rows, the chapters and the

@@ -288,6 +288,7 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
         if (page == 1) {
             result.code = pageCode;
             result.bookName = stripSiteSuffixes(trimName(getBookName(doc, bookTag, bookAttr, bookValue)));
+            result.bookStatus = readBookStatus(*doc);
         }
         if (links->names.empty()) {
             if (page == 1) {

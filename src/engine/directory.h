@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/book_status.h"
 #include "engine/page_urls.h"
 #include "engine/progress.h"
 #include "engine/result.h"
@@ -55,12 +56,13 @@ bool isRepeatedLinks(const std::vector<std::string>& a, const std::vector<std::s
 
 struct DirectoryResult {
     Directory pages;
-    std::vector<std::string> pageUrls;  // address of each kept page
-    std::string bookName;               // read from page 1, site suffixes stripped
-    std::string code;                   // encoding page 1 was decoded with
-    std::string error;                  // why the directory is empty (empty text when it is not)
-    std::string warning;                // why the walk may have ended before the real last page
-    long status = 0;                    // page 1's HTTP status; 0 when it did not answer
+    std::vector<std::string> pageUrls;            // address of each kept page
+    std::string bookName;                         // read from page 1, site suffixes stripped
+    BookStatus bookStatus = BookStatus::Unknown;  // page 1's og:novel:status
+    std::string code;                             // encoding page 1 was decoded with
+    std::string error;                            // why the directory is empty (empty text when it is not)
+    std::string warning;                          // why the walk may have ended before the real last page
+    long status = 0;                              // page 1's HTTP status; 0 when it did not answer
     // Page 1 as decoded, kept only when it yielded no links: the caller can say why without
     // fetching it again.
     std::string firstPageHtml;

@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "storage/table_layouts.h"
+#include "storage/task_status_store.h"
 
 namespace tomewick {
 
@@ -163,9 +164,12 @@ bool createSetupTable(const ProgramFolder& folder) {
 }
 
 bool createTaskTables(const ProgramFolder& folder) {
-    return createTables(
-        folder, TASK_DB,
-        {DDL_CHAPTERS_LIST, DDL_CHAPTERS_LIST_INDEX, DDL_CAPTURE_TASK, DDL_TASK_CAPTURE_SETUP});
+    const bool made =
+        createTables(folder, TASK_DB,
+                     {DDL_CHAPTERS_LIST, DDL_CHAPTERS_LIST_INDEX, DDL_CAPTURE_TASK, DDL_TASK_CAPTURE_SETUP});
+    // An older task.db gains the columns added since.
+    Result<Connection> connection = openDb(folder, TASK_DB);
+    return made && connection && ensureTaskStatusColumn(*connection).ok();
 }
 
 bool createWebSiteTables(const ProgramFolder& folder) {

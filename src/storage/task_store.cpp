@@ -7,6 +7,7 @@
 #include "storage/db_operations.h"
 #include "storage/rename_journal.h"
 #include "storage/table_layouts.h"
+#include "storage/task_status_store.h"
 
 namespace tomewick {
 
@@ -28,15 +29,17 @@ Status createTaskTablesOn(Connection& connection) {
             return s;
         }
     }
-    return success();
+    return ensureTaskStatusColumn(connection);
 }
 
 Result<std::int64_t> insertTask(Connection& connection, const NewTask& task) {
     using R = Result<std::int64_t>;
     Status s = connection.exec(
-        "INSERT INTO CaptureTask (chapter, name, url, code, save, saveModel) VALUES (?, ?, ?, ?, ?, ?)",
+        "INSERT INTO CaptureTask (chapter, name, url, code, save, saveModel, status) VALUES (?, ?, ?, ?, ?, "
+        "?, "
+        "?)",
         {static_cast<std::int64_t>(task.chapters.size()), task.name, task.url, task.code, task.save,
-         static_cast<std::int64_t>(task.saveModel)});
+         static_cast<std::int64_t>(task.saveModel), static_cast<std::int64_t>(task.status)});
     if (!s) {
         return R::failure("CaptureTask: " + s.error());
     }

@@ -11,6 +11,7 @@
 #include "engine/result.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
+#include "storage/task_status_store.h"
 
 namespace tomewick {
 
@@ -25,6 +26,7 @@ struct NewTask {
     std::string code;  // output encoding
     std::string save;  // save folder
     int saveModel = 0;
+    TaskStatus status = TaskStatus::Ongoing;  // as the contents page says; ongoing when it says nothing
     RuleList rules;
     std::vector<NewChapter> chapters;
 };

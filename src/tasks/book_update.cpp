@@ -12,6 +12,7 @@
 #include "engine/directory.h"
 #include "storage/rename_journal.h"
 #include "storage/rule_set.h"
+#include "storage/task_status_store.h"
 #include "tasks/file_renames.h"
 
 namespace tomewick {
@@ -226,6 +227,23 @@ Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t 
 
 Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk, ProgressReporter* progress,
                                                 int timeout, int tries, std::string* bookName) {
+    ContentsFacts facts;
+    auto entries = walkContentsPage(walk, progress, timeout, tries, facts);
+    if (bookName != nullptr) {
+        *bookName = std::move(facts.bookName);
+    }
+    return entries;
+}
+
+Status noteSiteStatus(const ProgramFolder& folder, std::int64_t task_id, BookStatus siteStatus) {
+    if (siteStatus != BookStatus::Finished) {
+        return success();
+    }
+    return setTaskStatus(folder, task_id, TaskStatus::Finished);
+}
+
+Result<std::vector<ContentsEntry>> walkContentsPage(const ContentsWalk& walk, ProgressReporter* progress,
+                                                    int timeout, int tries, ContentsFacts& facts) {
     using R = Result<std::vector<ContentsEntry>>;
     const RuleSet& rules = walk.rules;
     // One page needs no progress window, as when the task was made.
@@ -234,9 +252,9 @@ Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk, Progre
         walk.url, walk.code, rules.DirPage, rules.DirPageModel, rules.DirPageUrl, rules.DirModel,
         rules.DirTagName, rules.DirAttrName, rules.DirAttrValue, rules.DirRegular, reporter, timeout, tries,
         rules.BookNameTag, rules.BookNameAttr, rules.BookNameValue);
-    if (bookName != nullptr) {
-        *bookName = trimName(directory.bookName);
-    }
+    facts.bookName = trimName(directory.bookName);
+    facts.status = directory.bookStatus;
+    facts.httpStatus = directory.status;
     if (reporter != nullptr && reporter->cancelled()) {
         return R::failure("已取消读取目录");
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/book_status.h"
 #include "engine/progress.h"
 #include "engine/result.h"
 #include "storage/program_folder.h"
@@ -59,6 +60,20 @@ Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t 
 Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk,
                                                 ProgressReporter* progress = nullptr, int timeout = 15,
                                                 int tries = 3, std::string* bookName = nullptr);
+
+// What the contents page says beside its links.
+struct ContentsFacts {
+    std::string bookName;                     // by the task's rules
+    BookStatus status = BookStatus::Unknown;  // its og:novel:status
+    long httpStatus = 0;                      // page 1's; 0 when it did not answer
+};
+// walkContents with everything page 1 says.
+Result<std::vector<ContentsEntry>> walkContentsPage(const ContentsWalk& walk, ProgressReporter* progress,
+                                                    int timeout, int tries, ContentsFacts& facts);
+
+// After an update that was stored: a book the site marks finished is no longer ongoing. Other
+// words leave the task as the user set it.
+Status noteSiteStatus(const ProgramFolder& folder, std::int64_t task_id, BookStatus siteStatus);
 
 // Both of the above.
 Result<std::vector<ContentsEntry>> walkTaskContents(const ProgramFolder& folder, std::int64_t task_id,

@@ -186,6 +186,7 @@ Result<std::int64_t> addTask(const CliContext& context, const ProgramFolder& fol
         task.name = "未命名书籍";
     }
     task.url = source.url;
+    task.status = directory.bookStatus == BookStatus::Finished ? TaskStatus::Finished : TaskStatus::Ongoing;
     task.code = settings.Code;
     task.saveModel = choices.saveModel.value_or(settings.SaveModel);
     const fs::path parent = choices.output.value_or(fs::path(settings.SavePath));

@@ -60,11 +60,21 @@ constexpr std::array kRunOptions = {
 
 // update takes run's options and its own --force.
 constexpr std::array kUpdateOptions = {
-    kRunOptions[0], kRunOptions[1], kRunOptions[2],
-    kRunOptions[3], kRunOptions[4], kRunOptions[5],
-    kRunOptions[6], kRunOptions[7], HelpOption{"--force", "", "目录页现在像是另一本书时仍然更新（见上）"},
+    kRunOptions[0],
+    kRunOptions[1],
+    kRunOptions[2],
+    kRunOptions[3],
+    kRunOptions[4],
+    kRunOptions[5],
+    kRunOptions[6],
+    kRunOptions[7],
+    HelpOption{"--force", "", "目录页现在像是另一本书时仍然更新（见上）"},
+    HelpOption{"--all", "",
+               "更新全部连载：每个连载中的任务只加入新章节（不下载），每本一行，最后一行为合计；"
+               "可与 --json、--timeout、--try 同用"},
     kHelp,
 };
+constexpr std::array kStatusOptions = {kHelp};
 
 constexpr std::array kPresetsOptions = {kHelp};
 constexpr std::array kSuggestOptions = {kCode, kJson, kTimeout, kTry, kHelp};
@@ -110,17 +120,30 @@ constexpr std::array kCommands = {
         "开始前先复原上次被中断的 update 改过的章节文件名，并删除已结束的程序留下的临时文件。\n",
         kRunOptions, "0 全部完成且已输出；1 仍有章节未下载、未生成输出或任务正在别处下载；2 用法错误。"},
     CommandHelp{
-        "update", "任务编号 [选项]", "更新连载任务：只加入目录中的新章节，下载并重新生成输出",
+        "update", "任务编号 [选项] | --all [--json]",
+        "更新连载任务：只加入目录中的新章节，下载并重新生成输出",
         "按任务保存的目录规则重新读取目录，只加入新章节（先按链接、再按章节名对照，不按数量），\n"
         "按网站顺序插入书中，然后下载并重新生成输出文件（选项同 run）。\n"
         "网站不再列出的章节保留在书中并列出。--json 时这些行写到标准错误，标准输出只有一个\n"
         "与 run 相同形式的 JSON 对象（无须下载时同样列出任务、章节数和已有的输出文件）。\n"
         "没有新章节时，输出文件不是最新的（被中断，或早于之后下载的章节）也重新生成。\n"
         "目录页显示的书名变了且可对照的章节中不到 20% 对得上时，视为另一本书，任务不改动；\n"
-        "--force 仍然更新。同一任务同时只能由一个程序处理；被中断的更新在下次开始时复原。\n",
+        "--force 仍然更新。同一任务同时只能由一个程序处理；被中断的更新在下次开始时复原。\n"
+        "网站在目录页标明本书已完结（og:novel:status）时，更新后任务不再是连载中。\n"
+        "--all 依次更新每个连载中的任务（同一网站的书连在一起，按网站节奏一本一本读目录），\n"
+        "只把新章节加入任务，不下载；每本一行“编号<TAB>《书名》：新增N章”（或“没有新章节”、\n"
+        "“失败：原因”、“跳过：原因”，网站标明完结的加“（已完结）”），最后一行“N本书有新章节，共M章”。\n"
+        "一本失败不影响其余；正在别处下载的任务跳过。--json 时每本一行一个 JSON 对象\n"
+        "（id、name、result：new、unchanged、failed、skipped，added、finished、reason），合计写到标准错误。"
+        "\n",
         kUpdateOptions,
-        "0 已是最新或已全部下载并输出；1 目录读取失败、视为另一本书、仍有章节未下载或任务正在别处下载；"
-        "2 用法错误。"},
+        "0 已是最新或已全部下载并输出；1 目录读取失败、视为另一本书、仍有章节未下载或任务正在别处下载"
+        "（--all：有书失败或被跳过）；2 用法错误。"},
+    CommandHelp{
+        "status", "任务编号 [ongoing|finished]", "查看或设置任务的连载状态",
+        "不给状态时输出任务的状态（ongoing 连载中 或 finished 已完结）；给出时先设置再输出。\n"
+        "新任务按目录页的 og:novel:status 设置，页面未标明时为连载中；update --all 只更新连载中的任务。\n",
+        kStatusOptions, "0 成功；1 没有这个任务或无法读写任务数据库；2 用法错误。"},
     CommandHelp{
         "list", "[--json]", "列出下载任务",
         "每个任务一行：编号、书名、目录页网址、已完成/总章节数、输出方式、输出文件（未生成时为“-”），\n"

@@ -29,6 +29,10 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& arg
 // lockHeld: the caller (update) holds the task's lock already.
 int runRunCommand(const CliContext& context, const std::vector<std::string>& args, bool lockHeld = false);
 int runUpdateCommand(const CliContext& context, const std::vector<std::string>& args);
+// update --all: every ongoing task.
+int runUpdateAllCommand(const CliContext& context, const std::vector<std::string>& args);
+// status TASK_ID [ongoing|finished]
+int runStatusCommand(const CliContext& context, const std::vector<std::string>& args);
 int runPresetsCommand(const CliContext& context, const std::vector<std::string>& args);
 int runSuggestCommand(const CliContext& context, const std::vector<std::string>& args);
 int runListCommand(const CliContext& context, const std::vector<std::string>& args);

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "output_forms.h"
 #include "storage/db_operations.h"
+#include "storage/task_status_store.h"
 #include "storage/task_store.h"
 
 namespace tomewick::cli {
@@ -34,6 +35,7 @@ int runListCommand(const CliContext& context, const std::vector<std::string>& ar
     createTaskTables(folder);
     auto tasks = loadTasks(folder);
     auto counts = loadTaskCounts(folder);
+    const auto statuses = loadTaskStatuses(folder).valueOr({});
     if (!tasks || !counts) {
         std::cerr << "无法读取任务：" << (!tasks ? tasks.error() : counts.error()) << '\n';
         return 1;
@@ -44,16 +46,20 @@ int runListCommand(const CliContext& context, const std::vector<std::string>& ar
         const TaskCounts count = found != counts->end() ? found->second : TaskCounts{};
         const std::string form(outputFormName(task.saveModel));
         if (options->json) {
-            list.push_back({{"id", task.id},
-                            {"name", task.name},
-                            {"url", task.url},
-                            {"complete", count.complete},
-                            {"total", count.total},
-                            {"format", form},
-                            {"saveModel", task.saveModel},
-                            {"save", task.save},
-                            {"output", task.filename.empty() ? nlohmann::ordered_json()
-                                                             : nlohmann::ordered_json(task.filename)}});
+            list.push_back(
+                {{"id", task.id},
+                 {"name", task.name},
+                 {"url", task.url},
+                 {"complete", count.complete},
+                 {"total", count.total},
+                 {"format", form},
+                 {"saveModel", task.saveModel},
+                 {"save", task.save},
+                 {"status", statuses.count(task.id) != 0 && statuses.at(task.id) == TaskStatus::Finished
+                                ? "finished"
+                                : "ongoing"},
+                 {"output",
+                  task.filename.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(task.filename)}});
             continue;
         }
         std::cout << task.id << '\t' << task.name << '\t' << task.url << '\t' << count.complete << '/'

@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
     if (command == "update") {
         return cli::runUpdateCommand(context, rest);
     }
+    if (command == "status") {
+        return cli::runStatusCommand(context, rest);
+    }
     if (command == "list") {
         return cli::runListCommand(context, rest);
     }

@@ -1,6 +1,7 @@
 // tomewick-cli update: the contents of a stored task read again, the chapters the site added since put
 // into the book, then captured and the output rebuilt as `run` does.
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -47,6 +48,9 @@ bool forgetTaskPace(const ProgramFolder& folder, std::int64_t taskId, bool quiet
 }  // namespace
 
 int runUpdateCommand(const CliContext& context, const std::vector<std::string>& input) {
+    if (std::find(input.begin(), input.end(), "--all") != input.end()) {
+        return runUpdateAllCommand(context, input);
+    }
     // --force is update's own: run never sees it.
     std::vector<std::string> args;
     bool force = false;
@@ -90,8 +94,14 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
     const int timeout = options->timeout.value_or(settings.Timeout);
     const int tries = options->tries.value_or(settings.TryTime);
 
-    std::string siteBookName;
-    auto contents = walkTaskContents(folder, taskId, nullptr, timeout, tries, &siteBookName);
+    auto walk = readContentsWalk(folder, taskId);
+    if (!walk) {
+        std::cerr << "无法读取任务 " << taskId << "：" << walk.error() << '\n';
+        return 1;
+    }
+    ContentsFacts facts;
+    auto contents = walkContentsPage(*walk, nullptr, timeout, tries, facts);
+    const std::string& siteBookName = facts.bookName;
     if (!contents) {
         std::cerr << "目录读取失败，任务未改动：" << contents.error() << '\n';
         return 1;
@@ -116,6 +126,9 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
     std::ostream& lines = options->json ? std::cerr : std::cout;
     for (const std::string& line : bookUpdateLines(*update)) {
         lines << line << '\n';
+    }
+    if (facts.status == BookStatus::Finished && noteSiteStatus(folder, taskId, facts.status)) {
+        lines << "网站标明本书已完结：不再随“update --all”更新。\n";
     }
     lines << std::flush;
 

@@ -310,6 +310,21 @@ void addSequenceBook(DemoContent& c) {
     c.books.push_back(std::move(book));
 }
 
+// The contents page says whether the book goes on, as sites do in their metadata.
+void markStatus(DemoContent& c, const std::string& id, const std::string& status) {
+    for (DemoBook& book : c.books) {
+        if (book.id != id) {
+            continue;
+        }
+        book.status = status;
+        std::string& body = c.pages[book.tocPath].body;
+        const std::size_t at = body.find("</head>");
+        if (at != std::string::npos) {
+            body.insert(at, "<meta property=\"og:novel:status\" content=\"" + status + "\">\n");
+        }
+    }
+}
+
 void addHomePage(DemoContent& c) {
     std::string html = head("utf-8", "首页") + "<ul class=\"books\">\n";
     for (const auto& book : c.books) {
@@ -330,6 +345,8 @@ DemoContent buildDemoContent(int bigChapters) {
     if (bigChapters > 0) {
         addDdBook(c, "big", "长夜行", bigChapters, 1, 8, 1);
     }
+    markStatus(c, "utf8", "连载中");
+    markStatus(c, "seq", "已完结");
     addHomePage(c);
     return c;
 }

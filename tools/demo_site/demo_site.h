@@ -49,6 +49,8 @@ struct DemoBook {
     // Every contents, chapter and text rule a task of this book needs (all 24 keys); read with them
     // the chapters hold exactly the lines of chapterText.
     std::vector<DemoRule> rules;
+    // What its contents page's og:novel:status says ("连载中", "已完结"); empty: it says nothing.
+    std::string status;
 };
 
 // The books as the site serves them (the big one only when bigChapters > 0), without starting it.

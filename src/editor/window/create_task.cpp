@@ -427,6 +427,7 @@ void createTask::onResreshTask() {
     }
     const DirectoryResult& result = *read;
     m_bookNameRead = true;
+    m_siteFinished = result.bookStatus == BookStatus::Finished;
 
     if (firstFill) {
         std::string name = trimName(result.bookName);

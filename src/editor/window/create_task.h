@@ -139,6 +139,7 @@ private:
     bool m_stopLoading = false;
     bool m_started = false;
     bool m_bookNameRead = false;
+    bool m_siteFinished = false;  // the contents page last read marks the book finished
     bool m_loading = false;
     bool m_syncing = false;
     bool m_isOK = false;
