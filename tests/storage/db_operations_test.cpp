@@ -99,7 +99,9 @@ TEST_F(DbOperationsTest, TablesHaveTheExactLayouts) {
           {"code", "Text", "''", 0},
           {"save", "Text", "", 0},
           {"saveModel", "Integer", "", 0},
-          {"filename", "Text", "''", 0}}},
+          {"filename", "Text", "''", 0},
+          // Whether the book goes on, added to the table later (task_status_store.h).
+          {"status", "Integer", "0", 0}}},
         {TASK_DB,
          "ChaptersList",
          {id,

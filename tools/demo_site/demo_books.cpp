@@ -317,10 +317,13 @@ void markStatus(DemoContent& c, const std::string& id, const std::string& status
             continue;
         }
         book.status = status;
-        std::string& body = c.pages[book.tocPath].body;
-        const std::size_t at = body.find("</head>");
-        if (at != std::string::npos) {
-            body.insert(at, "<meta property=\"og:novel:status\" content=\"" + status + "\">\n");
+        // Pages that repeat the first contents page (past the end) repeat its status too.
+        const std::string first = c.pages[book.tocPath].body;
+        for (auto& [path, page] : c.pages) {
+            const std::size_t at = page.body == first ? page.body.find("</head>") : std::string::npos;
+            if (at != std::string::npos) {
+                page.body.insert(at, "<meta property=\"og:novel:status\" content=\"" + status + "\">\n");
+            }
         }
     }
 }
