@@ -122,7 +122,8 @@ void learnHosts(SitePace& pace, const ProgramFolder& folder, const std::vector<L
             continue;
         }
         done.push_back(book.host);
-        auto record = loadSitePace(folder, book.host);
+        const PaceSite site = paceSiteOf(book.host);
+        auto record = loadSitePace(folder, site.host, site.port);
         if (record && *record) {
             pace.learn(book.host, {(*record)->threads, std::chrono::milliseconds(0),
                                    std::chrono::milliseconds((*record)->delayMs)});

@@ -22,7 +22,7 @@ namespace tomewick {
 struct LibraryBook {
     std::int64_t id = 0;
     std::string name;
-    std::string host;  // of its contents address
+    std::string host;  // the site of its contents address (paceHostOf)
 };
 
 // Ongoing tasks, one site's books together (hosts in order of their first task), each site's by id.

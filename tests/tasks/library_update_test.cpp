@@ -156,7 +156,7 @@ TEST_F(LibraryUpdateTest, OneSitesBooksComeTogether) {
     EXPECT_EQ((*books)[0].id, a);
     EXPECT_EQ((*books)[1].id, c);
     EXPECT_EQ((*books)[2].id, b);
-    EXPECT_EQ((*books)[2].host, "other.test");
+    EXPECT_EQ((*books)[2].host, "other.test:80");
 }
 
 // A stop between books leaves the rest as they were and says how many.
