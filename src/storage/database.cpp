@@ -269,6 +269,12 @@ Result<Connection> Connection::open(const std::filesystem::path& file) {
     return connection;
 }
 
+void Connection::setBusyTimeout(int ms) {
+    if (m_db != nullptr) {
+        sqlite3_busy_timeout(m_db, ms);
+    }
+}
+
 Result<Statement> Connection::prepare(std::string_view sql) {
     using R = Result<Statement>;
     if (m_db == nullptr) {
@@ -365,10 +371,16 @@ Status Transaction::commit() {
 }
 
 Status inTransaction(const std::filesystem::path& file, const std::function<Status(Connection&)>& work) {
+    return inTransaction(file, work, INT_DB_BUSY_TIMEOUT_MS);
+}
+
+Status inTransaction(const std::filesystem::path& file, const std::function<Status(Connection&)>& work,
+                     int busyTimeoutMs) {
     auto connection = Connection::open(file);
     if (!connection) {
         return Status::failure(connection.error());
     }
+    connection->setBusyTimeout(busyTimeoutMs);
     auto transaction = Transaction::start(*connection);
     if (!transaction) {
         return Status::failure(transaction.error());

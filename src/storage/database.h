@@ -76,6 +76,8 @@ public:
     static Result<Connection> open(const std::filesystem::path& file);
 
     bool isOpen() const { return m_db != nullptr; }
+    // How long a statement waits for another connection's lock before it fails.
+    void setBusyTimeout(int ms);
 
     Result<Statement> prepare(std::string_view sql);
     // One statement; all result rows, columns in query order.
@@ -120,5 +122,8 @@ private:
 // Opens the database file, runs `work` in one write transaction and commits; anything `work` fails
 // on is rolled back and its reason returned.
 Status inTransaction(const std::filesystem::path& file, const std::function<Status(Connection&)>& work);
+// The same, waiting at most `busyTimeoutMs` for another connection's lock.
+Status inTransaction(const std::filesystem::path& file, const std::function<Status(Connection&)>& work,
+                     int busyTimeoutMs);
 
 }  // namespace tomewick

@@ -222,6 +222,25 @@ Status markChaptersComplete(const ProgramFolder& folder, const std::vector<std::
     });
 }
 
+Status recordChapterMarks(const ProgramFolder& folder, const std::vector<ChapterMark>& marks,
+                          int busyTimeoutMs) {
+    return inTransaction(
+        folder.database(TASK_DB),
+        [&](Connection& connection) {
+            auto update = connection.prepare("UPDATE ChaptersList SET complete = ? WHERE id = ?");
+            if (!update) {
+                return Status::failure(update.error());
+            }
+            for (const ChapterMark& m : marks) {
+                if (Status s = update->execute({std::int64_t{m.complete ? 1 : 0}, m.id}); !s) {
+                    return s;
+                }
+            }
+            return success();
+        },
+        busyTimeoutMs);
+}
+
 Status rewriteTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
                            const std::vector<ChapterRow>& chapters) {
     return removeTaskChapterRows(folder, task_id, {}, chapters);

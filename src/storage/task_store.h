@@ -73,6 +73,15 @@ Result<TaskCounts> loadTaskCount(const ProgramFolder& folder, std::int64_t task_
 // Sets complete of the chapters, one transaction.
 Status markChaptersComplete(const ProgramFolder& folder, const std::vector<std::int64_t>& chapterIds,
                             int complete = 1);
+// A chapter's completion as a capture records it.
+struct ChapterMark {
+    std::int64_t id = 0;
+    bool complete = true;
+};
+// Sets complete of each chapter as its mark says, one transaction that waits at most `busyTimeoutMs`
+// for another writer's lock; nothing is written when it fails.
+Status recordChapterMarks(const ProgramFolder& folder, const std::vector<ChapterMark>& marks,
+                          int busyTimeoutMs);
 // An updated chapter list, one transaction: rows with id 0 are inserted, the others get their serial,
 // name, url, complete and filename; the task's chapter count (and its history row's) follows.
 Status rewriteTaskChapters(const ProgramFolder& folder, std::int64_t task_id,

@@ -169,8 +169,6 @@ void CaptureRunner::waitForSlot() {
     if (!mustWait()) {
         return;
     }
-    // The database is written while every worker is busy, never while a slot waits for work.
-    m_marks.flush(m_tailSave, false);
     while (mustWait()) {
         waitReports();
     }
@@ -189,7 +187,6 @@ void CaptureRunner::singleLoop(int part) {
             continue;
         }
         submit(row);
-        m_marks.flush(m_tailSave, false);
         while (m_inFlight > 0) {
             waitReports();
         }
@@ -205,7 +202,10 @@ CaptureRunner::PassEnd CaptureRunner::endOfPass(int part) {
         m_successes.pop_front();
         applySuccess(id, {}, Show::RowOnly);
     }
-    m_marks.flush(m_tailSave, true);
+    // Refused marks stay for the next flush; a book whose marks are not all in is not finished.
+    if (!m_marks.flush(m_tailSave, true)) {
+        logLine("capture: " + unrecordedText());
+    }
     const std::int64_t capture = static_cast<std::int64_t>(m_passSize) -
                                  static_cast<std::int64_t>(m_pending.size()) -
                                  static_cast<std::int64_t>(m_failures.size());
@@ -286,6 +286,17 @@ CaptureRunner::PassEnd CaptureRunner::giveUp(const std::vector<std::int64_t>& va
 }
 
 CaptureRunner::PassEnd CaptureRunner::writeOutput() {
+    // A book task.db does not know as complete is not finished: the next start would capture again
+    // what the output holds.
+    if (!m_marks.empty()) {
+        m_outputError = unrecordedText() + "，未生成输出文件";
+        logLine("output: " + m_outputError);
+        m_hooks.status("@1" + m_outputError + "@1");
+        if (m_config.mode != CAPTURE_MANUAL) {
+            m_hooks.finish();
+        }
+        return PassEnd::Done;
+    }
     // Never written silently over a broken book: the report is built first and a caller decides.
     if (!outputAllowed()) {
         logLine("output: " + m_outputError);
@@ -353,9 +364,10 @@ std::vector<std::int64_t> CaptureRunner::uncompleteVanishedChapters() {
         fs::is_regular_file(produced, ec)) {
         return {};
     }
-    if (auto s = markChaptersComplete(m_config.folder, missing, 0); !s) {
-        logLine("markChaptersComplete: " + s.error());
+    for (auto id : missing) {
+        m_marks.unmark(id);
     }
+    m_marks.flush(m_tailSave, true);
     for (auto id : missing) {
         RunnerRow& r = m_rows[rowOf(id)];
         r.complete = false;

@@ -46,7 +46,7 @@ void fillDefaults(RunnerHooks& hooks) {
 CaptureRunner::CaptureRunner(RunnerConfig config, RunnerHooks hooks)
     : m_config(std::move(config)),
       m_hooks(std::move(hooks)),
-      m_marks(m_config.folder),
+      m_marks(m_config.folder, m_config.clock.now),
       m_pace(m_config.clock),
       m_workers([this](const CaptureJob& job) { return runJob(job); }) {
     m_config.threads = std::clamp(m_config.threads, 1, 64);
@@ -255,6 +255,11 @@ std::size_t CaptureRunner::notFoundCount() const {
     return n;
 }
 
+std::string CaptureRunner::unrecordedText() const {
+    return replaceBraces("{}个已下载的章节未能记入task.db（{}）",
+                         {std::to_string(m_marks.waiting()), m_marks.lastError()});
+}
+
 std::string CaptureRunner::failureText() const {
     std::string text = replaceBraces("共尝试下载@1{}@1个章节，其中有@1{}@1章节未下载成功",
                                      {std::to_string(m_passSize), std::to_string(m_failures.size())});
@@ -452,6 +457,10 @@ void CaptureRunner::onCaptureSelectionChapters(const std::vector<std::size_t>& s
 }
 
 void CaptureRunner::overTask(bool view) {
+    // Marks a locked database refused at the end of the last pass get one more try.
+    if (!m_marks.flush(m_tailSave, true)) {
+        logLine("overTask: " + unrecordedText());
+    }
     if (view) {
         return;
     }

@@ -161,6 +161,8 @@ public:
     int maxLiveWorkers() const { return m_maxInFlight; }
     int passesRun() const { return m_passesRun; }
     const std::string& lastOutputError() const { return m_outputError; }
+    // Chapters complete here whose marks task.db has refused so far (each flush tries them again).
+    std::size_t unrecordedMarks() const { return m_marks.waiting(); }
     // Why the last pass gave up on a site that kept refusing; empty when it did not.
     const std::string& gaveUpReason() const { return m_gaveUp; }
     // The book as it stands: chapters missing, rejected (with the reason), duplicated, suspiciously
@@ -238,6 +240,8 @@ private:
     bool outputAllowed();
     // The status line after a pass that left chapters out.
     std::string failureText() const;
+    // "N个已下载的章节未能记入task.db（reason）"
+    std::string unrecordedText() const;
 
     RunnerConfig m_config;
     RunnerHooks m_hooks;

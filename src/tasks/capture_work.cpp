@@ -90,6 +90,8 @@ void CaptureRunner::drainReports() {
 }
 
 void CaptureRunner::waitReports() {
+    // The database is written while the workers are busy, whatever keeps the queue waiting.
+    m_marks.flush(m_tailSave, false);
     m_workers.waitForReport(std::chrono::milliseconds(m_config.pumpIntervalMs));
     drainReports();
     applyWaitingSuccesses();
@@ -98,7 +100,6 @@ void CaptureRunner::waitReports() {
 
 void CaptureRunner::waitAllWorkers() {
     while (m_inFlight > 0) {
-        m_marks.flush(m_tailSave, false);
         waitReports();
     }
     drainReports();
@@ -107,6 +108,7 @@ void CaptureRunner::waitAllWorkers() {
 void CaptureRunner::sleepPumping(int ms) {
     const auto until = SteadyClock::now() + std::chrono::milliseconds(ms);
     while (going() && SteadyClock::now() < until) {
+        m_marks.flush(m_tailSave, false);
         m_workers.waitUntil(
             std::min(until, SteadyClock::now() + std::chrono::milliseconds(m_config.pumpIntervalMs)));
         m_hooks.pump();
@@ -157,12 +159,17 @@ void CaptureRunner::paceSleep(PaceClock::duration duration) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration);
     // Spacing counts from the start of the captures handed out: the workers take them first.
     m_workers.waitJobsTaken();
+    // Chapters written before the site asked to wait are marked while it waits.
+    m_marks.flush(m_tailSave, false);
     if (m_config.clock.sleep) {
         m_config.clock.sleep(ms);
         m_hooks.pump();
     } else {
         const auto until = SteadyClock::now() + ms;
         while (going() && SteadyClock::now() < until) {
+            drainReports();
+            applyWaitingSuccesses();
+            m_marks.flush(m_tailSave, false);
             m_workers.waitUntil(
                 std::min(until, SteadyClock::now() + std::chrono::milliseconds(m_config.pumpIntervalMs)));
             m_hooks.pump();
@@ -229,11 +236,10 @@ bool CaptureRunner::outputAllowed() {
         m_pending.push_back(m_rows[row].id);
         m_hooks.rowChanged(row, false);
     }
-    if (!ids.empty()) {
-        if (auto s = markChaptersComplete(m_config.folder, ids, 0); !s) {
-            logLine("markChaptersComplete: " + s.error());
-        }
+    for (auto id : ids) {
+        m_marks.unmark(id);
     }
+    m_marks.flush(m_tailSave, true);
     return false;
 }
 

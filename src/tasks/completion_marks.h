@@ -1,32 +1,50 @@
 #pragma once
 
-// Chapters whose files are written, waiting to be marked complete in task.db: marked in batches, each
-// after the save folder was synced, so a killed run loses at most one batch of marks.
+// Chapters whose files are written, waiting to be marked complete in task.db (and chapters to be
+// marked not complete again): recorded together once the interval has passed or a batch is full,
+// after the save folder was synced, so a killed run loses at most one interval of marks. A mark the
+// database refuses (a lock held too long) stays and goes with the next flush; none is ever dropped.
 
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "storage/program_folder.h"
+#include "storage/task_store.h"
+#include "tasks/site_pace.h"
 
 namespace tomewick {
 
 class CompletionMarks {
 public:
-    explicit CompletionMarks(ProgramFolder folder) : m_folder(std::move(folder)) {}
+    // `now` tells when the interval has passed (empty: the system clock).
+    CompletionMarks(ProgramFolder folder, PaceNow now);
 
-    void add(std::int64_t id) { m_ids.push_back(id); }
-    void clear() { m_ids.clear(); }
-    bool empty() const { return m_ids.empty(); }
-    // Marks the waiting chapters once a batch is full or the interval has passed; `force` marks now.
-    void flush(const std::string& saveFolder, bool force);
+    // The chapter's file is written: complete at the next flush.
+    void add(std::int64_t id);
+    // Not complete any more (its file went, or it is to be captured again).
+    void unmark(std::int64_t id);
+    // Forgets what waits (the task was reset).
+    void clear() { m_waiting.clear(); }
+    bool empty() const { return m_waiting.empty(); }
+    // Marks not in task.db yet.
+    std::size_t waiting() const { return m_waiting.size(); }
+    // Why the latest flush recorded nothing; empty after one that did.
+    const std::string& lastError() const { return m_error; }
+
+    // Records what waits once the interval has passed since the last flush; `force` records now and
+    // waits the full time for a lock another writer holds. True when nothing waits afterwards.
+    bool flush(const std::string& saveFolder, bool force);
 
 private:
     ProgramFolder m_folder;
-    std::vector<std::int64_t> m_ids;
-    std::chrono::steady_clock::time_point m_lastFlush{};
+    PaceNow m_now;
+    std::map<std::int64_t, ChapterMark> m_waiting;  // by chapter: the latest word on it wins
+    PaceTime m_lastFlush{};
+    std::size_t m_batch = 0;  // marks waiting that make a flush due before the interval
+    std::string m_error;
 };
 
 }  // namespace tomewick
