@@ -3,6 +3,7 @@
 #include "engine/ascii.h"
 #include "storage/database.h"
 #include "storage/db_operations.h"
+#include "storage/site_store_sample.h"
 #include "storage/table_layouts.h"
 
 namespace tomewick {
@@ -250,11 +251,22 @@ Status deleteSites(const ProgramFolder& folder, const std::vector<std::int64_t>&
         if (!site || !rules) {
             return Status::failure(!site ? site.error() : rules.error());
         }
+        // The check samples go with their presets.
+        if (Status s = connection.exec(DDL_PRESET_SAMPLE); !s) {
+            return s;
+        }
+        auto sample = connection.prepare("DELETE FROM PresetSample WHERE site_id = ?");
+        if (!sample) {
+            return Status::failure(sample.error());
+        }
         for (std::int64_t id : site_ids) {
             if (Status s = site->execute({id}); !s) {
                 return s;
             }
             if (Status s = rules->execute({id}); !s) {
+                return s;
+            }
+            if (Status s = sample->execute({id}); !s) {
                 return s;
             }
         }

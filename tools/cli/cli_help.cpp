@@ -76,7 +76,12 @@ constexpr std::array kUpdateOptions = {
 };
 constexpr std::array kStatusOptions = {kHelp};
 
-constexpr std::array kPresetsOptions = {kHelp};
+constexpr std::array kPresetsOptions = {
+    HelpOption{"--json", "", "（check）每个预设网站一行一个 JSON 对象"},
+    HelpOption{"--timeout", "S", "（check）每页超时秒数，默认取设置"},
+    HelpOption{"--try", "N", "（check）每页重试次数，默认 1"},
+    kHelp,
+};
 constexpr std::array kSuggestOptions = {kCode, kJson, kTimeout, kTry, kHelp};
 constexpr std::array kListOptions = {
     HelpOption{"--json", "", "以 JSON 数组输出，每个任务一个对象"},
@@ -160,11 +165,19 @@ constexpr std::array kCommands = {
                 "  BlockSignatures 封锁页面特征（每行一个，用 \\n 分隔）；EpubVersion "
                 "电子书格式（3，或供旧阅读器的 2）。\n",
                 kSettingsOptions, "0 成功；1 无法读取或写入设置；2 用法错误或取值不合适。"},
-    CommandHelp{"presets", "export FILE | import FILE", "导出、导入预设网站（规则交换文件）",
+    CommandHelp{"presets", "export FILE | import FILE | check [编号]... [--json]",
+                "导出、导入、检查预设网站（规则交换文件）",
                 "export 把所有预设网站（按排序）导出到规则交换文件；import 导入规则交换文件（含旧版本文件）\n"
-                "中的预设网站，未能导入的写入程序目录中的 ErrorDatas.ini。\n",
+                "中的预设网站，未能导入的写入程序目录中的 ErrorDatas.ini。\n"
+                "check 按各预设网站的规则读取其目录页（一页）和一个章节页，与上次检查正常时的结果比较，\n"
+                "指出出错的一步：“目录规则：0个链接（上次232个）”、“书名：空（上次“神印王座”）”、\n"
+                "“章节规则：正文为空”、“章节规则：正文只有34字（上次4462字）”、“网站无法访问：…”；\n"
+                "正常时为“正常：…”并记下本次结果。每个一行“编号<TAB>名称<TAB>结果”，--json 时每行一个对象\n"
+                "（id、name、ok、step：ok、site、contents、bookName、chapter，result、sampled）。\n"
+                "不给编号时检查全部；一个接一个检查，同一网站的两个之间至少停 0.5 秒，每页不超过 4 MB。\n",
                 kPresetsOptions,
-                "0 成功；1 没有可导出的预设网站、文件不可导入或有预设网站未能导入；2 用法错误。"},
+                "0 成功（check：全部正常）；1 没有可导出或可检查的预设网站、文件不可导入、有预设网站未能导入"
+                "（check：有预设网站出错）；2 用法错误。"},
     CommandHelp{
         "suggest", "toc URL | chapter URL [URL2] [选项]", "分析页面，推荐目录或章节规则",
         "分析目录页或章节页，推荐规则：每行一个 KEY=VALUE（可直接作为 toc、chapter、add 的 --rule 参数），\n"

@@ -34,6 +34,8 @@ int runUpdateAllCommand(const CliContext& context, const std::vector<std::string
 // status TASK_ID [ongoing|finished]
 int runStatusCommand(const CliContext& context, const std::vector<std::string>& args);
 int runPresetsCommand(const CliContext& context, const std::vector<std::string>& args);
+// presets check [ID]... [--json] [--timeout S] [--try N]
+int runPresetsCheck(const ProgramFolder& folder, const std::vector<std::string>& args);
 int runSuggestCommand(const CliContext& context, const std::vector<std::string>& args);
 int runListCommand(const CliContext& context, const std::vector<std::string>& args);
 int runSettingsCommand(const CliContext& context, const std::vector<std::string>& args);

@@ -1,6 +1,7 @@
 // tomewick-cli presets export / import: the rule exchange file without the windows, with the
 // messages the site manager shows.
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -56,6 +57,16 @@ int runPresetsCommand(const CliContext& context, const std::vector<std::string>&
     if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
         std::cout << commandHelp("presets");
         return 0;
+    }
+    if (!args.empty() && args[0] == "check") {
+        if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+            std::cout << commandHelp("presets");
+            return 0;
+        }
+        const ProgramFolder folder = cliProgramFolder(context);
+        std::error_code ec;
+        std::filesystem::create_directories(folder.data, ec);
+        return runPresetsCheck(folder, std::vector<std::string>(args.begin() + 1, args.end()));
     }
     if (args.size() != 2 || (args[0] != "export" && args[0] != "import")) {
         std::cerr << usageLine("presets");

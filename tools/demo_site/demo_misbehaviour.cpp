@@ -79,9 +79,54 @@ DemoPage otherBookChapter(int chapter) {
     return shortPage(text);
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// A <dl> book's page as the redesigned site serves it.
+DemoPage relaidOut(DemoLayout layout, bool contents, const DemoPage& page) {
+    DemoPage out = page;
+    switch (layout) {
+        case DemoLayout::Original:
+            break;
+        case DemoLayout::NoChapterList:
+            if (contents) {
+                out.body = replaced(
+                    replaced(replaced(replaced(out.body, "<dd>", "<li>"), "</dd>", "</li>"), "<dl>", "<ul>"),
+                    "</dl>", "</ul>");
+            }
+            break;
+        case DemoLayout::NoBookName:
+            if (contents) {
+                out.body =
+                    replaced(replaced(out.body, "<h1>", "<div class=\"bookname\">"), "</h1>", "</div>");
+            }
+            break;
+        case DemoLayout::NoChapterText:
+            if (!contents) {
+                out.body = replaced(out.body, "<div id=\"content\">", "<div id=\"chaptertext\">");
+            }
+            break;
+        case DemoLayout::ShortChapters:
+            if (!contents) {
+                return shortPage(DEMO_SHORT_CHAPTER_TEXT);
+            }
+            break;
+    }
+    return out;
+}
+
 }  // namespace
 
-Misbehaviour::Misbehaviour(const DemoOptions& options) : m_options(options) {}
+Misbehaviour::Misbehaviour(const DemoOptions& options) : m_options(options), m_layout(options.layout) {}
+
+void Misbehaviour::setLayout(DemoLayout layout) {
+    std::lock_guard lock(m_mutex);
+    m_layout = layout;
+}
 
 int Misbehaviour::limitedCount() const {
     std::lock_guard lock(m_mutex);
@@ -145,6 +190,12 @@ DemoPage Misbehaviour::answer(int n, const std::string& path, const DemoPage& pa
     }
     if (page.status != 200) {
         return page;
+    }
+    if (m_layout != DemoLayout::Original && isDdBook(bookOf(path))) {
+        const bool contents = path == "/" + bookOf(path) + "/index.html";
+        if (contents || ddChapterOf(path) || path.find('_') != std::string::npos) {
+            return relaidOut(m_layout, contents, page);
+        }
     }
     if (m_options.adEvery > 0) {
         const auto chapter = ddChapterOf(path);

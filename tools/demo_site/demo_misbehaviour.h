@@ -26,6 +26,7 @@ public:
     // The answer to request number `n` (from 1) for `path` whose real page is `page`.
     DemoPage answer(int n, const std::string& path, const DemoPage& page);
     int limitedCount() const;
+    void setLayout(DemoLayout layout);
 
 private:
     bool overRateLocked();
@@ -38,6 +39,7 @@ private:
     int m_limited = 0;
     std::set<std::string> m_visited;
     std::map<std::string, int> m_tocVisits;
+    DemoLayout m_layout = DemoLayout::Original;
 };
 
 }  // namespace tomewick::demo

@@ -124,6 +124,10 @@ int DemoSite::requestCount() const {
     return m_impl->requests.load();
 }
 
+void DemoSite::setLayout(DemoLayout layout) {
+    m_impl->misbehaviour->setLayout(layout);
+}
+
 int DemoSite::limitedCount() const {
     return m_impl->misbehaviour->limitedCount();
 }

@@ -12,6 +12,17 @@
 
 namespace tomewick::demo {
 
+// How the <dl> books ("utf8", "big") look: as their rules read them, or redesigned in one way (a site
+// that changed its layout under a preset).
+enum class DemoLayout {
+    Original,
+    NoChapterList,  // the contents list their chapters in <li> instead of <dd>
+    NoBookName,     // the contents show the book name in a <div class="bookname"> instead of <h1>
+    NoChapterText,  // the chapter pages hold their text in div#chaptertext instead of div#content
+    ShortChapters,  // the chapter pages hold one short notice instead of their text
+};
+inline constexpr const char* DEMO_SHORT_CHAPTER_TEXT = "本章内容正在审核中，请稍后再来阅读。";
+
 struct DemoOptions {
     int latencyMs = 0;            // each request sleeps this long
     int failEvery = 0;            // every Nth request answers 500 (0 = never)
@@ -33,6 +44,7 @@ struct DemoOptions {
     // From their Nth visit on (1: every visit) the <dl> books' contents list another book, DEMO_OTHER_BOOK
     // with its own chapters at /other/<i>.html (the address of a book whose site now serves another).
     int anotherBookFrom = 0;
+    DemoLayout layout = DemoLayout::Original;  // also changed while the site runs by setLayout
     // The clock of the rate limit; empty for the steady clock. Tests hand a still one.
     std::function<std::chrono::steady_clock::time_point()> clock;
 };
@@ -70,6 +82,8 @@ public:
     int requestCount() const;
     // Requests answered 429 by the rate limit.
     int limitedCount() const;
+    // The <dl> books change their layout from the next request on.
+    void setLayout(DemoLayout layout);
 
     const std::vector<DemoBook>& books() const;
     // The clean text of chapter `index` (0-based, as chapterTitles) over all its pages: its

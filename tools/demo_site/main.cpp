@@ -49,6 +49,8 @@ int usage() {
         "                          [--refuse-every N] [--empty-every N]\n"
         "                          [--ad-every N] [--grow-from N] [--grow-by N] [--drop N]\n"
         "                          [--another-book N]\n"
+        "                          [--layout "
+        "original|no-chapter-list|no-book-name|no-chapter-text|short-chapters]\n"
         "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq or big: its rules, one KEY=VALUE a line)\n",
         stderr);
     return 2;
@@ -74,6 +76,20 @@ int main(int argc, char** argv) {
         }
         if (arg == "--rules") {
             return printRules(argv[i + 1]);
+        }
+        if (arg == "--layout") {
+            const std::string name = argv[++i];
+            using tomewick::demo::DemoLayout;
+            options.layout = name == "original"          ? DemoLayout::Original
+                             : name == "no-chapter-list" ? DemoLayout::NoChapterList
+                             : name == "no-book-name"    ? DemoLayout::NoBookName
+                             : name == "no-chapter-text" ? DemoLayout::NoChapterText
+                             : name == "short-chapters"  ? DemoLayout::ShortChapters
+                                                         : static_cast<DemoLayout>(-1);
+            if (static_cast<int>(options.layout) < 0) {
+                return usage();
+            }
+            continue;
         }
         int* target = arg == "--port"           ? &port
                       : arg == "--latency"      ? &options.latencyMs

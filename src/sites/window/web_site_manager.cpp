@@ -15,6 +15,7 @@
 #include "sites/preset_exchange.h"
 #include "storage/db_operations.h"
 #include "storage/site_store.h"
+#include "storage/site_store_sample.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -71,6 +72,10 @@ void WebSiteManager::initUI() {
          {"ctrl_btnExport", "out.png", "@1导出@1选中的预设网站到文本文件\n@2无选择@2时将导出@2所有@2预设网站",
           [this] { onExprotRules(); }},
          {nullptr, nullptr, nullptr, {}},
+         {"ctrl_btnCheck", "success.png",
+          "@1检查@1选中的预设网站能否照常读取（@2无选择@2时检查@2所有@2预设网站）\n"
+          "按规则读取目录页和一个章节页，与上次正常时的结果比较，指出出错的一步",
+          [this] { onCheckWebsites(); }},
          {"ctrl_btnRefresh", "refresh.png", "@1刷新@1列表中所有预设网站\n也可作@2取消选择@2用",
           [this] { onRefreshWebsites(); }}},
         QStringLiteral("ctrl_txtKeyword"),
@@ -78,9 +83,9 @@ void WebSiteManager::initUI() {
         QStringLiteral("ctrl_btnSearch"),
         "开始@1搜索筛选@1关键字\n筛选后只显示匹配的预设网站\n可用@2刷新@2命令显示@2所有@2预设网站",
         [this] { onSearch(); }, [this] { return int_tipTime; });
-    QToolButton** controls[] = {&ctrl_btnSort,   &ctrl_btnTop,    &ctrl_btnUp,
-                                &ctrl_btnDown,   &ctrl_btnBottom, &ctrl_btnDelete,
-                                &ctrl_btnImport, &ctrl_btnExport, &ctrl_btnRefresh};
+    QToolButton** controls[] = {&ctrl_btnSort,   &ctrl_btnTop,    &ctrl_btnUp,     &ctrl_btnDown,
+                                &ctrl_btnBottom, &ctrl_btnDelete, &ctrl_btnImport, &ctrl_btnExport,
+                                &ctrl_btnCheck,  &ctrl_btnRefresh};
     for (int i = 0; i < toolbar.buttons.size(); ++i) {
         *controls[i] = toolbar.buttons[i];
     }
@@ -120,8 +125,9 @@ void WebSiteManager::initMenu() {
 void WebSiteManager::init_datas() {
     createWebSiteTables(m_ctx.folder);
     setColumns(ctrl_treeSites,
-               {QStringLiteral("序号"), QStringLiteral("预设网站名"), QStringLiteral("预设网链接")},
-               {40, 300, 200}, 20);
+               {QStringLiteral("序号"), QStringLiteral("预设网站名"), QStringLiteral("预设网链接"),
+                QStringLiteral("检查")},
+               {40, 220, 160, 300}, 20);
     onRefreshWebsites();
 }
 
@@ -176,8 +182,12 @@ void WebSiteManager::onRefreshWebsites(const QString& keyword) {
     auto sites = loadSites(m_ctx.folder, keyword.toStdString());
     const int count = sites ? static_cast<int>(sites->size()) : 0;
     if (sites) {
+        const auto checks = loadPresetChecks(m_ctx.folder).valueOr({});
         for (const SiteRow& site : *sites) {
-            appendRow(site.id, q(site.name), q(site.domain));
+            QTreeWidgetItem* row = appendRow(site.id, q(site.name), q(site.domain));
+            if (const auto it = checks.find(site.id); it != checks.end()) {
+                showCheck(row, it->second);
+            }
         }
     }
     showInterlacedStyle(ctrl_treeSites);

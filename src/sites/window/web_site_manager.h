@@ -5,6 +5,7 @@
 // rule exchange file's export and import. The note pane doubles as the status line.
 
 #include "gui/app_context.h"
+#include "storage/site_store_sample.h"
 #include "wizard/window/capture_task.h"
 
 #include <QDialog>
@@ -56,6 +57,9 @@ public:
     void onImportRules();
     void onExprotRules();
     void onShowNote();
+    // 检查: the selected presets (all without a selection) checked against their sites in the
+    // background, each row showing its result and when (web_site_manager_check.cpp).
+    void onCheckWebsites();
     // The pop-up menu as a right click on `row` would post it (the row becomes the only selection).
     QMenu* preparedPopupMenu(QTreeWidgetItem* row);
 
@@ -76,6 +80,7 @@ private:
     QToolButton* ctrl_btnDelete = nullptr;
     QToolButton* ctrl_btnImport = nullptr;
     QToolButton* ctrl_btnExport = nullptr;
+    QToolButton* ctrl_btnCheck = nullptr;
     QToolButton* ctrl_btnRefresh = nullptr;
     QToolButton* ctrl_btnSearch = nullptr;
     QMenu* ctrl_menu = nullptr;
@@ -85,6 +90,8 @@ private:
     void setStatus(const QString& text);
     QTreeWidgetItem* appendRow(std::int64_t id, const QString& name, const QString& domain);
     void renumber();
+    // The 检查 column of a row.
+    void showCheck(QTreeWidgetItem* row, const PresetCheckRecord& check);
     // Runs a list move; `what` names it in the messages ("上移", "下移", "置顶", "置底").
     void move(int (*mover)(QTreeWidget*), const QString& what);
     void setMoveButtons();
@@ -100,7 +107,7 @@ private:
     int int_tryTime;
     bool m_isSearchState = false;
     bool m_isChangeSort = false;
-    bool m_busy = false;  // an import or export is running
+    bool m_busy = false;  // an import, export or check is running
     bool m_closing = false;
 };
 
