@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "demo_site/demo_site.h"
+#include "dialogs/progress_window.h"
 #include "gui/list_helpers.h"
 #include "gui/status_view.h"
 #include "storage/task_status_store.h"
@@ -12,6 +13,8 @@
 #include "tasks/book_update.h"
 
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -158,6 +161,37 @@ private slots:
         all->trigger();
         QCOMPARE(f->prompter.shown().size(), 1);
         QVERIFY2(status().contains(QStringLiteral("没有连载中的任务")), qPrintable(status()));
+    }
+
+    // 取消 in the progress window while the first book's contents are on their way: no book changes
+    // and the summary says how many were not reached.
+    void cancellingStopsBeforeAnyBookChanges() {
+        demo::DemoOptions slow;
+        slow.latencyMs = 1000;
+        site = std::make_unique<demo::DemoSite>(slow);
+        QVERIFY(site->start() > 0);
+        const std::int64_t grown = store("utf8", 4);
+        const std::int64_t other = store("utf8", 3);
+        open();
+        f->prompter.queueAnswer(Answer::Yes);  // 是否中止当前操作?
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (auto* view : w->findChildren<progressWindow*>()) {
+                if (view->isVisible()) {
+                    poll.stop();
+                    gui::control<QPushButton>(*view, "ctrl_btnCancel")->click();
+                }
+            }
+        });
+        poll.start(10);
+        gui::control<QToolButton>(*w, "更新全部连载")->click();
+        QCOMPARE(f->prompter.shown().size(), 2);
+        const auto& box = f->prompter.shown().back();
+        QCOMPARE(box.kind, ScriptedPrompter::Kind::Information);
+        QCOMPARE(box.text, QStringLiteral("0本书有新章节，共0章\n已停止：还有2本书未更新"));
+        QCOMPARE(row(grown)->text(2), QStringLiteral("4"));
+        QCOMPARE(row(other)->text(2), QStringLiteral("3"));
+        QVERIFY(opened.isEmpty());
     }
 };
 

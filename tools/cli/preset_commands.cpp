@@ -54,15 +54,13 @@ int importFile(const ProgramFolder& folder, const std::string& file) {
 }  // namespace
 
 int runPresetsCommand(const CliContext& context, const std::vector<std::string>& args) {
-    if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
+    // --help anywhere, as the other commands take it.
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end()) {
         std::cout << commandHelp("presets");
         return 0;
     }
     if (!args.empty() && args[0] == "check") {
-        if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-            std::cout << commandHelp("presets");
-            return 0;
-        }
         const ProgramFolder folder = cliProgramFolder(context);
         std::error_code ec;
         std::filesystem::create_directories(folder.data, ec);
