@@ -125,6 +125,17 @@ TEST_F(CliUpdateAll, EachOngoingBookGetsALineAndAFailureStopsNothing) {
     }
 }
 
+// The update of one book also ends its being ongoing when the site marks it finished.
+TEST_F(CliUpdateAll, UpdatingOneFinishedBookEndsItsBeingOngoing) {
+    const std::string id = add(site, "seq", {"--last", "4"});
+    ASSERT_EQ(cli({"status", id, "ongoing"}).code, 0);
+    const CliRun run = cli({"update", id});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("新增 2 章"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("网站标明本书已完结"), std::string::npos) << run.out;
+    EXPECT_EQ(cli({"status", id}).out, "finished\t已完结\n");
+}
+
 TEST_F(CliUpdateAll, StatusRefusesWhatItCannotDo) {
     EXPECT_EQ(cli({"status"}).code, 2);
     EXPECT_EQ(cli({"status", "1", "done"}).code, 2);
