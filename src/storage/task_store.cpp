@@ -4,6 +4,7 @@
 
 #include "engine/chapter_capture.h"
 #include "engine/log.h"
+#include "storage/chapter_refusal_store.h"
 #include "storage/db_operations.h"
 #include "storage/rename_journal.h"
 #include "storage/table_layouts.h"
@@ -318,7 +319,10 @@ Status deleteTaskRows(const ProgramFolder& folder, std::int64_t task_id) {
                 return s;
             }
         }
-        return success();
+        if (Status s = connection.exec(DDL_CHAPTER_REFUSAL); !s) {
+            return s;
+        }
+        return connection.exec("DELETE FROM ChapterRefusal WHERE task_id = ?", {task_id});
     });
 }
 

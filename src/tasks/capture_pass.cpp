@@ -215,6 +215,7 @@ CaptureRunner::PassEnd CaptureRunner::endOfPass(int part) {
     }
     if (m_polite.enabled) {
         m_pace.save(m_config.folder);
+        saveRefusals(true);
     }
     const RunnerState ended = m_state;
     if (ended == RunnerState::Running || ended == RunnerState::GaveUp) {

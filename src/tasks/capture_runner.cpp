@@ -148,6 +148,7 @@ void CaptureRunner::setUpPolite() {
     const std::vector<std::string> learned = m_pace.restart(m_config.folder, urls, m_config.threads);
     signatures.insert(signatures.end(), learned.begin(), learned.end());
     m_refusals.restart(std::move(signatures));
+    loadRefusals();
     seedChecksFromBook();
 }
 

@@ -185,6 +185,15 @@ public:
     // Rows not in whose last capture answered 404 or 410.
     std::size_t notFoundCount() const;
 
+    struct KeepResult {
+        std::size_t kept = 0;  // chapters now complete with the text they were refused with
+        std::size_t left = 0;  // chapters the report still lists to capture again
+    };
+    // "保留这些章节": the refused chapters of the report kept as they are, with the text they were
+    // refused with (never a text other chapters were refused too); the book whole, the output is
+    // written. Only between passes.
+    KeepResult keepListed();
+
 private:
     // How a pass ended, and so what follows it.
     enum class PassEnd { Stopped, Failures, PartDone, Done, GaveUp };
@@ -221,6 +230,11 @@ private:
     PassEnd giveUp(const std::vector<std::int64_t>& vanished);
     // Complete rows whose file is gone become incomplete (rows and database); their ids.
     std::vector<std::int64_t> uncompleteVanishedChapters();
+
+    // capture_keep.cpp: the refusals remembered in task.db, and keeping the listed chapters
+    void loadRefusals();
+    // Stores what the checks refused and kept: when `force`, or once enough waits.
+    void saveRefusals(bool force);
 
     // capture_work.cpp: handing out, reports, successes, waiting, the output check
     void submit(std::size_t row);

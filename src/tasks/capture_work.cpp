@@ -31,7 +31,6 @@ void CaptureRunner::submit(std::size_t row) {
         job.ticket = m_ticket;
         m_ticket.reset();
         m_pace.submitted(row);
-        job.refusedBefore = m_refusals.refusedBefore(r.id);
     }
     m_workers.push(std::move(job));
     ++m_inFlight;
@@ -59,7 +58,7 @@ CaptureReport CaptureRunner::runJob(const CaptureJob& job) {
     }
     if (m_polite.enabled) {
         PaceAnswer pace = paceAnswerOfStatus(static_cast<int>(answer.status));
-        if (report.verdict.rejection == ChapterRejection::BlockPage) {
+        if (report.verdict.rejection == ChapterRejection::BlockPage && !report.kept) {
             pace = PaceAnswer::BlockPage;
         } else if (pace != PaceAnswer::Wait) {
             pace = report.ok || !report.verdict.accepted() ? PaceAnswer::Good : PaceAnswer::Failed;
@@ -86,6 +85,9 @@ void CaptureRunner::drainReports() {
             m_failures.push_back(r.id);
         }
         m_lastStatus[r.id] = r.ok ? 0 : r.status;
+    }
+    if (m_polite.enabled) {
+        saveRefusals(false);
     }
 }
 

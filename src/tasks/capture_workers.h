@@ -27,15 +27,17 @@ struct CaptureJob {
     std::int64_t index = 0;            // row, as the checks count chapters
     std::string host;                  // the pace's key; empty when polite capture is off
     std::optional<PaceTicket> ticket;  // the pace's count of its start
-    // The kind of the last refusal: a copy or a short text refused the same way before is kept.
-    ChapterRejection refusedBefore = ChapterRejection::None;
 };
 
 struct CaptureReport {
     std::int64_t id = 0;
     bool ok = false;
     ChapterVerdict verdict;
-    bool kept = false;                        // refused by the checks, saved anyway
+    bool kept = false;              // refused by the checks, saved anyway
+    std::uint64_t fingerprint = 0;  // of a text the checks refused
+    bool textStored = false;        // the refused text waits to be stored, so it may be kept
+    // The chapter whose refused text this one's made shared (another chapter's); -1 when none.
+    std::int64_t sharedWith = -1;
     std::optional<std::uintmax_t> fileBytes;  // as the capture reported it
     long status = 0;                          // the site's answer
 };

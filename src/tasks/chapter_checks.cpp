@@ -38,6 +38,10 @@ std::size_t chapterTextLength(std::string_view text) {
     return fingerprint(text).second;
 }
 
+std::uint64_t chapterFingerprint(std::string_view text) {
+    return fingerprint(text).first;
+}
+
 ChapterChecks::ChapterChecks(std::vector<std::string> signatures, ChapterCheckLimits limits)
     : m_limits(limits) {
     for (std::string& s : signatures) {
@@ -136,6 +140,17 @@ std::vector<std::int64_t> IntegrityReport::toRecapture() const {
     return out;
 }
 
+std::vector<std::int64_t> IntegrityReport::keepable() const {
+    std::vector<std::int64_t> out;
+    for (const auto& r : rejected) {
+        if (r.keepable) {
+            out.push_back(r.index);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 std::optional<std::uint64_t> chapterNumberOfTitle(std::string_view title) {
     static constexpr std::string_view kPrefix = "第";
     for (std::size_t at = title.find(kPrefix); at != std::string_view::npos;
@@ -183,8 +198,10 @@ IntegrityReport buildIntegrityReport(const std::vector<ChapterOutcome>& chapters
         const ChapterRejection r = c.verdict.rejection;
         if (!c.captured && r == ChapterRejection::None) {
             report.missing.push_back(index);
+        } else if (c.captured && r != ChapterRejection::None && c.kept) {
+            report.kept.push_back({index, c.verdict.reason});
         } else if (!c.captured || r == ChapterRejection::BlockPage) {
-            report.rejected.push_back({index, c.verdict.reason});
+            report.rejected.push_back({index, c.verdict.reason, !c.captured && c.keepable, c.shared});
         } else if (r == ChapterRejection::SameAsAnother) {
             report.duplicated.push_back({index, c.verdict.sameAs});
         } else if (r == ChapterRejection::TooShort) {

@@ -41,6 +41,8 @@ struct ChapterCheckLimits {
 
 // Characters of `text` that are not blanks (spaces, tabs, line breaks, the full-width space).
 std::size_t chapterTextLength(std::string_view text);
+// A hash of the text without its blanks: equal for the same text however it is wrapped.
+std::uint64_t chapterFingerprint(std::string_view text);
 
 // Checks chapters as they arrive; accepted ones feed the median and the identical-text check.
 // Thread safe: the capture threads share one.
@@ -77,11 +79,21 @@ struct ChapterOutcome {
     bool captured = false;   // text saved (perhaps despite a verdict, once retries were used up)
     ChapterVerdict verdict;  // the last check's verdict
     std::vector<std::string> rejectedBefore;  // reasons of earlier captures that were refused
+    bool kept = false;      // captured with the refused text: it came back the same, or the user kept it
+    bool keepable = false;  // not captured, and its refused text may be kept as it is
+    bool shared = false;    // its refused text is another chapter's refused text too: never kept
 };
 
 struct RejectedChapter {
     std::int64_t index = 0;
     std::string reason;
+    bool keepable = false;  // its refused text may be kept as it is
+    bool shared = false;    // other chapters were refused the same text: it is never kept
+};
+// Captured with the text the checks refused: a real short chapter, or one the user kept.
+struct KeptChapter {
+    std::int64_t index = 0;
+    std::string reason;  // why it was refused
 };
 struct DuplicatedChapter {
     std::int64_t index = 0;
@@ -106,10 +118,13 @@ struct IntegrityReport {
     std::vector<std::int64_t> suspiciouslyShort;
     std::vector<NumberGap> gaps;
     std::vector<RetriedChapter> retried;  // not counted by clean()
+    std::vector<KeptChapter> kept;        // not counted by clean(): decided, not to capture again
 
     bool clean() const;
     // Missing, rejected, duplicated and short chapters, ascending, each once.
     std::vector<std::int64_t> toRecapture() const;
+    // The rejected chapters whose refused text may be kept as it is, ascending.
+    std::vector<std::int64_t> keepable() const;
 };
 
 // The number of the first 第N章 or 第N回 in a title (digits or Chinese numerals); nullopt without one.

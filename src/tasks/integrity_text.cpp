@@ -37,7 +37,11 @@ std::vector<ReportLine> integrityReportLines(const IntegrityReport& report,
         add(ReportLineKind::Missing, index, "未下载");
     }
     for (const auto& r : report.rejected) {
-        add(ReportLineKind::Rejected, r.index, "已拒收，" + r.reason);
+        add(ReportLineKind::Rejected, r.index,
+            "已拒收，" + r.reason + (r.shared ? "（多个章节返回相同的内容，不会保留）" : ""));
+    }
+    for (const auto& k : report.kept) {
+        add(ReportLineKind::Kept, k.index, "已保留，曾拒收：" + k.reason);
     }
     for (const auto& d : report.duplicated) {
         add(ReportLineKind::Duplicated, d.index, "与“" + titleOf(titles, d.sameAs) + "”内容相同");
@@ -70,7 +74,7 @@ std::string integritySummary(const IntegrityReport& report) {
            std::to_string(report.rejected.size()) + "章，重复" + std::to_string(report.duplicated.size()) +
            "章，过短" + std::to_string(report.suspiciouslyShort.size()) + "章，编号缺口" +
            std::to_string(report.gaps.size()) + "处，重试后成功" + std::to_string(report.retried.size()) +
-           "章";
+           "章" + (report.kept.empty() ? "" : "，保留" + std::to_string(report.kept.size()) + "章");
 }
 
 }  // namespace tomewick

@@ -143,19 +143,29 @@ TEST(PoliteCapture, BlockPagesAndAdsAreRefusedRetriedAndReported) {
     EXPECT_TRUE(p.pauses.empty());
 }
 
-TEST(PoliteCapture, AShortChapterIsKeptTheSecondTimeAndTheOutputWaitsForTheUser) {
+// A short text that comes back the same is kept and the book written unasked; once another chapter
+// returns that text too it is no chapter's own, and the output waits for the user.
+TEST(PoliteCapture, AShortChapterKeptIsWrittenUnlessAnotherChapterReturnsItToo) {
     struct Case {
         const char* name;
-        bool hook, answer, written;
+        bool shared, hook, answer, written;
     };
-    const Case cases[] = {{"no hook: not written", false, false, false},
-                          {"user says no", true, false, false},
-                          {"user writes anyway", true, true, true}};
+    const Case cases[] = {{"kept: written unasked", false, true, false, true},
+                          {"shared, no hook: not written", true, false, false, false},
+                          {"shared, user says no", true, true, false, false},
+                          {"shared, user writes anyway", true, true, true, true}};
     for (const auto& c : cases) {
-        Polite p(12);
-        p.fake->textOf = [](const std::string& url) {
+        Polite p(12, 1);
+        const std::string notice = "\n作者请假一天，明天两更。";
+        // Chapter 12 fails first, then (when shared) returns chapter 10's text once, then its own.
+        p.fake->failOnce.insert("http://127.0.0.1:1/c/12.html");
+        std::atomic<int> visits12{0};
+        p.fake->textOf = [&](const std::string& url) {
             const int i = chapterOf(url);
-            return i == 10 ? std::string("\n作者请假一天，明天两更。") : realText(i);
+            if (i == 12 && visits12++ == 1 && c.shared) {
+                return notice;
+            }
+            return i == 10 ? notice : realText(i);
         };
         int asked = 0;
         std::vector<std::int64_t> shown;
@@ -169,16 +179,18 @@ TEST(PoliteCapture, AShortChapterIsKeptTheSecondTimeAndTheOutputWaitsForTheUser)
         auto& r = p.make();
         r.autoCaptureAction();
         EXPECT_EQ(r.finished(), c.written) << c.name;
-        // Kept on its second capture; not complete when the book was not written, so it is taken again.
+        // Not complete when the book was not written, so it is taken again.
         EXPECT_EQ(r.rows()[9].complete, c.written) << c.name;
         EXPECT_EQ(r.pendingIds().size(), c.written ? 0u : 1u) << c.name;
         EXPECT_NE(p.fileOf(9).find("请假"), std::string::npos) << c.name;
         const IntegrityReport report = r.integrityReport();
-        EXPECT_EQ(report.toRecapture(), (std::vector<std::int64_t>{9})) << c.name;
-        EXPECT_EQ(report.suspiciouslyShort.size(), c.written ? 1u : 0u) << c.name;
+        EXPECT_EQ(report.kept.size(), c.shared ? 0u : 1u) << c.name;
+        EXPECT_EQ(report.toRecapture(), c.shared ? std::vector<std::int64_t>{9} : std::vector<std::int64_t>{})
+            << c.name;
+        EXPECT_EQ(report.suspiciouslyShort.size(), c.shared && c.written ? 1u : 0u) << c.name;
         if (c.hook) {
-            EXPECT_EQ(asked, 1) << c.name;
-            EXPECT_EQ(shown, (std::vector<std::int64_t>{9})) << c.name;
+            EXPECT_EQ(asked, c.shared ? 1 : 0) << c.name;
+            EXPECT_EQ(shown, c.shared ? std::vector<std::int64_t>{9} : std::vector<std::int64_t>{}) << c.name;
         }
         auto task = loadTask(p.folder, p.taskId);
         ASSERT_TRUE(task.ok());

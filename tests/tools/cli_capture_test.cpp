@@ -658,9 +658,9 @@ TEST_F(CliCapture, AdPagesAreRetriedAndTheJsonReportListsThem) {
     }
 }
 
-// A chapter whose text is another's, twice over: kept on its second capture, then the report stops the
-// output until --write-anyway.
-TEST_F(CliCapture, ABrokenBookIsWrittenOnlyWithWriteAnyway) {
+// A chapter whose text is another's, twice over: kept on its second capture, named in the report, and
+// the book written (the same text from several chapters is never kept: see cli_refusals_test).
+TEST_F(CliCapture, ACopyThatComesBackTheSameIsKeptAndNamed) {
     demo::DemoOptions options;
     options.bigChapters = 8;
     demo::DemoSite site(options);
@@ -683,22 +683,16 @@ TEST_F(CliCapture, ABrokenBookIsWrittenOnlyWithWriteAnyway) {
     ASSERT_TRUE(id.ok());
     const std::string taskId = std::to_string(*id);
 
-    CliResult refused = runCli(dir, {"--program-dir", program.string(), "run", taskId, "--json"});
-    EXPECT_EQ(refused.code, 1) << refused.err;
-    const auto out = nlohmann::json::parse(refused.out);
-    EXPECT_FALSE(out["finished"].get<bool>());
-    EXPECT_TRUE(out["output"].is_null());
-    // Not complete any more once the output was refused: listed as refused, to be captured again.
-    ASSERT_EQ(out["report"]["rejected"].size(), 1u);
-    EXPECT_EQ(out["report"]["rejected"][0]["chapter"].get<int>(), 9);
-    EXPECT_EQ(out["report"]["rejected"][0]["reason"].get<std::string>(), "与第3章内容相同");
-    EXPECT_EQ(out["report"]["toRecapture"], nlohmann::json::array({9}));
-    EXPECT_NE(refused.err.find("完整性检查未通过"), std::string::npos) << refused.err;
-    EXPECT_NE(refused.err.find("--write-anyway"), std::string::npos) << refused.err;
-    EXPECT_NE(refused.err.find("第9章：已拒收，与第3章内容相同"), std::string::npos) << refused.err;
-
-    CliResult written = runCli(dir, {"--program-dir", program.string(), "run", taskId, "--write-anyway"});
-    EXPECT_EQ(written.code, 0) << written.err;
+    CliResult run = runCli(dir, {"--program-dir", program.string(), "run", taskId, "--json"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const auto out = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(out["finished"].get<bool>());
+    EXPECT_EQ(out["rejected"]["duplicate"].get<int>(), 1);
+    ASSERT_EQ(out["report"]["kept"].size(), 1u);
+    EXPECT_EQ(out["report"]["kept"][0]["chapter"].get<int>(), 9);
+    EXPECT_EQ(out["report"]["kept"][0]["reason"].get<std::string>(), "与第3章内容相同");
+    EXPECT_TRUE(out["report"]["toRecapture"].empty());
+    EXPECT_NE(run.err.find("第9章：已保留，曾拒收：与第3章内容相同"), std::string::npos) << run.err;
     auto task = loadTask(folder, *id);
     ASSERT_TRUE(task.ok());
     EXPECT_TRUE(fs::is_regular_file(task->filename)) << task->filename;

@@ -17,7 +17,8 @@ struct Case {
     int mode = CAPTURE_SMART;
     std::optional<int> timeout, tries;
     std::optional<TextConversion> conversion;
-    bool writeAnyway = false, json = false, quiet = false, help = false, resetPace = false;
+    bool writeAnyway = false, json = false, quiet = false, help = false, resetPace = false,
+         keepListed = false;
 };
 
 TEST(RunOptions, ParsesWhatWasGivenAndNamesTheCulprit) {
@@ -59,6 +60,20 @@ TEST(RunOptions, ParsesWhatWasGivenAndNamesTheCulprit) {
          false,
          true},
         {"help needs no id", {"--help"}, "", 0, CAPTURE_SMART, {}, {}, {}, false, false, false, true},
+        {"keep listed",
+         {"4", "--keep-listed"},
+         "",
+         4,
+         CAPTURE_SMART,
+         {},
+         {},
+         {},
+         false,
+         false,
+         false,
+         false,
+         false,
+         true},
         {"bad mode", {"1", "--mode", "fast"}, "--mode"},
         {"bad convert", {"1", "--convert", "hk"}, "--convert"},
         {"timeout out of range", {"1", "--timeout=0"}, "--timeout"},
@@ -89,6 +104,7 @@ TEST(RunOptions, ParsesWhatWasGivenAndNamesTheCulprit) {
         EXPECT_EQ(parsed->quiet, c.quiet);
         EXPECT_EQ(parsed->help, c.help);
         EXPECT_EQ(parsed->resetPace, c.resetPace);
+        EXPECT_EQ(parsed->keepListed, c.keepListed);
     }
 }
 

@@ -79,6 +79,7 @@ Result<RunOptions> parseRunOptions(const std::vector<std::string>& input) {
     options.tries = *tries;
     options.writeAnyway = takeSwitch(args, "--write-anyway");
     options.resetPace = takeSwitch(args, "--reset-pace");
+    options.keepListed = takeSwitch(args, "--keep-listed");
     // What is left: --json, --quiet, --help and the task id.
     auto rest = parseCliOptions(args);
     if (!rest) {

@@ -20,7 +20,8 @@ struct RunOptions {
     std::optional<int> tries;                  // --try: wins over the setting TryTime
     std::optional<TextConversion> conversion;  // --convert: wins over the setting TextConvert
     bool writeAnyway = false;
-    bool resetPace = false;  // --reset-pace: the pace learned on the task's sites is forgotten first
+    bool resetPace = false;   // --reset-pace: the pace learned on the task's sites is forgotten first
+    bool keepListed = false;  // --keep-listed: refused chapters kept with the text they were refused with
     bool json = false;
     bool quiet = false;
     bool help = false;  // nothing else is checked then

@@ -58,6 +58,7 @@ nlohmann::ordered_json reportJson(const std::vector<RunnerRow>& runner, const In
     for (const auto& r : report.rejected) {
         ordered_json item = chapterJson(runner, r.index);
         item["reason"] = r.reason;
+        item["keepable"] = r.keepable;
         rejected.push_back(item);
     }
     for (const auto& d : report.duplicated) {
@@ -79,6 +80,12 @@ nlohmann::ordered_json reportJson(const std::vector<RunnerRow>& runner, const In
         item["reasons"] = r.reasons;
         retried.push_back(item);
     }
+    ordered_json kept = ordered_json::array();
+    for (const auto& k : report.kept) {
+        ordered_json item = chapterJson(runner, k.index);
+        item["reason"] = k.reason;
+        kept.push_back(item);
+    }
     return {{"clean", report.clean()},
             {"missing", missing},
             {"rejected", rejected},
@@ -86,6 +93,7 @@ nlohmann::ordered_json reportJson(const std::vector<RunnerRow>& runner, const In
             {"short", shortOnes},
             {"gaps", gaps},
             {"retried", retried},
+            {"kept", kept},
             {"toRecapture", [&] {
                  ordered_json list = ordered_json::array();
                  for (auto index : report.toRecapture()) {
@@ -128,7 +136,8 @@ int reportRun(const CaptureRunner& capture, const RunOptions& options) {
         }
     }
     const IntegrityReport report = capture.integrityReport();
-    if (capture.politeEnabled() && !options.quiet && (!report.clean() || !report.retried.empty())) {
+    if (capture.politeEnabled() && !options.quiet &&
+        (!report.clean() || !report.retried.empty() || !report.kept.empty())) {
         printReport(capture, report);
     }
     if (options.json) {
@@ -160,6 +169,10 @@ int reportRun(const CaptureRunner& capture, const RunOptions& options) {
         }
         if (!capture.lastOutputError().empty() && !report.toRecapture().empty()) {
             std::cerr << "重新运行可再次捕获这些章节；加 --write-anyway 仍然生成输出文件。\n";
+        }
+        if (!options.keepListed && !report.keepable().empty()) {
+            std::cerr << "加 --keep-listed 可按拒收时的内容保留 " << report.keepable().size()
+                      << " 个拒收的章节。\n";
         }
         return 1;
     }
@@ -272,6 +285,16 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& arg
     }
     progress.loaded(capture);
     capture.autoCaptureAction();
+    if (options->keepListed && !capture.finished()) {
+        const CaptureRunner::KeepResult kept = capture.keepListed();
+        if (!options->quiet) {
+            std::cerr << "已保留 " << kept.kept << " 个拒收的章节";
+            if (kept.left > 0) {
+                std::cerr << "，仍有 " << kept.left << " 个章节需要重新捕获";
+            }
+            std::cerr << "。\n";
+        }
+    }
     capture.overTask(false);
     progress.finished();
     return reportRun(capture, *options);

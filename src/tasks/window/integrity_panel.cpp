@@ -29,6 +29,8 @@ QString kindText(ReportLineKind kind) {
             return QStringLiteral("缺号");
         case ReportLineKind::Retried:
             return QStringLiteral("重试");
+        case ReportLineKind::Kept:
+            return QStringLiteral("保留");
     }
     return {};
 }
@@ -49,6 +51,11 @@ void IntegrityPanel::initUI() {
     ctrl_btnRecapture = new QPushButton(QStringLiteral("重新捕获这些章节"));
     ctrl_btnRecapture->setAutoDefault(false);
     top->addWidget(ctrl_btnRecapture);
+    ctrl_btnKeepListed = new QPushButton(QStringLiteral("保留这些章节"));
+    ctrl_btnKeepListed->setAutoDefault(false);
+    ctrl_btnKeepListed->setToolTip(
+        QStringLiteral("拒收的章节按拒收时的内容保留（多个章节返回的相同内容除外）"));
+    top->addWidget(ctrl_btnKeepListed);
     layout->addLayout(top);
     ctrl_treeReport = new QTreeWidget;
     ctrl_treeReport->setRootIsDecorated(false);
@@ -64,8 +71,10 @@ void IntegrityPanel::initUI() {
     ctrl_lblSummary->setObjectName(QStringLiteral("ctrl_lblSummary"));
     ctrl_treeReport->setObjectName(QStringLiteral("ctrl_treeReport"));
     ctrl_btnRecapture->setObjectName(QStringLiteral("ctrl_btnRecapture"));
+    ctrl_btnKeepListed->setObjectName(QStringLiteral("ctrl_btnKeepListed"));
 
     connect(ctrl_btnRecapture, &QPushButton::clicked, this, [this] { emit recaptureRequested(); });
+    connect(ctrl_btnKeepListed, &QPushButton::clicked, this, [this] { emit keepRequested(); });
     connect(ctrl_treeReport, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         if (item) {
             emit chapterChosen(rowId(item).toInt());
@@ -80,6 +89,7 @@ void IntegrityPanel::showReport(const IntegrityReport& report, const std::vector
     for (auto index : report.toRecapture()) {
         m_recapture.push_back(static_cast<std::size_t>(index));
     }
+    m_keepable = report.keepable().size();
     ctrl_treeReport->clear();
     QList<QTreeWidgetItem*> items;
     for (const ReportLine& line : lines) {
@@ -104,6 +114,7 @@ void IntegrityPanel::showReport(const IntegrityReport& report, const std::vector
 void IntegrityPanel::setRecaptureEnabled(bool enabled) {
     m_canStart = enabled;
     ctrl_btnRecapture->setEnabled(enabled && !m_recapture.empty());
+    ctrl_btnKeepListed->setEnabled(enabled && m_keepable > 0);
 }
 
 }  // namespace tomewick

@@ -185,6 +185,7 @@ void TaskStart::initUI() {
         m_runner->stop();
     });
     connect(ctrl_grpReport, &IntegrityPanel::recaptureRequested, this, [this] { onRecaptureReport(); });
+    connect(ctrl_grpReport, &IntegrityPanel::keepRequested, this, [this] { onKeepListed(); });
     connect(ctrl_grpReport, &IntegrityPanel::chapterChosen, this, [this](int row) {
         if (QTreeWidgetItem* item = ctrl_treeChapters->topLevelItem(row)) {
             ctrl_treeChapters->setCurrentItem(item);

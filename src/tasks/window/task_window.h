@@ -94,6 +94,9 @@ private:
     bool confirmOutput(const IntegrityReport& report);
     // "重新捕获这些章节": the report's chapters captured again, then the output when the book is whole.
     void onRecaptureReport();
+    // "保留这些章节": the refused chapters kept with their refused text, then the output
+    // (task_window_book.cpp).
+    void onKeepListed();
 
     // The book as it stands (task_window_book.cpp): rows, the output of what arrived, removal, and
     // another output form for a whole book.

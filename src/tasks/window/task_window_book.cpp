@@ -1,5 +1,6 @@
 // The task window's book as it stands: the chapter rows, a book from the chapters that arrived,
-// chapters removed from the task, and another output form for a whole book.
+// chapters removed from the task, refused chapters kept as they are, and another output form for a
+// whole book.
 
 #include <algorithm>
 
@@ -223,6 +224,15 @@ void TaskStart::onChangeFinishedOutput(int index) {
         return;
     }
     showOutputDone(q(out->message));
+}
+
+void TaskStart::onKeepListed() {
+    m_pausedByUser = false;
+    runnerCall([&] { m_runner->keepListed(); });
+    if (!m_finishing && !m_closeConfirmed) {
+        showCompleteShare();
+        showReport(m_runner->integrityReport());
+    }
 }
 
 }  // namespace tomewick

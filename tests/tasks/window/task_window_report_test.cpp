@@ -1,5 +1,6 @@
 // The task window and the polite capture: the site's pause counted down in the status line, the
-// integrity report as a list, the question before a broken book is written, and 重新捕获这些章节.
+// integrity report as a list, the question before a broken book is written (a kept text another
+// chapter returned later), and 重新捕获这些章节.
 
 #include "tasks/window/task_window.h"
 
@@ -130,15 +131,24 @@ private slots:
         Capture c;
         c.threads = 1;
         std::atomic<bool> fixed{false};
-        // Chapter 7 is an ad page until the site is fixed: refused, then kept the second time.
+        std::atomic<int> visits9{0};
+        // Chapter 7 is an ad page until the site is fixed: refused, then kept the second time; then
+        // chapter 9, which failed first, returns that page too, so it is no chapter's own text.
+        const std::string ad = "\n本章正在手打中，请稍后刷新。";
+        c.fake->failOnce.insert("http://127.0.0.1:1/c/9.html");
         c.fake->textOf = [&](const std::string& url) {
             const int i = chapterOf(url);
-            return i == 7 && !fixed ? std::string("\n本章正在手打中，请稍后刷新。") : storyText(i);
+            if (i == 9 && visits9++ == 1) {
+                return ad;
+            }
+            return i == 7 && !fixed ? ad : storyText(i);
         };
         TaskStart w(f->ctx, id, false, 0, nullptr, c.adjust());
-        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
-        QTRY_VERIFY(!w.runner().busy());
-        QVERIFY(!w.runner().finished());
+        for (int pass = 0; pass < 2; ++pass) {
+            QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+            QTRY_VERIFY(!w.runner().busy());
+            QVERIFY(!w.runner().finished());
+        }
         f->prompter.queueAnswer(Answer::No);
         QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
         QTRY_VERIFY(!w.runner().busy());
@@ -189,13 +199,19 @@ private slots:
         const auto id = test::storeRunnerTask(f->ctx.folder, 12, 2);
         Capture c;
         c.threads = 1;
+        // Chapter 9's ad page is kept on its second pass, then chapter 11 (which failed first) returns it.
+        std::atomic<int> visits11{0};
+        const std::string ad = "\n本章正在手打中，请稍后刷新。";
+        c.fake->failOnce.insert("http://127.0.0.1:1/c/11.html");
         c.fake->textOf = [&](const std::string& url) {
             const int i = chapterOf(url);
-            return i == 9 ? std::string("\n本章正在手打中，请稍后刷新。") : storyText(i);
+            return i == 9 || (i == 11 && visits11++ == 1) ? ad : storyText(i);
         };
         TaskStart w(f->ctx, id, false, 0, nullptr, c.adjust());
-        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
-        QTRY_VERIFY(!w.runner().busy());
+        for (int pass = 0; pass < 2; ++pass) {
+            QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+            QTRY_VERIFY(!w.runner().busy());
+        }
         f->prompter.queueAnswer(Answer::Yes);
         QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
         QTRY_VERIFY(!w.runner().busy());
