@@ -80,6 +80,7 @@ CaptureRunner::KeepResult CaptureRunner::keepListed() {
             continue;
         }
         m_refusals.keptAsItIs(r.id, index, **text);
+        m_marks.add(r.id);
         r.complete = true;
         r.size = std::to_string(*written);
         ++m_completeCount;
@@ -89,9 +90,8 @@ CaptureRunner::KeepResult CaptureRunner::keepListed() {
     // Kept before complete: a run killed in between finds the same text again and keeps it.
     saveRefusals(true);
     if (!ids.empty()) {
-        if (auto s = markChaptersComplete(m_config.folder, ids, 1); !s) {
-            logLine("markChaptersComplete: " + s.error());
-        }
+        // A mark task.db refuses now waits for the next flush; the output then waits for it too.
+        m_marks.flush(m_tailSave, true);
         const std::unordered_set<std::int64_t> kept(ids.begin(), ids.end());
         std::erase_if(m_pending, [&](std::int64_t id) { return kept.contains(id); });
         std::erase_if(m_failures, [&](std::int64_t id) { return kept.contains(id); });
