@@ -47,7 +47,9 @@
 #include "gui/rule_lines.h"
 #include "gui/status_view.h"
 #include "gui/tooltip.h"
+#include "gui/whole_lines_view.h"
 #include "gui/window_placement.h"
+#include "storage/rule_description.h"
 #include "storage/settings.h"
 
 namespace tomewick {
@@ -126,9 +128,9 @@ void createTask::initUI() {
     fields->addWidget(new QLabel(QStringLiteral("输出方式"), left), 2, 0);
     fields->addWidget(ctrl_cbbSaveModel, 2, 1, 1, 2);
     infoLayout->addWidget(left);
-    ctrl_txtRules = new QTextEdit(info);
+    // Whole lines only: a long rule that wraps past the fourth line scrolls rather than showing half a line.
+    ctrl_txtRules = new WholeLinesView(info);
     ctrl_txtRules->setObjectName(QStringLiteral("ctrl_txtRules"));
-    ctrl_txtRules->setReadOnly(true);
     ctrl_txtRules->setFont(programFont(QStringLiteral("宋体"), 9));
     // A long rule wraps instead of scrolling sideways: a horizontal bar would cover the fourth line.
     ctrl_txtRules->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -136,14 +138,10 @@ void createTask::initUI() {
     QPalette rulePalette = ctrl_txtRules->palette();
     rulePalette.setColor(QPalette::Base, rulePalette.color(QPalette::Button));
     ctrl_txtRules->setPalette(rulePalette);
-    // Four lines as laid out, measured on the headings themselves: the CJK fallback font stands
-    // taller than the metrics of the font asked for.
-    QTextDocument probe;
-    probe.setDefaultFont(ctrl_txtRules->font());
-    probe.setDocumentMargin(ctrl_txtRules->document()->documentMargin());
-    probe.setPlainText(QStringLiteral("目录页规则:\n书籍名规则:\n章节页规则:\n  章节分页:"));
-    ctrl_txtRules->setFixedHeight(static_cast<int>(std::ceil(probe.size().height())) +
-                                  2 * ctrl_txtRules->frameWidth());
+    // Four lines of the height the view gives every line (the CJK fallback font stands taller than the
+    // metrics of the font asked for).
+    ctrl_txtRules->setFixedHeight(ctrl_txtRules->heightForLines(4));
+    m_tipRules = createToolTip(ctrl_txtRules, QString(), tip);
     infoLayout->addWidget(ctrl_txtRules, 1);
     layout->addWidget(info);
 
@@ -361,6 +359,43 @@ void createTask::init_datas() {
     onResreshTask();
 }
 
+namespace {
+
+// The rule pane's four lines with every value whole.
+QString wholeRules(const RuleSet& r) {
+    constexpr int kWhole = 1 << 20;
+    auto text = [](const std::vector<RuleRun>& runs) {
+        std::string out;
+        for (const RuleRun& run : runs) {
+            out += run.text;
+        }
+        return q(out);
+    };
+    QString paging;
+    if (r.ContentPage > 1) {
+        const int model = r.PageModel;
+        const std::string way = model >= 0 && model < static_cast<int>(STRS_COMBOBOX_PAGES_MODEL.size())
+                                    ? std::string(STRS_COMBOBOX_PAGES_MODEL[static_cast<std::size_t>(model)])
+                                    : std::to_string(model);
+        paging = text(insertRuleRuns("总页数", std::to_string(r.ContentPage), "=", kWhole)) +
+                 text(insertRuleRuns("方式", way, "=", kWhole)) +
+                 text(insertRuleRuns("插入格式", r.PageUrl, "=", kWhole));
+    } else {
+        paging = text(insertRuleRuns("", "不分页", "", kWhole));
+    }
+    return QStringLiteral("目录页规则:") +
+           text(insertRuleInfosRuns(r.DirModel, r.DirTagName, r.DirAttrName, r.DirAttrValue, r.DirRegular,
+                                    kWhole)) +
+           QStringLiteral("\n书籍名规则:") +
+           text(insertRuleInfosRuns(3, r.BookNameTag, r.BookNameAttr, r.BookNameValue, 0, kWhole)) +
+           QStringLiteral("\n章节页规则:") +
+           text(insertRuleInfosRuns(r.ContentModel, r.ContentTagName, r.ContentAttrName, r.ContentAttrValue,
+                                    0, kWhole)) +
+           QStringLiteral("\n  章节分页:") + paging;
+}
+
+}  // namespace
+
 void createTask::writeRulePane() {
     ctrl_txtRules->clear();
     QTextCursor cursor(ctrl_txtRules->document());
@@ -391,6 +426,9 @@ void createTask::writeRulePane() {
     } else {
         insertRule(ctrl_txtRules, 3, QString(), QStringLiteral("不分页"), QString());
     }
+    ctrl_txtRules->fitLines();
+    // The pane is narrow and cuts long values: the tooltip shows every rule whole.
+    m_tipRules->setText(wholeRules(r));
 }
 
 void createTask::onResreshTask() {

@@ -34,6 +34,8 @@ struct AppContext;
 struct StatusButton;
 class ChapterListModel;
 class StatusView;
+class ToolTip;
+class WholeLinesView;
 
 // What the editor calls back on its opener (the wizard).
 class CreateTaskLink {
@@ -153,7 +155,8 @@ private:
     QLineEdit* ctrl_entSavePath = nullptr;
     QPushButton* ctrl_btnBrowse = nullptr;
     QComboBox* ctrl_cbbSaveModel = nullptr;
-    QTextEdit* ctrl_txtRules = nullptr;
+    WholeLinesView* ctrl_txtRules = nullptr;
+    ToolTip* m_tipRules = nullptr;  // the rules in full, one a line
     QToolButton* ctrl_btnRefresh = nullptr;
     QToolButton* ctrl_btnReverse = nullptr;
     QToolButton* ctrl_btnUndo = nullptr;

@@ -50,6 +50,7 @@ WizardAddressPage::WizardAddressPage(WizardHost& host, QWidget* parent) : QWidge
     row1->addWidget(makeLabel(search, QStringLiteral("附加条件")));
     ctrl_cbbAddition =
         makeCombo(search, QStringLiteral("ctrl_cbbAddition"), toStringList(STRS_SEARCH_ADDITIONS), true, 8);
+    widenToEntries(ctrl_cbbAddition);
     ctrl_cbbAddition->setCurrentIndex(-1);
     row1->addWidget(ctrl_cbbAddition);
     row1->addWidget(makeLabel(search, QStringLiteral("搜索引擎")));
@@ -58,6 +59,8 @@ WizardAddressPage::WizardAddressPage(WizardHost& host, QWidget* parent) : QWidge
         engines << QString::fromUtf8(engine.name.data(), static_cast<qsizetype>(engine.name.size()));
     }
     ctrl_cbbEngine = makeCombo(search, QStringLiteral("ctrl_cbbEngine"), engines, false, 8);
+    // "百度搜索" and "微软 Bing" whole, not cut before their last character.
+    widenToEntries(ctrl_cbbEngine);
     row1->addWidget(ctrl_cbbEngine);
     searchRows->addLayout(row1);
     auto* row2 = new QHBoxLayout;

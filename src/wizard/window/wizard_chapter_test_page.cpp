@@ -76,29 +76,39 @@ WizardChapterTestPage::WizardChapterTestPage(WizardHost& host, QWidget* parent)
     ctrl_frameTools = makeGroup(this, QStringLiteral("章节正文辅助工具"), QStringLiteral("black"));
     ctrl_frameTools->setObjectName(QStringLiteral("ctrl_frameTools"));
     auto* tools = new QVBoxLayout(ctrl_frameTools);
-    tools->setContentsMargins(4, 2, 4, 2);
+    tools->setContentsMargins(4, 0, 4, 0);
+    tools->setSpacing(1);  // between the rows; each row keeps the usual room between its controls
+    // Three rows: the trim list, the two counts and their labels do not fit the panel's width in one.
     auto* t1 = new QHBoxLayout;
+    t1->setSpacing(6);
     t1->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("文本修整方式")));
     ctrl_cbbTrim = makeCombo(ctrl_frameTools, QStringLiteral("ctrl_cbbTrim"),
                              toStringList(STRS_COMBOBOX_TRIM_TEXT), false);
     ctrl_cbbTrim->setMinimumWidth(charsWidth(ctrl_cbbTrim, 12));
     // "删除行首空格及空行" and "添加行首空格(4个)" shown whole, not cut after 删除行首空格及空.
     showEntriesWhole(ctrl_cbbTrim, true);
-    t1->addWidget(ctrl_cbbTrim, 1);
-    t1->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("删除前面非空行数")));
+    t1->addWidget(ctrl_cbbTrim);
+    t1->addStretch(1);
+    tools->addLayout(t1);
+    auto* counts = new QHBoxLayout;
+    counts->setSpacing(6);
+    counts->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("删除前面非空行数")));
     ctrl_spbDelAhead = new ArrowRangeSpinBox(ctrl_frameTools, 0, 20);
     ctrl_spbDelAhead->setObjectName(QStringLiteral("ctrl_spbDelAhead"));
     ctrl_spbDelAhead->setValue(0);
     ctrl_spbDelAhead->setFixedWidth(charsWidth(ctrl_spbDelAhead, 3));
-    t1->addWidget(ctrl_spbDelAhead);
-    t1->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("删除未尾非空行数")));
+    counts->addWidget(ctrl_spbDelAhead);
+    counts->addSpacing(charsWidth(ctrl_frameTools, 1));
+    counts->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("删除未尾非空行数")));
     ctrl_spbDelBehind = new ArrowRangeSpinBox(ctrl_frameTools, 0, 20);
     ctrl_spbDelBehind->setObjectName(QStringLiteral("ctrl_spbDelBehind"));
     ctrl_spbDelBehind->setValue(0);
     ctrl_spbDelBehind->setFixedWidth(charsWidth(ctrl_spbDelBehind, 3));
-    t1->addWidget(ctrl_spbDelBehind);
-    tools->addLayout(t1);
+    counts->addWidget(ctrl_spbDelBehind);
+    counts->addStretch(1);
+    tools->addLayout(counts);
     auto* t2 = new QHBoxLayout;
+    t2->setSpacing(6);
     t2->addWidget(makeLabel(ctrl_frameTools, QStringLiteral("清除广告1")));
     ctrl_cbbCleanAd1 = makeCombo(ctrl_frameTools, QStringLiteral("ctrl_cbbCleanAd1"),
                                  toStringList(STRS_COMBOBOX_CLEAN_AD), true, 20);

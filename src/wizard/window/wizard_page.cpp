@@ -4,10 +4,10 @@
 #include "gui/fonts.h"
 #include "gui/status_view.h"
 #include "gui/tooltip.h"
+#include "gui/whole_lines_view.h"
 #include "wizard/window/capture_task_texts.h"
 
 #include <QFrame>
-#include <QTextEdit>
 
 namespace tomewick {
 
@@ -28,12 +28,14 @@ void tipTagFields(WizardHost& host, QWidget* model, QWidget* tag, QWidget* attr,
 }
 
 QTextEdit* makeNote(QWidget* parent, const QString& name, const QString& text, int pointSize) {
-    auto* note = new QTextEdit(parent);
+    // The note area's height is what the page leaves over: it shows whole lines and scrolls by them.
+    auto* note = new WholeLinesView(parent);
     note->setObjectName(name);
-    note->setReadOnly(true);
+    note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // the notes are longer than their area
     note->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     note->setFont(programFont(QStringLiteral("宋体"), pointSize));
     setStatusContent(note, text);
+    note->fitLines();
     return note;
 }
 

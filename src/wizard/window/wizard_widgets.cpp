@@ -36,6 +36,17 @@ void showEntriesWhole(QComboBox* box, bool closedFits) {
     }
 }
 
+void widenToEntries(QComboBox* box) {
+    // The list's own measure of its widest entry with the frame and the arrow.
+    const QComboBox::SizeAdjustPolicy policy = box->sizeAdjustPolicy();
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int fits = box->sizeHint().width();
+    box->setSizeAdjustPolicy(policy);
+    if (box->maximumWidth() < fits) {
+        box->setFixedWidth(fits);
+    }
+}
+
 int charsWidth(const QWidget* widget, int chars) {
     return QFontMetrics(widget->font()).averageCharWidth() * chars + 24;
 }
@@ -66,6 +77,7 @@ QHBoxLayout* makePagingRow(QWidget* parent, const QString& kind, QSpinBox* count
     layout->addWidget(makeLabel(parent, QStringLiteral("链接变化方式")));
     row.model = makeCombo(parent, QStringLiteral("ctrl_cbb%1PageModel").arg(kind),
                           toStringList(STRS_COMBOBOX_PAGES_MODEL), false, 12);
+    widenToEntries(row.model);
     layout->addWidget(row.model);
     layout->addWidget(makeLabel(parent, QStringLiteral("分页总数")));
     count->setFixedWidth(charsWidth(count, 5));
@@ -86,6 +98,12 @@ QGroupBox* makeCommonRulesFrame(QWidget* parent, const QString& kind, const QStr
     layout->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(makeLabel(frame, label));
     row.rules = makeCombo(frame, QStringLiteral("ctrl_cbb%1Rules").arg(kind), rules, false);
+    // Sized by its longest entry the list would make the page wider than the window and push the
+    // frames' right edges and the note's scroll bar out of sight: it takes the row's room, and its
+    // open list shows every entry whole.
+    row.rules->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    row.rules->setMinimumContentsLength(12);
+    showEntriesWhole(row.rules, false);
     row.rules->setCurrentIndex(-1);
     layout->addWidget(row.rules, 1);
     row.suggest = new QPushButton(QStringLiteral("自动识别"), frame);

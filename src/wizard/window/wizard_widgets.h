@@ -28,6 +28,8 @@ QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& it
 // Every entry shown whole: the open list as wide as its longest entry, not cut in the middle, each
 // entry's full text as its tooltip; with `closedFits` the closed box is wide enough for it too.
 void showEntriesWhole(QComboBox* box, bool closedFits);
+// A fixed-width list widened, when it must be, to show its widest entry whole.
+void widenToEntries(QComboBox* box);
 // A frame with a coloured title ("red", "green").
 QGroupBox* makeGroup(QWidget* parent, const QString& title, const QString& color);
 QLabel* makeLabel(QWidget* parent, const QString& text, const QString& color = {});
