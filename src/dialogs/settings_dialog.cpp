@@ -1,6 +1,7 @@
 #include "dialogs/settings_dialog.h"
 
 #include "engine/constants.h"
+#include "engine/request_profile.h"
 #include "gui/epub_templates.h"
 #include "gui/fonts.h"
 #include "gui/images.h"
@@ -194,6 +195,15 @@ void systemSetup::initPoliteRows(QVBoxLayout* layout) {
     });
     r8->addWidget(ctrl_txtBlockSignatures);
     r8->addStretch(1);
+    auto* r9 = row();
+    r9->addWidget(new QLabel(QStringLiteral("代理"), this));
+    ctrl_entProxy = new QLineEdit(this);
+    ctrl_entProxy->setObjectName(QStringLiteral("ctrl_entProxy"));
+    ctrl_entProxy->setFixedWidth(220);
+    ctrl_entProxy->setPlaceholderText(QStringLiteral("空为不用，如 socks5://127.0.0.1:1080"));
+    connect(ctrl_entProxy, &QLineEdit::textEdited, this, [this] { m_isOK = false; });
+    r9->addWidget(ctrl_entProxy);
+    r9->addStretch(1);
 }
 
 QGroupBox* systemSetup::initSaveModelGroup(QVBoxLayout* layout) {
@@ -244,6 +254,9 @@ void systemSetup::initToolTips(QGroupBox* saveModels) {
                                  "拒收封锁页、重复与过短的章节，生成输出前检查全书"));
     createToolTip(ctrl_txtBlockSignatures, QStringLiteral("章节文字含有这些文字时视为@1封锁页面@1，稍后重试\n"
                                                           "已内置：访问太频繁、请稍后再试、验证码"));
+    createToolTip(ctrl_entProxy,
+                  QStringLiteral("读取页面经过的@1代理@1：http://、https://、socks5:// 或 socks5h://\n"
+                                 "预设网站的请求设置可另指定代理"));
     createToolTip(ctrl_txtSavePath, QStringLiteral("设置保存小说的@1默认位置@1\n生成任务时还可修改路径"));
     createToolTip(
         ctrl_spbAutoTry,
@@ -270,7 +283,8 @@ void systemSetup::initTabOrder() {
     setTabOrder(ctrl_cmbTextConvert, ctrl_chkEpub2);
     setTabOrder(ctrl_chkEpub2, ctrl_chkPolite);
     setTabOrder(ctrl_chkPolite, ctrl_txtBlockSignatures);
-    setTabOrder(ctrl_txtBlockSignatures, ctrl_grpSaveModel->button(0));
+    setTabOrder(ctrl_txtBlockSignatures, ctrl_entProxy);
+    setTabOrder(ctrl_entProxy, ctrl_grpSaveModel->button(0));
     setTabOrder(ctrl_grpSaveModel->button(0), ctrl_btnOk);
     setTabOrder(ctrl_btnOk, ctrl_btnCancel);
 }
@@ -300,6 +314,7 @@ void systemSetup::loadValues() {
     ctrl_chkPolite->setChecked(stored.PoliteCapture != 0);
     ctrl_txtBlockSignatures->setEnabled(stored.PoliteCapture != 0);
     ctrl_txtBlockSignatures->setPlainText(QString::fromStdString(stored.BlockSignatures));
+    ctrl_entProxy->setText(QString::fromStdString(stored.Proxy));
     m_loading = false;
     ctrl_spbTimeout->setValue(int_timeout);
     ctrl_spbTryTime->setValue(int_tryTime);
@@ -361,6 +376,12 @@ void systemSetup::onConfirm() {
     if (!checkSavePath()) {
         return;
     }
+    const std::string proxy = ctrl_entProxy->text().trimmed().toStdString();
+    if (Status fits = checkProxy(proxy); !fits) {
+        m_ctx.prompter->error(this, QStringLiteral("代理地址不正确"), QString::fromStdString(fits.error()));
+        ctrl_entProxy->setFocus();
+        return;
+    }
     m_isOK = true;
     Settings s = m_ctx.settings;
     s.Timeout = ctrl_spbTimeout->value();
@@ -375,6 +396,7 @@ void systemSetup::onConfirm() {
     s.PoliteCapture = ctrl_chkPolite->isChecked() ? 1 : 0;
     s.EpubVersion = ctrl_chkEpub2->isChecked() ? 2 : 3;
     s.BlockSignatures = ctrl_txtBlockSignatures->toPlainText().toStdString();
+    s.Proxy = proxy;
     saveSettings(m_ctx.folder, s);
     // The stored defaults of new tasks; the five the main window holds come back through the receiver.
     m_ctx.settings.SavePath = s.SavePath;
@@ -384,6 +406,7 @@ void systemSetup::onConfirm() {
     m_ctx.settings.PoliteCapture = s.PoliteCapture;
     m_ctx.settings.EpubVersion = s.EpubVersion;
     m_ctx.settings.BlockSignatures = s.BlockSignatures;
+    m_ctx.settings.Proxy = s.Proxy;
     if (m_receiver) {
         m_receiver(s.Timeout, s.TryTime, s.Thread, QString::fromStdString(s.Code), s.TipTime);
     }

@@ -45,7 +45,7 @@ public:
     static constexpr int INT_WINDOW_WIDTH = 340;
     // One row taller than the eight settings need: 输出文字 sits under the time-out row; then polite
     // capture and its block page signatures.
-    static constexpr int INT_WINDOW_HEIGHT = 516;
+    static constexpr int INT_WINDOW_HEIGHT = 546;
     using Receiver =
         std::function<void(int timeout, int tries, int threads, const QString& code, int tipTime)>;
 
@@ -100,6 +100,7 @@ private:
     QCheckBox* ctrl_chkPolite = nullptr;
     QCheckBox* ctrl_chkEpub2 = nullptr;
     QPlainTextEdit* ctrl_txtBlockSignatures = nullptr;
+    QLineEdit* ctrl_entProxy = nullptr;
     QLineEdit* ctrl_txtSavePath = nullptr;
     QButtonGroup* ctrl_grpSaveModel = nullptr;
     QPushButton* ctrl_btnBrowse = nullptr;

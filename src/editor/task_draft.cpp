@@ -45,6 +45,7 @@ Result<std::int64_t> storeEditedTask(const ProgramFolder& folder, const Settings
     task.save = applySaveFolderRule(draft.saveFolder, draft.bookName, fallback);
     task.rules = draft.rules;
     task.status = draft.status;
+    task.request = draft.request;
     task.chapters = list.chapters();
     std::error_code ec;
     fs::create_directories(fs::path(task.save).parent_path(), ec);

@@ -23,6 +23,12 @@ void initCurlOnce() {
 }
 
 thread_local const std::atomic<bool>* t_stop = nullptr;
+thread_local const FetchContext* t_context = nullptr;
+
+struct SlistCloser {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using SlistPtr = std::unique_ptr<curl_slist, SlistCloser>;
 
 int onTransferInfo(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return fetchCancelled() ? 1 : 0;  // non-zero aborts the transfer
@@ -144,7 +150,36 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
     curl_easy_setopt(c, CURLOPT_URL, address.c_str());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, std::string(STR_USER_AGENT).c_str());
+    const FetchContext* context = t_context;
+    const std::string userAgent = context && !context->profile.userAgent.empty()
+                                      ? context->profile.userAgent
+                                      : std::string(STR_USER_AGENT);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
+    SlistPtr headers;
+    std::string referer;
+    if (context) {
+        referer = refererFor(context->profile, url, context->contentsUrl);
+        if (!referer.empty()) {
+            curl_easy_setopt(c, CURLOPT_REFERER, referer.c_str());
+        }
+        for (const RequestHeader& h : context->profile.headers) {
+            // Checked again here: a value that reached the profile unchecked must not split the request.
+            if (!checkHeaderName(h.name) || !checkHeaderValue(h.value)) {
+                continue;
+            }
+            const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+            if (curl_slist* grown = curl_slist_append(headers.get(), line.c_str())) {
+                static_cast<void>(headers.release());
+                headers.reset(grown);
+            }
+        }
+        if (headers) {
+            curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+        }
+        if (!context->profile.proxy.empty() && checkProxy(context->profile.proxy)) {
+            curl_easy_setopt(c, CURLOPT_PROXY, context->profile.proxy.c_str());
+        }
+    }
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 30L);
     // Cookies live as long as this one fetch: a site that sets one and redirects to the same page
@@ -294,6 +329,18 @@ FetchCancelScope::~FetchCancelScope() {
 
 bool fetchCancelled() {
     return t_stop && t_stop->load();
+}
+
+FetchContextScope::FetchContextScope(const FetchContext* context) : m_previous(t_context) {
+    t_context = context;
+}
+
+FetchContextScope::~FetchContextScope() {
+    t_context = m_previous;
+}
+
+const FetchContext* currentFetchContext() {
+    return t_context;
 }
 
 bool pageDidNotArrive(const std::optional<HttpResponse>& res) {

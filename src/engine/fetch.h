@@ -4,13 +4,18 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/request_profile.h"
+
 namespace tomewick {
+
+class CookieJar;
 
 struct HttpResponse {
     long status = 0;
@@ -58,6 +63,30 @@ private:
 // True when the innermost FetchCancelScope of this thread has been told to stop.
 bool fetchCancelled();
 
+// What every fetch of a task or a window's job asks with: the site's request settings, the book's
+// contents page (the Referer 目录页 stands for) and the task's cookies.
+struct FetchContext {
+    RequestProfile profile;
+    std::string contentsUrl;
+    std::shared_ptr<CookieJar> cookies;  // none: each fetch starts without cookies
+};
+
+// While one lives on a thread, that thread's fetches ask with `context` (nullptr: the plain request).
+// The work that runs on a thread is given the context of its task, as it is given its stop flag.
+class FetchContextScope {
+public:
+    explicit FetchContextScope(const FetchContext* context);
+    ~FetchContextScope();
+    FetchContextScope(const FetchContextScope&) = delete;
+    FetchContextScope& operator=(const FetchContextScope&) = delete;
+
+private:
+    const FetchContext* m_previous;
+};
+
+// The innermost context of this thread, or nullptr.
+const FetchContext* currentFetchContext();
+
 // A response with status < 400.
 bool isGoodResponse(const std::optional<HttpResponse>& res);
 
@@ -65,9 +94,9 @@ bool isGoodResponse(const std::optional<HttpResponse>& res);
 // the page did not arrive and may well arrive on another try. A missing page (404) did arrive.
 bool pageDidNotArrive(const std::optional<HttpResponse>& res);
 
-// One GET with the fixed User-Agent (STR_USER_AGENT); `_try` + 1 attempts at most, retried at once.
-// Error statuses are returned as responses. Only http and https are fetched, also after a redirect.
-// Safe to call from many threads at once.
+// One GET with the fixed User-Agent (STR_USER_AGENT) or the thread's FetchContext; `_try` + 1 attempts at
+// most, retried at once. Error statuses are returned as responses. Only http and https are fetched, also
+// after a redirect. Safe to call from many threads at once.
 std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout = 15, int _try = 3);
 // The same with a smaller body limit, for tests.
 std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout, int _try,

@@ -5,6 +5,7 @@
 #include "engine/constants.h"
 #include "engine/url.h"
 #include "engine/utf8.h"
+#include "storage/request_store.h"
 #include "storage/rule_set.h"
 
 namespace tomewick {
@@ -99,7 +100,7 @@ bool isExchangeKey(std::string_view key) {
             return true;
         }
     }
-    return false;
+    return findRequestLabel(key) != nullptr;
 }
 
 }  // namespace
@@ -148,6 +149,16 @@ std::vector<IniSection> buildExportSections(const std::vector<ExchangePreset>& p
             }
             if (!replaced) {
                 rules.emplace_back(info->label, rule.second);
+            }
+        }
+        // The request settings follow the rules, where a reader that knows only the rules passes them by.
+        for (const RequestKeyInfo& info : STRS_REQUEST_KEYS) {
+            const SiteRule* kept = nullptr;
+            for (const SiteRule& rule : preset.rules) {
+                kept = rule.first == info.key ? &rule : kept;
+            }
+            if (info.exported && kept && !kept->second.empty()) {
+                rules.emplace_back(info.label, kept->second);
             }
         }
         for (const auto& [label, value] : rules) {
@@ -286,6 +297,22 @@ ParsedPreset parsePresetSection(const IniSection& section, int version) {
             continue;
         }
         parsed.rules.emplace_back(std::string(info.key), std::move(*value));
+    }
+    for (const RequestKeyInfo& info : STRS_REQUEST_KEYS) {
+        const IniEntry* entry = info.exported ? section.find(info.label) : nullptr;
+        if (!entry) {
+            continue;
+        }
+        std::optional<std::string> value = decodeIniValue(entry->raw);
+        if (!value) {
+            return refused(parsed, *entry, "的值含有无法识别的“%”");
+        }
+        if (Status fits = checkRequestValue(info.key, *value); !fits) {
+            return refused(parsed, *entry, "：" + fits.error());
+        }
+        if (!value->empty()) {
+            parsed.rules.emplace_back(std::string(info.key), std::move(*value));
+        }
     }
     return parsed;
 }

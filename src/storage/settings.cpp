@@ -6,6 +6,7 @@
 
 #include "engine/constants.h"
 #include "engine/encoding.h"
+#include "engine/request_profile.h"
 #include "engine/text_lines.h"
 #include "storage/db_operations.h"
 
@@ -87,6 +88,10 @@ Settings loadSettings(const ProgramFolder& folder, int threadDefault) {
     settings.PoliteCapture = readNumber(folder, c, SETTING_POLITE_CAPTURE, SETTING_POLITE_CAPTURE.def);
     settings.EpubVersion = readNumber(folder, c, SETTING_EPUB_VERSION, SETTING_EPUB_VERSION.def);
     settings.BlockSignatures = getDatabSetup(folder, "BlockSignatures", c);
+    settings.Proxy = getDatabSetup(folder, "Proxy", c);
+    if (!checkProxy(settings.Proxy)) {
+        settings.Proxy.clear();
+    }
     settings.Code = outputCode(getDatabSetup(folder, "Code", c)).value_or(std::string(SRE_CONVER_CODE));
     std::string savePath = getDatabSetup(folder, "SavePath", c);
     if (!savePath.empty()) {
@@ -106,16 +111,17 @@ bool saveSettings(const ProgramFolder& folder, const Settings& settings) {
         };
         const std::string code = outputCode(settings.Code).value_or(std::string(SRE_CONVER_CODE));
         // The dialog's order of saving.
-        bool ok = number(SETTING_TIMEOUT, settings.Timeout) && number(SETTING_TRY_TIME, settings.TryTime) &&
-                  number(SETTING_THREAD, settings.Thread) && updateDbSetup(folder, "Code", code, c) &&
-                  number(SETTING_TIP_TIME, settings.TipTime) &&
-                  updateDbSetup(folder, "SavePath", settings.SavePath, c) &&
-                  number(SETTING_SAVE_MODEL, settings.SaveModel) &&
-                  number(SETTING_AUTO_TRY, settings.AutoTry) &&
-                  number(SETTING_TEXT_CONVERT, settings.TextConvert) &&
-                  number(SETTING_POLITE_CAPTURE, settings.PoliteCapture) &&
-                  number(SETTING_EPUB_VERSION, settings.EpubVersion) &&
-                  updateDbSetup(folder, "BlockSignatures", joinedSignatures(settings.BlockSignatures), c);
+        bool ok =
+            number(SETTING_TIMEOUT, settings.Timeout) && number(SETTING_TRY_TIME, settings.TryTime) &&
+            number(SETTING_THREAD, settings.Thread) && updateDbSetup(folder, "Code", code, c) &&
+            number(SETTING_TIP_TIME, settings.TipTime) &&
+            updateDbSetup(folder, "SavePath", settings.SavePath, c) &&
+            number(SETTING_SAVE_MODEL, settings.SaveModel) && number(SETTING_AUTO_TRY, settings.AutoTry) &&
+            number(SETTING_TEXT_CONVERT, settings.TextConvert) &&
+            number(SETTING_POLITE_CAPTURE, settings.PoliteCapture) &&
+            number(SETTING_EPUB_VERSION, settings.EpubVersion) &&
+            updateDbSetup(folder, "BlockSignatures", joinedSignatures(settings.BlockSignatures), c) &&
+            updateDbSetup(folder, "Proxy", checkProxy(settings.Proxy) ? settings.Proxy : std::string(), c);
         return ok ? success() : Status::failure("updateDbSetup");
     };
     return inTransaction(folder.database(SYSTEM_DB), write).ok();

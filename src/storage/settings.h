@@ -24,6 +24,7 @@ struct Settings {
     int PoliteCapture = 1;        // 1: learn each site's pace and check chapters; 0: capture as told
     int EpubVersion = 3;          // 3: EPUB 3 books; 2: the EPUB 2 book older readers need
     std::string BlockSignatures;  // the user's block page signatures, one per line
+    std::string Proxy;            // http://, https://, socks5:// proxy of every fetch; empty: none
 };
 
 struct SettingRange {

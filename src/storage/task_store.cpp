@@ -7,6 +7,7 @@
 #include "storage/chapter_refusal_store.h"
 #include "storage/db_operations.h"
 #include "storage/rename_journal.h"
+#include "storage/request_store.h"
 #include "storage/table_layouts.h"
 #include "storage/task_status_store.h"
 
@@ -46,6 +47,9 @@ Result<std::int64_t> insertTask(Connection& connection, const NewTask& task) {
     }
     const std::int64_t id = connection.lastInsertId();
     if (s = writeTaskRules(connection, id, task.rules); !s) {
+        return R::failure("CaptureSetup: " + s.error());
+    }
+    if (s = writeTaskRequest(connection, id, task.request); !s) {
         return R::failure("CaptureSetup: " + s.error());
     }
     // One prepared insert reused per row: any chapter count, no limit on bound variables.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/request_profile.h"
 #include "engine/result.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
@@ -29,6 +30,7 @@ struct NewTask {
     TaskStatus status = TaskStatus::Ongoing;  // as the contents page says; ongoing when it says nothing
     RuleList rules;
     std::vector<NewChapter> chapters;
+    RequestProfile request;  // the task's own request settings; empty: those of its site's preset
 };
 
 // One transaction: the CaptureTask row, six rule rows and one ChaptersList row per chapter (serial

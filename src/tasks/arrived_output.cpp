@@ -7,6 +7,7 @@
 
 #include "engine/chapter_capture.h"
 #include "engine/file_utils.h"
+#include "engine/request_profile.h"
 #include "storage/settings.h"
 #include "storage/task_store.h"
 #include "tasks/file_renames.h"
@@ -52,6 +53,9 @@ fs::path saveFolderOf(const std::string& save) {
 std::string missingReasonOfStatus(long status) {
     if (status == 404 || status == 410) {
         return "页面不存在（" + std::to_string(status) + "）";
+    }
+    if (status == 401 || status == 403) {
+        return "服务器拒绝访问（" + std::to_string(status) + "）" + std::string(STR_REFUSAL_HINT);
     }
     if (status >= 400) {
         return "服务器返回" + std::to_string(status);

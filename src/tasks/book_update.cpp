@@ -10,7 +10,9 @@
 
 #include "engine/chapter_capture.h"
 #include "engine/directory.h"
+#include "engine/fetch.h"
 #include "storage/rename_journal.h"
+#include "storage/request_store.h"
 #include "storage/rule_set.h"
 #include "storage/task_status_store.h"
 #include "tasks/file_renames.h"
@@ -222,7 +224,8 @@ Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t 
     if (!list) {
         return R::failure(list.error());
     }
-    return ContentsWalk{task->url, ruleText((*list)[21]), ruleSetFromList(*list)};
+    return ContentsWalk{task->url, ruleText((*list)[21]), ruleSetFromList(*list),
+                        requestProfileForTask(folder, task_id, task->url)};
 }
 
 Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk, ProgressReporter* progress,
@@ -248,6 +251,10 @@ Result<std::vector<ContentsEntry>> walkContentsPage(const ContentsWalk& walk, Pr
     const RuleSet& rules = walk.rules;
     // One page needs no progress window, as when the task was made.
     ProgressReporter* reporter = rules.DirPage != 1 ? progress : nullptr;
+    FetchContext context;
+    context.profile = walk.request;
+    context.contentsUrl = walk.url;
+    FetchContextScope scope(&context);
     DirectoryResult directory = getPageChapterHyperlinks(
         walk.url, walk.code, rules.DirPage, rules.DirPageModel, rules.DirPageUrl, rules.DirModel,
         rules.DirTagName, rules.DirAttrName, rules.DirAttrValue, rules.DirRegular, reporter, timeout, tries,

@@ -12,6 +12,7 @@
 
 #include "engine/book_status.h"
 #include "engine/progress.h"
+#include "engine/request_profile.h"
 #include "engine/result.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
@@ -50,6 +51,7 @@ struct ContentsWalk {
     std::string url;   // the table of contents
     std::string code;  // its pages' encoding
     RuleSet rules;
+    RequestProfile request;  // what the task's pages are asked with
 };
 Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t task_id);
 

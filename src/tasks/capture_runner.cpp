@@ -6,6 +6,7 @@
 #include "engine/constants.h"
 #include "engine/file_utils.h"
 #include "engine/log.h"
+#include "storage/request_store.h"
 #include "storage/rule_set.h"
 #include "storage/settings.h"
 #include "tasks/arrived_output.h"
@@ -78,6 +79,9 @@ Status CaptureRunner::load() {
         return Status::failure(rules.error());
     }
     m_rules = *rules;
+    m_fetch = FetchContext{};
+    m_fetch.profile = requestProfileForTask(m_config.folder, m_config.taskId, m_task.url);
+    m_fetch.contentsUrl = m_task.url;
     // "同目录页" names no encoding: the chapter pages share the table of contents' encoding.
     if (m_rules[4] == STR_CODE_SAME_AS_TOC || m_rules[4].empty()) {
         const std::string code = readTocCode(m_config.folder, m_config.taskId).valueOr("");

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/chapter_capture.h"
+#include "engine/fetch.h"
 #include "engine/result.h"
 #include "storage/program_folder.h"
 #include "storage/task_store.h"
@@ -264,6 +265,7 @@ private:
     std::vector<RunnerRow> m_rows;
     std::unordered_map<std::int64_t, std::size_t> m_index;
     std::array<std::string, 14> m_rules{};
+    FetchContext m_fetch;  // read by the workers, set only while none runs (load)
 
     RunnerState m_state = RunnerState::Idle;
     PassKind m_pass = PassKind::None;  // the pass on the stack

@@ -46,6 +46,7 @@ CaptureReport CaptureRunner::runJob(const CaptureJob& job) {
         gate = m_refusals.gate(job, report);
     }
     CaptureAnswer answer;
+    FetchContextScope scope(&m_fetch);
     try {
         report.ok =
             m_config.capture(job.url, job.request, m_config.timeout, m_config.tries, gate, answer).ok();

@@ -45,7 +45,7 @@ private slots:
     void showsDefaultsOfAFreshFolder() {
         auto d = openDialog();
         QCOMPARE(d->windowTitle(), QStringLiteral("系统设置窗口"));
-        QCOMPARE(d->size(), QSize(340, 516));
+        QCOMPARE(d->size(), QSize(340, 546));
         QVERIFY(gui::control<QCheckBox>(*d, "ctrl_chkPolite")->isChecked());
         QVERIFY(gui::control<QPlainTextEdit>(*d, "ctrl_txtBlockSignatures")->toPlainText().isEmpty());
         QCOMPARE(gui::control<QLineEdit>(*d, "ctrl_txtSavePath")->text(),
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(s.SavePath, other.string());
         QCOMPARE(s.SaveModel, 3);
         QCOMPARE(s.TextConvert, 1);
-        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 12);  // with EpubVersion
+        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 13);  // with EpubVersion and Proxy
     }
 
     // Polite capture off, and the user's signatures one per line: stored, and shown again.
@@ -228,6 +228,27 @@ private slots:
         QCOMPARE(gui::control<QButtonGroup>(*d, "ctrl_grpSaveModel")->checkedId(), chosen);
         f->prompter.queueAnswer(Answer::Yes);
         d->close();
+    }
+
+    // The proxy is checked before anything is saved; a good one is stored and shown again.
+    void proxyIsCheckedThenStored() {
+        auto d = openDialog();
+        auto* proxy = gui::control<QLineEdit>(*d, "ctrl_entProxy");
+        QVERIFY(proxy->text().isEmpty());
+        proxy->setText(QStringLiteral("127.0.0.1:1080"));
+        gui::control<QPushButton>(*d, "ctrl_btnOk")->click();
+        QCOMPARE(f->prompter.titles(), QStringList{QStringLiteral("代理地址不正确")});
+        QVERIFY(d->isVisible());
+        QVERIFY(loadSettings(f->ctx.folder).Proxy.empty());
+        f->prompter.clear();
+        proxy->setText(QStringLiteral("socks5h://127.0.0.1:1080"));
+        gui::control<QPushButton>(*d, "ctrl_btnOk")->click();
+        QVERIFY(!d->isVisible());
+        QCOMPARE(loadSettings(f->ctx.folder).Proxy, std::string("socks5h://127.0.0.1:1080"));
+        auto again = openDialog();
+        QCOMPARE(gui::control<QLineEdit>(*again, "ctrl_entProxy")->text(),
+                 QStringLiteral("socks5h://127.0.0.1:1080"));
+        gui::control<QPushButton>(*again, "ctrl_btnCancel")->click();
     }
 };
 

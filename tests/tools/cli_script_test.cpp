@@ -276,7 +276,7 @@ TEST_F(CliScript, SettingsAreCheckedAsTheDialogChecksThemAndUsedByAdd) {
 
     CliRun listed = runCli(withFolder({"settings", "list"}));
     ASSERT_EQ(listed.code, 0) << listed.err;
-    EXPECT_EQ(lines(listed.out).size(), 12u) << listed.out;  // with EpubVersion
+    EXPECT_EQ(lines(listed.out).size(), 13u) << listed.out;  // with EpubVersion and Proxy
     EXPECT_NE(listed.out.find("Thread=64\n"), std::string::npos);
     auto json = nlohmann::json::parse(runCli(withFolder({"settings", "list", "--json"})).out);
     EXPECT_EQ(json["Thread"], 64);
@@ -391,7 +391,9 @@ TEST(CliHelp, EveryOptionTheHelpNamesIsAccepted) {
                                                        {"FILE", "/dev/null"},
                                                        {"TEXT", "书"},
                                                        {"smart|multi|single", "multi"},
-                                                       {"t2s|s2t", "t2s"}};
+                                                       {"t2s|s2t", "t2s"},
+                                                       {"'NAME: VALUE'", "X-Reader: 1"},
+                                                       {"URL", "http://127.0.0.1:3128"}};
     for (const cli::CommandHelp& command : cli::cliCommands()) {
         CliRun help = runCli({std::string(command.name), "--help"});
         EXPECT_EQ(help.code, 0) << command.name;

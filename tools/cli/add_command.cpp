@@ -20,6 +20,7 @@
 #include "progress_line.h"
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
+#include "storage/request_store.h"
 #include "storage/rule_set.h"
 #include "storage/settings.h"
 #include "storage/task_store.h"
@@ -143,6 +144,7 @@ struct TaskSource {
     RuleSet rules;
     std::string tocCode;
     std::string chapterCode;  // may be "同目录页"
+    RequestProfile request;   // the preset's request settings
 };
 
 // Reads the whole contents and stores the task; its id, or why not (in Chinese).
@@ -151,6 +153,14 @@ Result<std::int64_t> addTask(const CliContext& context, const ProgramFolder& fol
     using R = Result<std::int64_t>;
     const RuleSet& rules = source.rules;
     const CliOptions& options = choices.common;
+    // The options' settings go with the task: its captures ask as its contents were asked for. The
+    // settings' proxy is the program's, not the task's.
+    FetchContext fetchContext = fetchContextFor(options, folder, source.request, source.url);
+    FetchContextScope scope(&fetchContext);
+    RequestProfile stored = fetchContext.profile;
+    if (options.request.proxy.empty() && source.request.proxy.empty()) {
+        stored.proxy.clear();
+    }
     WalkProgress progress(context.terminal, context.columns);
     const bool showProgress = !options.quiet && rules.DirPage != 1;
     DirectoryResult directory = getPageChapterHyperlinks(
@@ -197,6 +207,7 @@ Result<std::int64_t> addTask(const CliContext& context, const ProgramFolder& fol
     const std::string textCode =
         source.chapterCode == STR_CODE_SAME_AS_TOC ? source.tocCode : source.chapterCode;
     task.rules = makeRuleList(rules, source.tocCode, textCode);
+    task.request = stored;
     // The save folder's parent is made here: the capture creates only the last level.
     std::error_code ec;
     fs::create_directories(parent, ec);
@@ -246,7 +257,8 @@ int addFromFile(const CliContext& context, const ProgramFolder& folder, const Se
         TaskSource source{url, decodePresetMap(getDictFromDb(folder, site.id)),
                           site.code.empty() ? std::string(STR_CODE_DETECT) : site.code,
                           choices.chapterCode.value_or(
-                              site.textCode.empty() ? std::string(STR_CODE_SAME_AS_TOC) : site.textCode)};
+                              site.textCode.empty() ? std::string(STR_CODE_SAME_AS_TOC) : site.textCode),
+                          readPresetRequest(folder, site.id)};
         auto id = addTask(context, folder, settings, source, choices);
         if (!id) {
             fail(id.error());
@@ -285,8 +297,11 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& arg
     if (choices->fromFile) {
         return addFromFile(context, folder, settings, *choices);
     }
-    const TaskSource source{choices->common.positional.front(), *rules, choices->common.code,
-                            choices->chapterCode.value_or(std::string(STR_CODE_SAME_AS_TOC))};
+    const TaskSource source{choices->common.positional.front(),
+                            *rules,
+                            choices->common.code,
+                            choices->chapterCode.value_or(std::string(STR_CODE_SAME_AS_TOC)),
+                            {}};
     auto id = addTask(context, folder, settings, source, *choices);
     if (!id) {
         std::cerr << id.error() << '\n';

@@ -19,8 +19,14 @@ constexpr HelpOption kTimeout{"--timeout", "S",
                               "每页超时秒数（1 到 3600）；run、update 默认取设置，其他命令默认 15"};
 constexpr HelpOption kTry{"--try", "N", "每页重试次数（0 到 99）；run、update 默认取设置，其他命令默认 3"};
 constexpr HelpOption kHelp{"-h, --help", "", "显示本命令的帮助"};
+constexpr HelpOption kHeader{"--header", "'NAME: VALUE'",
+                             "请求头（可重复），如 'Referer: URL'、'User-Agent: …'；add 的 'Referer: 目录页' "
+                             "为每个章节请求发送目录页网址；不接受换行、Host、Cookie 等"};
+constexpr HelpOption kProxy{
+    "--proxy", "URL",
+    "经代理读取页面：http://、https://、socks5:// 或 socks5h://主机:端口；默认取设置 Proxy"};
 
-constexpr std::array kPageOptions = {kRule, kCode, kJson, kQuiet, kTimeout, kTry, kHelp};
+constexpr std::array kPageOptions = {kRule, kCode, kHeader, kProxy, kJson, kQuiet, kTimeout, kTry, kHelp};
 
 constexpr std::array kAddOptions = {
     kRule,
@@ -37,6 +43,8 @@ constexpr std::array kAddOptions = {
     HelpOption{"--from-file", "FILE",
                "从文件读取目录页网址，每行一个，各按其域名找到的预设网站的规则新建任务；"
                "某行失败时报告并继续，有失败时退出码为 1"},
+    kHeader,
+    kProxy,
     kTimeout,
     kTry,
     kQuiet,
@@ -85,7 +93,7 @@ constexpr std::array kPresetsOptions = {
     HelpOption{"--try", "N", "（check）每页重试次数，默认 1"},
     kHelp,
 };
-constexpr std::array kSuggestOptions = {kCode, kJson, kTimeout, kTry, kHelp};
+constexpr std::array kSuggestOptions = {kCode, kHeader, kProxy, kJson, kTimeout, kTry, kHelp};
 constexpr std::array kListOptions = {
     HelpOption{"--json", "", "以 JSON 数组输出，每个任务一个对象"},
     kHelp,
@@ -113,7 +121,8 @@ constexpr std::array kCommands = {
     CommandHelp{"add", "目录页网址 [选项] | --from-file FILE [选项]", "新建下载任务",
                 "按规则读取整个目录，保存为下载任务（与任务编辑窗口保存的相同），输出任务编号。\n"
                 "保存位置为设置“保存路径”（或 --output）加书名。\n"
-                "--from-file 时不给 --rule：每个网址按其域名取预设网站的规则，每新建一个任务输出一个编号。\n",
+                "--from-file 时不给 --rule：每个网址按其域名取预设网站的规则，每新建一个任务输出一个编号。\n"
+                "--header、--proxy 与任务一同保存，run、update 读取该任务的页面时照样发送。\n",
                 kAddOptions, "0 成功；1 未能读取目录、没有章节或有网址失败；2 用法错误。", true},
     CommandHelp{
         "run", "任务编号 [选项]", "执行下载任务",
@@ -169,7 +178,8 @@ constexpr std::array kCommands = {
                 "  TextConvert 输出文字（none、t2s、s2t 或 0-2）；PoliteCapture 按网站节奏下载并检查章节（0 "
                 "或 1）；\n"
                 "  BlockSignatures 封锁页面特征（每行一个，用 \\n 分隔）；EpubVersion "
-                "电子书格式（3，或供旧阅读器的 2）。\n",
+                "电子书格式（3，或供旧阅读器的 2）；\n"
+                "  Proxy 代理（http://、https://、socks5:// 或 socks5h:// 地址，空为不用）。\n",
                 kSettingsOptions, "0 成功；1 无法读取或写入设置；2 用法错误或取值不合适。"},
     CommandHelp{"presets", "export FILE | import FILE | check [编号]... [--json]",
                 "导出、导入、检查预设网站（规则交换文件）",

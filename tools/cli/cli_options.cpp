@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "engine/encoding.h"
+#include "storage/db_operations.h"
+#include "storage/settings.h"
 
 namespace tomewick::cli {
 
@@ -96,6 +99,25 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
                 return R::failure(number.error());
             }
             options.tries = *number;
+        } else if (isOption(arg, "--header")) {
+            auto value = optionValue(args, i, "--header");
+            if (!value) {
+                return R::failure(value.error());
+            }
+            auto header = parseHeaderLine(*value);
+            if (!header) {
+                return R::failure("--header " + header.error());
+            }
+            addRequestHeader(options.request, std::move(*header));
+        } else if (isOption(arg, "--proxy")) {
+            auto value = optionValue(args, i, "--proxy");
+            if (!value) {
+                return R::failure(value.error());
+            }
+            if (Status fits = checkProxy(*value); !fits || value->empty()) {
+                return R::failure("--proxy " + (fits ? std::string("缺少取值") : fits.error()));
+            }
+            options.request.proxy = *value;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
             return R::failure("未知的选项：" + arg);
         } else if (arg == "--") {
@@ -107,6 +129,32 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
         }
     }
     return options;
+}
+
+FetchContext fetchContextFor(const CliOptions& options, const ProgramFolder& folder, RequestProfile base,
+                             const std::string& contentsUrl) {
+    FetchContext context;
+    const RequestProfile& given = options.request;
+    if (!given.userAgent.empty()) {
+        base.userAgent = given.userAgent;
+    }
+    if (!given.referer.empty()) {
+        base.referer = given.referer;
+    }
+    for (const RequestHeader& header : given.headers) {
+        addRequestHeader(base, header);
+    }
+    if (!given.proxy.empty()) {
+        base.proxy = given.proxy;
+    }
+    // toc and chapter make no database of their own: the settings count only where they are kept.
+    std::error_code ec;
+    if (base.proxy.empty() && std::filesystem::exists(folder.database(SYSTEM_DB), ec)) {
+        base.proxy = loadSettings(folder).Proxy;
+    }
+    context.profile = std::move(base);
+    context.contentsUrl = contentsUrl;
+    return context;
 }
 
 Result<RuleSet> rulesFromOptions(const CliOptions& options) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The options shared by the subcommands: --rule KEY=VALUE (repeated), --code NAME, --json,
-// --timeout SECONDS, --try N, --quiet, --help; everything else is a positional argument.
+// --timeout SECONDS, --try N, --quiet, --help, and how pages are asked for: --header 'NAME: VALUE'
+// (repeated) and --proxy URL; everything else is a positional argument.
 
 #include <optional>
 #include <string>
@@ -9,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/fetch.h"
+#include "engine/request_profile.h"
 #include "engine/result.h"
+#include "storage/program_folder.h"
 #include "storage/rule_set.h"
 
 namespace tomewick::cli {
@@ -22,11 +26,17 @@ struct CliOptions {
     bool help = false;
     int timeout = 15;
     int tries = 3;
+    RequestProfile request;  // --header and --proxy, checked
     std::vector<std::string> positional;
 };
 
 // Failure text is the usage error to print (it names the option or key).
 Result<CliOptions> parseCliOptions(const std::vector<std::string>& args);
+
+// What the pages of `url` are asked with: `base` (a preset's settings), then what the options give, the
+// settings' proxy when neither names one; the Referer 目录页 stands for `contentsUrl`.
+FetchContext fetchContextFor(const CliOptions& options, const ProgramFolder& folder, RequestProfile base,
+                             const std::string& contentsUrl);
 
 // The default rule set with the --rule values applied; failure names the key.
 Result<RuleSet> rulesFromOptions(const CliOptions& options);

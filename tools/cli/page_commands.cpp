@@ -79,6 +79,8 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
         return *done;
     }
     const std::string& url = options.positional.front();
+    const FetchContext fetchContext = fetchContextFor(options, cliProgramFolder(context), {}, url);
+    FetchContextScope scope(&fetchContext);
 
     WalkProgress progress(context.terminal, context.columns);
     const bool showProgress = !options.quiet && rules.DirPage != 1;
@@ -119,13 +121,15 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
     return 0;
 }
 
-int runChapterCommand(const CliContext&, const std::vector<std::string>& args) {
+int runChapterCommand(const CliContext& context, const std::vector<std::string>& args) {
     CliOptions options;
     RuleSet rules;
     if (auto done = prepare(args, "chapter", options, rules)) {
         return *done;
     }
     const std::string& url = options.positional.front();
+    const FetchContext fetchContext = fetchContextFor(options, cliProgramFolder(context), {}, {});
+    FetchContextScope scope(&fetchContext);
 
     const int pages = rules.ContentPage > 1 ? rules.ContentPage : 1;
     ChapterTexts chapter =
@@ -138,7 +142,7 @@ int runChapterCommand(const CliContext&, const std::vector<std::string>& args) {
         return 1;
     }
     if (!chapter.failed.empty() && chapter.failed.front() == chapter.urls.front()) {
-        std::cerr << "未能获取章节页：" << url << '\n';
+        std::cerr << "未能获取章节页：" << url << refusalNote(chapter.status) << '\n';
         return 1;
     }
     bool anyText = false;
@@ -146,7 +150,11 @@ int runChapterCommand(const CliContext&, const std::vector<std::string>& args) {
         anyText = anyText || !blankText(text);
     }
     if (!anyText) {
-        std::cerr << (chapter.error.empty() ? "未能提取到章节内容，请重设规则。" : chapter.error) << '\n';
+        // A page the server refused holds no text, and no rule would find one.
+        std::cerr << (chapter.status >= 400   ? "未能获取章节页：" + url + refusalNote(chapter.status)
+                      : chapter.error.empty() ? std::string("未能提取到章节内容，请重设规则。")
+                                              : chapter.error)
+                  << '\n';
         return 1;
     }
 

@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "engine/constants.h"
 #include "engine/encoding.h"
+#include "engine/request_profile.h"
 #include "output_forms.h"
 #include "storage/db_operations.h"
 #include "storage/settings.h"
@@ -28,9 +29,9 @@ namespace fs = std::filesystem;
 constexpr std::array<std::string_view, 3> kConversionNames = {"none", "t2s", "s2t"};
 
 // The keys in the order the dialog shows them.
-constexpr std::array<std::string_view, 12> kKeys = {
-    "Thread",   "Timeout",   "TryTime",     "AutoTry",       "TipTime",         "Code",
-    "SavePath", "SaveModel", "TextConvert", "PoliteCapture", "BlockSignatures", "EpubVersion"};
+constexpr std::array<std::string_view, 13> kKeys = {
+    "Thread",    "Timeout",     "TryTime",       "AutoTry",         "TipTime",     "Code", "SavePath",
+    "SaveModel", "TextConvert", "PoliteCapture", "BlockSignatures", "EpubVersion", "Proxy"};
 
 const SettingRange* numberRange(std::string_view key) {
     for (const SettingRange& range : SETTING_RANGES) {
@@ -107,6 +108,9 @@ nlohmann::ordered_json currentValue(const Settings& s, std::string_view key) {
     if (key == "EpubVersion") {
         return s.EpubVersion;
     }
+    if (key == "Proxy") {
+        return s.Proxy;
+    }
     return escapeLines(s.BlockSignatures);
 }
 
@@ -159,6 +163,12 @@ Result<std::string> checkedValue(std::string_view key, const std::string& value)
             return R::failure("保存路径不正确，应为已有的文件夹：" + value);
         }
         return fs::absolute(value, ec).lexically_normal().string();
+    }
+    if (key == "Proxy") {
+        if (Status fits = checkProxy(value); !fits) {
+            return R::failure("设置 Proxy：" + fits.error());
+        }
+        return value;
     }
     std::string joined;
     for (const std::string& line : signatureLines(unescapeLines(value))) {

@@ -14,7 +14,7 @@ namespace tomewick::cli {
 
 namespace {}  // namespace
 
-int runSuggestCommand(const CliContext&, const std::vector<std::string>& args) {
+int runSuggestCommand(const CliContext& context, const std::vector<std::string>& args) {
     auto parsed = parseCliOptions(args);
     if (!parsed) {
         std::cerr << parsed.error() << '\n' << usageLine("suggest");
@@ -42,6 +42,9 @@ int runSuggestCommand(const CliContext&, const std::vector<std::string>& args) {
         return 2;
     }
     const std::vector<std::string> addresses(positional.begin() + 1, positional.end());
+    const FetchContext fetchContext =
+        fetchContextFor(options, cliProgramFolder(context), {}, toc ? addresses[0] : std::string());
+    FetchContextScope scope(&fetchContext);
     RuleProposal proposal =
         toc ? suggestTocRules(addresses[0], options.code, options.timeout, options.tries)
             : suggestChapterRules(addresses, options.code, options.timeout, options.tries);

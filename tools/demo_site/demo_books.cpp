@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "demo_guarded.h"
 #include "engine/encoding.h"
 
 namespace tomewick::demo {
@@ -340,7 +341,7 @@ void addHomePage(DemoContent& c) {
 
 }  // namespace
 
-DemoContent buildDemoContent(int bigChapters) {
+DemoContent buildDemoContent(int bigChapters, bool guardedBooks) {
     DemoContent c;
     addDdBook(c, "utf8", "星河旅人", 6, 3, 4, 0);
     addGbkBook(c);
@@ -350,8 +351,27 @@ DemoContent buildDemoContent(int bigChapters) {
     }
     markStatus(c, "utf8", "连载中");
     markStatus(c, "seq", "已完结");
+    if (guardedBooks) {
+        addGuardedBooks(c);
+    }
     addHomePage(c);
     return c;
+}
+
+std::string demoHead(std::string_view charset, std::string_view title) {
+    return head(charset, title);
+}
+
+std::string demoFoot() {
+    return foot();
+}
+
+std::vector<DemoRule> demoDdBookRules(int pages) {
+    return ddBookRules(pages);
+}
+
+std::string demoParagraph(int salt, int chapter, int page, int k) {
+    return paragraph(salt, chapter, page, k);
 }
 
 DemoPage notFoundPage() {

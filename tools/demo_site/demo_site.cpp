@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include "demo_books.h"
+#include "demo_guarded.h"
 #include "demo_misbehaviour.h"
 
 namespace tomewick::demo {
@@ -35,7 +36,7 @@ struct DemoSite::Impl {
 DemoSite::DemoSite(DemoOptions options) : m_impl(std::make_unique<Impl>()) {
     Impl& d = *m_impl;
     d.options = options;
-    d.content = buildDemoContent(options.bigChapters);
+    d.content = buildDemoContent(options.bigChapters, options.guardedBooks);
     d.misbehaviour = std::make_unique<Misbehaviour>(options);
     d.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     // Replies go out in several writes: without this a kept-alive connection waits on delayed ACKs.
@@ -64,8 +65,14 @@ DemoSite::DemoSite(DemoOptions options) : m_impl(std::make_unique<Impl>()) {
             return;
         }
         auto it = d.content.pages.find(req.path);
-        const DemoPage page =
-            d.misbehaviour->answer(n, req.path, it != d.content.pages.end() ? it->second : notFoundPage());
+        const bool allowed =
+            it == d.content.pages.end() ||
+            demoRequestAllowed(it->second, req.get_header_value("Host"), req.get_header_value("Referer"),
+                               req.get_header_value("Cookie"));
+        const DemoPage page = d.misbehaviour->answer(n, req.path,
+                                                     it == d.content.pages.end() ? notFoundPage()
+                                                     : allowed                   ? it->second
+                                                                                 : demoRefusedPage());
         res.status = page.status;
         if (!page.retryAfter.empty()) {
             res.set_header("Retry-After", page.retryAfter);
@@ -132,8 +139,8 @@ int DemoSite::limitedCount() const {
     return m_impl->misbehaviour->limitedCount();
 }
 
-std::vector<DemoBook> demoBooks(int bigChapters) {
-    return buildDemoContent(bigChapters).books;
+std::vector<DemoBook> demoBooks(int bigChapters, bool guardedBooks) {
+    return buildDemoContent(bigChapters, guardedBooks).books;
 }
 
 const std::vector<DemoBook>& DemoSite::books() const {

@@ -45,6 +45,9 @@ struct DemoOptions {
     // with its own chapters at /other/<i>.html (the address of a book whose site now serves another).
     int anotherBookFrom = 0;
     DemoLayout layout = DemoLayout::Original;  // also changed while the site runs by setLayout
+    // The "guard" and "script" books (a chapter for logged-in readers, one only from the contents page,
+    // text written by a script), which a plain request cannot read whole.
+    bool guardedBooks = false;
     // The clock of the rate limit; empty for the steady clock. Tests hand a still one.
     std::function<std::chrono::steady_clock::time_point()> clock;
 };
@@ -66,7 +69,7 @@ struct DemoBook {
 };
 
 // The books as the site serves them (the big one only when bigChapters > 0), without starting it.
-std::vector<DemoBook> demoBooks(int bigChapters = 0);
+std::vector<DemoBook> demoBooks(int bigChapters = 0, bool guardedBooks = false);
 
 class DemoSite {
 public:

@@ -30,7 +30,7 @@ bool readNumber(const char* text, int& out) {
 
 // The rules of one book in the form `tomewick-cli --rule` takes.
 int printRules(const std::string& id) {
-    for (const auto& book : tomewick::demo::demoBooks(1)) {
+    for (const auto& book : tomewick::demo::demoBooks(1, true)) {
         if (book.id == id) {
             for (const auto& [key, value] : book.rules) {
                 std::printf("%s=%s\n", key.c_str(), value.c_str());
@@ -48,10 +48,10 @@ int usage() {
         "                          [--compress] [--rate N] [--retry-after S] [--ban-every N]\n"
         "                          [--refuse-every N] [--empty-every N]\n"
         "                          [--ad-every N] [--grow-from N] [--grow-by N] [--drop N]\n"
-        "                          [--another-book N]\n"
+        "                          [--another-book N] [--guarded]\n"
         "                          [--layout "
         "original|no-chapter-list|no-book-name|no-chapter-text|short-chapters]\n"
-        "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq or big: its rules, one KEY=VALUE a line)\n",
+        "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq, big, guard or script: its rules, one KEY=VALUE a line)\n",
         stderr);
     return 2;
 }
@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--compress") {
             options.compress = true;
+            continue;
+        }
+        if (arg == "--guarded") {
+            options.guardedBooks = true;
             continue;
         }
         if (i + 1 >= argc) {

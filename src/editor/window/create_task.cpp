@@ -37,6 +37,7 @@
 #include "editor/window/chapter_list_model.h"
 #include "engine/constants.h"
 #include "engine/directory.h"
+#include "engine/fetch.h"
 #include "gui/app_context.h"
 #include "gui/background_job.h"
 #include "gui/desktop.h"
@@ -49,6 +50,7 @@
 #include "gui/tooltip.h"
 #include "gui/whole_lines_view.h"
 #include "gui/window_placement.h"
+#include "storage/request_store.h"
 #include "storage/rule_description.h"
 #include "storage/settings.h"
 
@@ -74,6 +76,10 @@ createTask::createTask(AppContext& ctx, std::string url, CreateTaskLink* link, Q
 }
 
 createTask::~createTask() = default;
+
+void createTask::receiveRequest(const RequestProfile& request) {
+    m_request = request;
+}
 
 void createTask::receiveRules(const RuleList& rules) {
     m_rules = rules;
@@ -448,10 +454,14 @@ void createTask::onResreshTask() {
         makeContentsRequest(m_url, m_rules, firstFill, m_ctx.settings.Timeout, m_ctx.settings.TryTime);
     // The work owns what it touches: a stopped one-page fetch finishes on its own and is dropped.
     auto read = std::make_shared<DirectoryResult>();
+    FetchContext context;
+    context.profile = m_request ? *m_request : requestProfileForAddress(m_ctx.folder, m_url);
+    context.contentsUrl = m_url;
     setLoading(true);
     const JobEnd end = runBackgroundJob(
         progress.get(),
-        [request, read, paged = pageCount != 1](ProgressReporter& reporter) {
+        [request, read, context, paged = pageCount != 1](ProgressReporter& reporter) {
+            FetchContextScope scope(&context);
             *read = readContents(request, paged ? &reporter : nullptr);
         },
         [this] { return m_stopLoading; });

@@ -7,10 +7,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "editor/chapter_list.h"
 #include "editor/edit_history.h"
+#include "engine/request_profile.h"
 #include "storage/rule_set.h"
 
 #include <QElapsedTimer>
@@ -63,6 +65,8 @@ public:
 
     // Must be called before the window is shown.
     void receiveRules(const RuleList& rules);
+    // The request settings the task keeps (the wizard's); without them its site's preset's apply.
+    void receiveRequest(const RequestProfile& request);
 
     // True once the task has been stored.
     bool isOK() const { return m_isOK; }
@@ -132,6 +136,7 @@ private:
     std::string m_url;
     CreateTaskLink* m_link;
     RuleList m_rules{};
+    std::optional<RequestProfile> m_request;
     RuleSet m_ruleSet;  // the same rules by name
     EditHistory m_history;
     std::vector<QToolButton*> m_tools;

@@ -92,6 +92,7 @@ void createTask::OK(int start) {
     const Settings settings = loadSettings(m_ctx.folder);
     TaskDraft draft{name, m_url, ctrl_entSavePath->text().toStdString(), m_rules,
                     ctrl_cbbSaveModel->currentIndex()};
+    draft.request = m_request.value_or(RequestProfile{});
     draft.status = m_siteFinished ? TaskStatus::Finished : TaskStatus::Ongoing;
     auto id = storeEditedTask(m_ctx.folder, settings, draft, m_model->list());
     if (!id) {

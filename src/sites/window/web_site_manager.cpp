@@ -120,6 +120,8 @@ void WebSiteManager::initMenu() {
     ctrl_menu->addSeparator();
     add("打开网站首页", "step01.png", [this] { onOpenSite(); });
     add("打开参考链接", "step01.png", [this] { onOpenReference(); });
+    ctrl_menu->addSeparator();
+    add("请求设置", "edit_web.ico", [this] { onRequestSettings(); });
 }
 
 void WebSiteManager::init_datas() {

@@ -54,6 +54,8 @@ public:
     void onOpenSite();
     void onOpenReference();
     void onEditWebsite();
+    // The selected preset's User-Agent, Referer, headers and proxy.
+    void onRequestSettings();
     void onImportRules();
     void onExprotRules();
     void onShowNote();

@@ -1,6 +1,8 @@
 #include "wizard/window/capture_task.h"
 
 #include "dialogs/progress_window.h"
+#include "dialogs/request_dialog.h"
+#include "engine/fetch.h"
 #include "gui/app_context.h"
 #include "gui/background_job.h"
 #include "gui/desktop.h"
@@ -72,6 +74,7 @@ void captureTask::initUI() {
         member->setFixedWidth(charsWidth(member, 8));
         buttons->addWidget(member);
     };
+    button(ctrl_btnRequest, QStringLiteral("ctrl_btnRequest"), QString::fromUtf8(STR_REQUEST_SETTINGS));
     buttons->addStretch(1);
     button(ctrl_btnPrevious, QStringLiteral("ctrl_btnPrevious"), QStringLiteral("上一步"));
     button(ctrl_btnNext, QStringLiteral("ctrl_btnNext"), STR_NEXT);
@@ -91,6 +94,7 @@ void captureTask::initUI() {
     m_tipSaveRule =
         createToolTip(ctrl_btnSaveRule, STR_TIP_SAVE_RULE, [this] { return m_ctx.settings.TipTime; });
 
+    connect(ctrl_btnRequest, &QPushButton::clicked, this, &captureTask::onRequestSettings);
     connect(ctrl_btnPrevious, &QPushButton::clicked, this, &captureTask::onPrevious);
     connect(ctrl_btnNext, &QPushButton::clicked, this, &captureTask::onNext);
     connect(ctrl_btnSaveRule, &QPushButton::clicked, this, [this] {
@@ -227,8 +231,15 @@ bool captureTask::runJob(const QString& what, bool progress,
             std::make_unique<progressWindow>(m_ctx.prompter, QStringLiteral("捕获分页目录章节信息"), 0, this);
         view->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    const JobEnd end =
-        runBackgroundJob(view.get(), work, [this] { return m_closeRequested || m_cancelRequested; });
+    // Every fetch of the job asks as the site's settings say; the job owns its copy of them.
+    auto context = std::make_shared<const FetchContext>(FetchContext{m_request, toc(), nullptr});
+    const JobEnd end = runBackgroundJob(
+        view.get(),
+        [context, work](ProgressReporter& reporter) {
+            FetchContextScope scope(context.get());
+            work(reporter);
+        },
+        [this] { return m_closeRequested || m_cancelRequested; });
     view.reset();
     clearBusy();
     m_busy = false;

@@ -71,6 +71,9 @@ public:
     bool isBusy() const override { return m_busy; }
     // Stops the running fetch (取消 or Esc while busy); the wizard stays as it was before it.
     void onCancelFetch();
+    // 请求设置: the site's User-Agent, Referer, headers and proxy for every fetch of the wizard.
+    void onRequestSettings();
+    const RequestProfile& request() const { return m_request; }
 
     // Navigation
     void onPrevious();
@@ -155,6 +158,7 @@ private:
     AppContext& m_ctx;
     SiteManagerLink* m_manager = nullptr;
     std::int64_t m_intTaskId = 0;
+    RequestProfile m_request;  // the preset's, as edited; saved with it and handed to the editor
     int m_intTaskTabIndex = 0;
     bool m_isOK = false;
     bool m_isDirectCreateTask = false;
@@ -188,6 +192,7 @@ private:
     QPushButton* ctrl_btnNext = nullptr;
     QPushButton* ctrl_btnSaveRule = nullptr;
     QPushButton* ctrl_btnCancel = nullptr;
+    QPushButton* ctrl_btnRequest = nullptr;
     StatusView* ctrl_status = nullptr;
     class ToolTip* m_tipNext = nullptr;
     class ToolTip* m_tipSaveRule = nullptr;

@@ -11,6 +11,7 @@
 #include "gui/tooltip.h"
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
+#include "storage/request_store.h"
 #include "storage/task_store.h"
 #include "wizard/rule_proposal_fill.h"
 #include "wizard/viewer_placement.h"
@@ -73,6 +74,7 @@ void captureTask::setWidgetValue(const std::map<std::string, std::string>& map) 
 void captureTask::loadPreset(std::int64_t site_id) {
     setWebsiteBaseValue(site_id);
     setWidgetValue(getDictFromDb(m_ctx.folder, site_id));
+    m_request = readPresetRequest(m_ctx.folder, site_id);
     refreshRuleFields();
 }
 

@@ -10,6 +10,7 @@
 #include "gui/qt_strings.h"
 #include "gui/status_view.h"
 #include "storage/preset_store.h"
+#include "storage/request_store.h"
 #include "wizard/rule_checks.h"
 #include "wizard/window/wizard_address_page.h"
 #include "wizard/window/wizard_chapter_rule_page.h"
@@ -79,6 +80,10 @@ bool captureTask::onSaveRule() {
                 QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, q(updated.error())));
             return false;
         }
+        if (Status kept = writePresetRequest(m_ctx.folder, m_intTaskId, m_request); !kept) {
+            setStatus(QStringLiteral("预设网站“@1%1@1”的请求设置保存失败：%2").arg(name, q(kept.error())));
+            return false;
+        }
         if (m_manager) {
             m_manager->showSiteNote(QStringLiteral("预设网站“@1%1@1”已保存成功！").arg(name));
             m_manager->setCurrentItemName(name);
@@ -96,6 +101,10 @@ bool captureTask::onSaveRule() {
         exists ? insertWebSite(m_ctx.folder, site, rules) : Result<std::int64_t>::failure(exists.error());
     if (!stored) {
         setStatus(QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, q(stored.error())));
+        return false;
+    }
+    if (Status kept = writePresetRequest(m_ctx.folder, *stored, m_request); !kept) {
+        setStatus(QStringLiteral("预设网站“@1%1@1”的请求设置保存失败：%2").arg(name, q(kept.error())));
         return false;
     }
     m_isSeeLastPage = true;
@@ -201,6 +210,7 @@ void captureTask::onCreateTask() {
     m_isOK = true;
     createTask editor(m_ctx, url, this, this);
     editor.receiveRules(makeRuleList(currentRules(), tocCode, chapterCode));
+    editor.receiveRequest(m_request);
     if (m_openEditor) {
         m_openEditor(editor);
     } else {
