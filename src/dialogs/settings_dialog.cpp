@@ -195,7 +195,7 @@ void systemSetup::initPoliteRows(QVBoxLayout* layout) {
     });
     r8->addWidget(ctrl_txtBlockSignatures);
     r8->addStretch(1);
-    auto* r9 = row();
+    auto* r9 = addRow(layout);
     r9->addWidget(new QLabel(QStringLiteral("代理"), this));
     ctrl_entProxy = new QLineEdit(this);
     ctrl_entProxy->setObjectName(QStringLiteral("ctrl_entProxy"));
