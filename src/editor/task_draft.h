@@ -40,7 +40,7 @@ struct TaskDraft {
     RuleList rules;
     std::optional<int> saveModel;  // the output form chosen in the editor; none: the SaveModel setting
     TaskStatus status = TaskStatus::Ongoing;  // as the contents page says
-    RequestProfile request;        // kept with the task; empty: its site's preset's apply
+    RequestProfile request;                   // kept with the task; empty: its site's preset's apply
 };
 
 // Applies the save folder rule, then stores the task row, its six rule rows, the chapters and the
