@@ -600,7 +600,11 @@ void main::onOpenFolder() {
         return;
     }
     if (auto task = loadTask(m_ctx.folder, taskIdOf(item))) {
-        openFolder(QString::fromStdString(task->save));
+        const QString folder = QString::fromStdString(task->save);
+        const FolderOpening outcome = openFolderTelling(folder);
+        if (outcome != FolderOpening::Opened) {
+            setStatus(folderNotOpenedText(outcome, folder));
+        }
     }
 }
 

@@ -102,6 +102,8 @@ void captureLogManager::initUI() {
     ctrl_txtKeyword = toolbar.keyword;
     ctrl_btnSearch = toolbar.search;
     layout->addWidget(toolbar.bar);
+    // Typing right after opening goes to the keyword, and its first Enter filters.
+    ctrl_txtKeyword->setFocus();
 
     ctrl_treeLogs = makeRecordList(this, QStringLiteral("ctrl_treeLogs"), this);
     layout->addWidget(ctrl_treeLogs, 1);
@@ -328,10 +330,13 @@ void captureLogManager::onCopyAddress() {
 void captureLogManager::onOpenFolder() {
     if (auto record = currentRecord()) {
         const QString path = q(record->savepath);
-        if (openFolder(path)) {
+        const FolderOpening outcome = openFolderTelling(path);
+        if (outcome == FolderOpening::Opened) {
             setStatus(QStringLiteral("已打开“@1%1@1”目录").arg(path));
-        } else {
+        } else if (outcome == FolderOpening::Missing) {
             setStatus(QStringLiteral("下载目录“@1%1@1”已不存在！").arg(path));
+        } else {
+            setStatus(folderNotOpenedText(outcome, path));
         }
     }
 }

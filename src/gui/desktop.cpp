@@ -16,10 +16,27 @@ bool openPath(const QString& path) {
 }
 
 bool openFolder(const QString& path) {
+    return openFolderTelling(path) == FolderOpening::Opened;
+}
+
+FolderOpening openFolderTelling(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
-        return false;
+        return FolderOpening::Missing;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? FolderOpening::Opened
+                                                                : FolderOpening::NoFileManager;
+}
+
+QString folderNotOpenedText(FolderOpening outcome, const QString& path) {
+    switch (outcome) {
+        case FolderOpening::Opened:
+            return QString();
+        case FolderOpening::Missing:
+            return QStringLiteral("目录“@1%1@1”已不存在！").arg(path);
+        case FolderOpening::NoFileManager:
+            break;
+    }
+    return QStringLiteral("无法打开目录“@1%1@1”：系统中没有可打开文件夹的程序（如文件管理器）。").arg(path);
 }
 
 bool openAddress(const QString& url) {

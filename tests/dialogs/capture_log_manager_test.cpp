@@ -8,6 +8,7 @@
 #include "storage/task_store.h"
 #include "support/gui/gui_fixture.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
@@ -105,6 +106,36 @@ private slots:
                  QStringLiteral("未能匹配到无此书关键字的记录，请修改关键字后重试！"));
         gui::control<QToolButton>(w, "ctrl_btnRefresh")->click();
         QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItemCount(), 5);
+    }
+
+    void keywordTypedRightAfterOpeningFilters() {
+        gui::GuiFolder f;
+        for (const char* name : {"alpha", "beta", "gamma"}) {
+            f.addTask(name, 2, 0);
+        }
+        captureLogManager w(f.ctx);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(), gui::control<QLineEdit>(w, "ctrl_txtKeyword"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bet"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeLogs")->topLevelItemCount(), 1);
+    }
+
+    void folderThatCannotBeShownSaysWhy() {
+        gui::GuiFolder f;
+        f.addTask("有目录", 2, 0);
+        captureLogManager w(f.ctx);
+        QTreeWidget* tree = gui::control<QTreeWidget>(w, "ctrl_treeLogs");
+        tree->setCurrentItem(tree->topLevelItem(0));
+        // No handler for folders: the offscreen desktop has no file manager.
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        std::filesystem::create_directories(f.saveDir("有目录"));
+        w.onOpenFolder();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_desktop, "open");
+        const QString status = gui::control<StatusView>(w, "ctrl_txtDetails")->toPlainText();
+        QVERIFY2(status.contains(QStringLiteral("无法打开目录")), qPrintable(status));
+        QVERIFY(!status.contains(QStringLiteral("已不存在")));
     }
 
     void partlyDownloadedRecordShowsItsShare() {

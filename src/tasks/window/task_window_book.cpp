@@ -94,8 +94,9 @@ void TaskStart::showOutputDone(const QString& message) {
 }
 
 void TaskStart::openSaveFolder(const QString& folder) {
-    if (!openFolder(folder)) {
-        status(QStringLiteral("无法打开目录：@2%1@2，文件夹不存在或系统未设置文件管理器。").arg(folder));
+    const FolderOpening outcome = openFolderTelling(folder);
+    if (outcome != FolderOpening::Opened) {
+        status(folderNotOpenedText(outcome, folder));
     }
 }
 
