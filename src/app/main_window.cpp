@@ -272,6 +272,11 @@ void main::init_datas() {
         {QStringLiteral("序号"), QStringLiteral("任务名"), QStringLiteral("章节数"), QStringLiteral("已下载"),
          QStringLiteral("进度"), QStringLiteral("最后更新"), QStringLiteral("最后错误")},
         {std::max(30 + 16, indexWidth), 250, 40, 40, 320, 130, 200}, 20, 0, {Qt::AlignRight});
+    // The text bar and its percentage whole, however wide the list's font draws the bar's characters.
+    const QFontMetrics metrics = ctrl_treeTasks->fontMetrics();
+    const int progressWidth = 16 + std::max(metrics.horizontalAdvance(progressText(0, 1)),
+                                            metrics.horizontalAdvance(progressText(1, 1)));
+    ctrl_treeTasks->setColumnWidth(4, std::max(ctrl_treeTasks->columnWidth(4), progressWidth));
     ctrl_treeTasks->header()->setStretchLastSection(true);
     ctrl_treeTasks->header()->setSectionsClickable(true);
     ctrl_treeTasks->header()->setSortIndicatorShown(false);

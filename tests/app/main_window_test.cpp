@@ -373,6 +373,11 @@ private slots:
         const int needed =
             list()->fontMetrics().horizontalAdvance(QStringLiteral(" 9999")) + list()->iconSize().width();
         QVERIFY(list()->columnWidth(0) >= needed);
+        // The progress text is never cut to "100.···".
+        for (const QString& text : {main::progressText(0, 1), main::progressText(1, 1)}) {
+            QVERIFY2(list()->columnWidth(4) >= list()->fontMetrics().horizontalAdvance(text),
+                     qPrintable(text));
+        }
 
         // A run that did not finish is shown with its time and reason, kept across a new start.
         w->setTaskWindowOpener([&](std::int64_t, bool, int) { return TaskOutcome{false, "3章未下载"}; });

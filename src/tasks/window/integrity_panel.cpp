@@ -64,7 +64,7 @@ void IntegrityPanel::initUI() {
     setColumns(ctrl_treeReport,
                {QStringLiteral("序号"), QStringLiteral("类别"), QStringLiteral("章节与说明")}, {50, 50, 600},
                18);
-    ctrl_treeReport->setFixedHeight(5 * 18 + ctrl_treeReport->header()->sizeHint().height() + 4);
+    ctrl_treeReport->setMinimumHeight(3 * 18 + ctrl_treeReport->header()->sizeHint().height() + 4);
     layout->addWidget(ctrl_treeReport);
 
     setObjectName(QStringLiteral("ctrl_grpReport"));

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -121,9 +122,16 @@ void TaskStart::initUI() {
                 QStringLiteral("文件名"), QStringLiteral("尺寸"), QStringLiteral("状态")},
                {33, 180, 250, 180, 40, 0}, 20, 1);
     listLayout->addWidget(ctrl_treeChapters);
-    root->addWidget(listBox, 1);
     ctrl_grpReport = new IntegrityPanel;
-    root->addWidget(ctrl_grpReport);
+    // The report takes room from the list only as far as the user drags it.
+    ctrl_splitReport = new QSplitter(Qt::Vertical);
+    ctrl_splitReport->setObjectName(QStringLiteral("ctrl_splitReport"));
+    ctrl_splitReport->setChildrenCollapsible(false);
+    ctrl_splitReport->addWidget(listBox);
+    ctrl_splitReport->addWidget(ctrl_grpReport);
+    ctrl_splitReport->setStretchFactor(0, 3);
+    ctrl_splitReport->setStretchFactor(1, 1);
+    root->addWidget(ctrl_splitReport, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 5, 0, 5);
@@ -147,9 +155,9 @@ void TaskStart::initUI() {
     auto* bottom = new QFrame;
     bottom->setFrameShape(QFrame::StyledPanel);
     auto* bottomLayout = new QVBoxLayout(bottom);
-    ctrl_textProgress = makeStatusLine(bottom, 1, 11);
+    // Two lines: the progress with the list hint, or a refusal count with the pace's wait, fit whole.
+    ctrl_textProgress = makeStatusLine(bottom, 2, 11);
     ctrl_textProgress->setFrameShadow(QFrame::Sunken);
-    ctrl_textProgress->setLineWrapMode(QTextEdit::NoWrap);
     ctrl_textProgress->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ctrl_textProgress->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bottomLayout->addWidget(ctrl_textProgress);

@@ -18,6 +18,7 @@ class QLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTreeWidget;
 class QTextEdit;
 
@@ -168,6 +169,7 @@ private:
     QLabel* ctrl_labPace = nullptr;
     QPushButton* ctrl_btnResetPace = nullptr;
     IntegrityPanel* ctrl_grpReport = nullptr;
+    QSplitter* ctrl_splitReport = nullptr;
 };
 
 }  // namespace tomewick

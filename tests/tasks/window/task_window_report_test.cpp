@@ -4,6 +4,7 @@
 
 #include "tasks/window/task_window.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -113,6 +114,12 @@ private slots:
         QVERIFY(!line->toPlainText().startsWith(QStringLiteral("网站要求暂停")));
         // The chapter the site turned away is missing after this pass; the retry completes the book.
         QVERIFY(!gui::control<QGroupBox>(w, "ctrl_grpReport")->isHidden());
+        // With the report open the list keeps most of the room; the report grows only when dragged.
+        w.show();
+        QApplication::processEvents();
+        const int listHeight = gui::control<QTreeWidget>(w, "ctrl_treeChapters")->height();
+        QVERIFY2(listHeight >= 2 * report(w)->height(),
+                 qPrintable(QStringLiteral("%1 / %2").arg(listHeight).arg(report(w)->height())));
         QCOMPARE(report(w)->topLevelItem(0)->text(0), QStringLiteral("5"));
         QCOMPARE(report(w)->topLevelItem(0)->text(1), QStringLiteral("缺失"));
         QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);

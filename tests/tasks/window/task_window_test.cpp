@@ -514,6 +514,28 @@ private slots:
         QTreeWidget* list = chapterList(window);
         QVERIFY(list->columnWidth(4) >
                 list->fontMetrics().horizontalAdvance(QStringLiteral("123456789")) + 8);
+
+        // Reopened part-way, the progress with the list hint shows whole, to its last words.
+        test::SampleTask part;
+        part.name = "半";
+        part.chapters = 2;
+        part.complete = 1;
+        part.files = true;
+        auto partId = test::storeSampleTask(f.ctx.folder, part);
+        QVERIFY(partId);
+        TaskStart reopened(f.ctx, *partId, false, CAPTURE_MANUAL);
+        reopened.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reopened));
+        auto* line = gui::control<QTextEdit>(reopened, "ctrl_textProgress");
+        QVERIFY2(line->toPlainText().endsWith(QStringLiteral("已捕获文件")), qPrintable(line->toPlainText()));
+        const QSizeF text = line->document()->size();
+        const QString sizes = QString("%1x%2 in %3x%4")
+                                  .arg(line->document()->idealWidth())
+                                  .arg(text.height())
+                                  .arg(line->viewport()->width())
+                                  .arg(line->viewport()->height());
+        QVERIFY2(line->document()->idealWidth() <= line->viewport()->width(), qPrintable(sizes));
+        QVERIFY2(text.height() <= line->viewport()->height() + 1, qPrintable(sizes));
     }
 
     void missingTaskClosesAnUnattendedWindow() {
