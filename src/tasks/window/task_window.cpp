@@ -73,8 +73,8 @@ QPushButton* TaskStart::makeButton(const QString& text, const QString& image) {
 
 void TaskStart::initUI() {
     setWindowIcon(loadIcon(images(), QStringLiteral("task.ico")));
-    setFixedSize(800, 600);
-    centreOnScreen(this, QSize(800, 600));
+    setFixedSize(800, kWindowHeight);
+    centreOnScreen(this, QSize(800, kWindowHeight));
     auto* root = new QVBoxLayout(this);
 
     auto* output = new QGroupBox(QStringLiteral("输出设置"));
@@ -579,7 +579,27 @@ void TaskStart::showReport(const IntegrityReport& report) {
     for (const RunnerRow& r : m_runner->rows()) {
         titles.push_back(r.title);
     }
+    const bool wasHidden = ctrl_grpReport->isHidden();
     ctrl_grpReport->showReport(report, titles);
+    if (wasHidden != ctrl_grpReport->isHidden()) {
+        fitReportRoom();
+    }
+}
+
+void TaskStart::fitReportRoom() {
+    // The window grows by the report while it shows, as far as the screen allows, so the chapter list
+    // keeps its rows; the splitter shares what is left.
+    if (ctrl_grpReport->isHidden()) {
+        setFixedHeight(kWindowHeight);
+        return;
+    }
+    const int listHeight = ctrl_splitReport->widget(0)->height();
+    const int wanted = ctrl_grpReport->sizeHint().height();
+    const QScreen* shown = screen();
+    const int room = shown ? shown->availableGeometry().height() - 40 : kWindowHeight;
+    setFixedHeight(std::max(kWindowHeight, std::min(kWindowHeight + wanted, room)));
+    layout()->activate();  // the splitter at its new height before it is shared out
+    ctrl_splitReport->setSizes({listHeight, ctrl_splitReport->height() - listHeight});
 }
 
 bool TaskStart::confirmOutput(const IntegrityReport& report) {

@@ -91,6 +91,8 @@ private:
     void onMenu(const QPoint& global);
     // The report of the book as it stands in the panel under the list.
     void showReport(const IntegrityReport& report);
+    void fitReportRoom();
+    static constexpr int kWindowHeight = 600;
     // The question before the output is written over a book the report finds broken.
     bool confirmOutput(const IntegrityReport& report);
     // "重新捕获这些章节": the report's chapters captured again, then the output when the book is whole.

@@ -104,6 +104,9 @@ private slots:
                 seen << line->toPlainText();
             }
         });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int listBefore = gui::control<QTreeWidget>(w, "ctrl_treeChapters")->height();
         QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
         QTRY_VERIFY(!w.runner().busy());
         for (const char* text : {"网站要求暂停3秒", "网站要求暂停2秒", "网站要求暂停1秒"}) {
@@ -114,12 +117,17 @@ private slots:
         QVERIFY(!line->toPlainText().startsWith(QStringLiteral("网站要求暂停")));
         // The chapter the site turned away is missing after this pass; the retry completes the book.
         QVERIFY(!gui::control<QGroupBox>(w, "ctrl_grpReport")->isHidden());
-        // With the report open the list keeps most of the room; the report grows only when dragged.
-        w.show();
+        // With the report open the list keeps its rows (within half a row): the window grows by the report
+        // where the screen has room, else the splitter shares the height.
         QApplication::processEvents();
         const int listHeight = gui::control<QTreeWidget>(w, "ctrl_treeChapters")->height();
-        QVERIFY2(listHeight >= 2 * report(w)->height(),
-                 qPrintable(QStringLiteral("%1 / %2").arg(listHeight).arg(report(w)->height())));
+        const bool grew = w.height() > 600;
+        QVERIFY2(grew ? listHeight > listBefore - 10 : listHeight >= report(w)->height(),
+                 qPrintable(QStringLiteral("%1 of %2, report %3, window %4")
+                                .arg(listHeight)
+                                .arg(listBefore)
+                                .arg(report(w)->height())
+                                .arg(w.height())));
         QCOMPARE(report(w)->topLevelItem(0)->text(0), QStringLiteral("5"));
         QCOMPARE(report(w)->topLevelItem(0)->text(1), QStringLiteral("缺失"));
         QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
