@@ -56,6 +56,10 @@ struct GuiFolder {
         ctx.folder.resources = test::sourceDir();
         ctx.prompter = &prompter;
     }
+    // Leaving the test: every box it showed was expected and every scripted answer was used.
+    ~GuiFolder() { verifyPrompterDrained(prompter); }
+    GuiFolder(const GuiFolder&) = delete;
+    GuiFolder& operator=(const GuiFolder&) = delete;
 
     std::filesystem::path saveDir(const std::string& name) const { return ctx.folder.downloadDir() / name; }
 
