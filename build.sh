@@ -23,7 +23,8 @@ packages=(cmake ninja-build g++ pkg-config git
   libcurl4-openssl-dev zlib1g-dev libgumbo-dev libpcre2-dev libuchardet-dev libicu-dev libsqlite3-dev
   libzip-dev libxlsxwriter-dev nlohmann-json3-dev libgtest-dev libcpp-httplib-dev libopencc-dev)
 gui_packages=(qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk)
-test_packages=(xvfb xauth unzip epubcheck desktop-file-utils appstream python3-openpyxl dpkg-dev file lintian man-db)
+test_packages=(xvfb xauth unzip epubcheck desktop-file-utils appstream python3-openpyxl dpkg-dev file lintian man-db
+               chromium-headless-shell)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 tidy_packages=(clang-tidy)
 format_packages=(clang-format git)

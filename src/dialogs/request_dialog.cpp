@@ -1,5 +1,6 @@
 #include "dialogs/request_dialog.h"
 
+#include "engine/browser_process.h"
 #include "gui/prompter.h"
 #include "gui/tooltip.h"
 #include "gui/window_placement.h"
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tomewick {
 
@@ -31,6 +34,7 @@ requestSettings::requestSettings(AppContext& ctx, const RequestProfile& profile,
     ctrl_cbbReferer->setCurrentText(q(profile.referer));
     ctrl_txtHeaders->setPlainText(q(headerLines(profile.headers)));
     ctrl_entProxy->setText(q(profile.proxy));
+    ctrl_cbbRender->setCurrentIndex(std::clamp(profile.render, 0, 3));
 }
 
 void requestSettings::initUI(const QString& site) {
@@ -59,6 +63,12 @@ void requestSettings::initUI(const QString& site) {
     ctrl_entProxy->setObjectName(QStringLiteral("ctrl_entProxy"));
     ctrl_entProxy->setPlaceholderText(QStringLiteral("空为设置中的代理"));
     form->addRow(QStringLiteral("代理"), ctrl_entProxy);
+    ctrl_cbbRender = new QComboBox(this);
+    ctrl_cbbRender->setObjectName(QStringLiteral("ctrl_cbbRender"));
+    for (std::string_view mode : STRS_RENDER_MODES) {
+        ctrl_cbbRender->addItem(QString::fromUtf8(mode.data(), static_cast<int>(mode.size())));
+    }
+    form->addRow(QStringLiteral("浏览器渲染"), ctrl_cbbRender);
     layout->addLayout(form);
 
     auto* note =
@@ -81,6 +91,10 @@ void requestSettings::initUI(const QString& site) {
 
     connect(ctrl_btnOk, &QPushButton::clicked, this, &requestSettings::onConfirm);
     connect(ctrl_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    createToolTip(ctrl_cbbRender,
+                  QStringLiteral("正文由网页脚本生成时，在@1无界面 Chromium@1中载入页面，\n"
+                                 "等脚本写好正文（网络空闲，最多再等5秒）后再按规则读取"),
+                  [this] { return m_ctx.settings.TipTime; });
     createToolTip(ctrl_cbbReferer,
                   QStringLiteral("@1目录页@1：每个章节请求都以本书的目录页为来源页，\n"
                                  "如同读者从目录点进章节；也可填写一个网址"),
@@ -106,6 +120,11 @@ void requestSettings::onConfirm() {
     if (!fits) {
         m_ctx.prompter->error(this, QStringLiteral("请求设置不正确"), q(fits.error()));
         return;
+    }
+    p.render = ctrl_cbbRender->currentIndex();
+    if (p.render != RENDER_NONE && !browserInstalled()) {
+        // Kept all the same: the pages say the same when they are read.
+        m_ctx.prompter->warning(this, QString::fromUtf8(STR_REQUEST_SETTINGS), q(browserMissingText()));
     }
     p.headers = std::move(*headers);
     m_profile = std::move(p);

@@ -38,6 +38,7 @@ private:
     QComboBox* ctrl_cbbReferer = nullptr;
     QPlainTextEdit* ctrl_txtHeaders = nullptr;
     QLineEdit* ctrl_entProxy = nullptr;
+    QComboBox* ctrl_cbbRender = nullptr;
     QPushButton* ctrl_btnOk = nullptr;
     QPushButton* ctrl_btnCancel = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "gui/qt_strings.h"
 #include "gui/tooltip.h"
 #include "gui/window_placement.h"
+#include "storage/cookie_store.h"
 #include "storage/db_operations.h"
 #include "storage/settings.h"
 
@@ -199,10 +200,15 @@ void systemSetup::initPoliteRows(QVBoxLayout* layout) {
     r9->addWidget(new QLabel(QStringLiteral("代理"), this));
     ctrl_entProxy = new QLineEdit(this);
     ctrl_entProxy->setObjectName(QStringLiteral("ctrl_entProxy"));
-    ctrl_entProxy->setFixedWidth(220);
+    ctrl_entProxy->setFixedWidth(170);
     ctrl_entProxy->setPlaceholderText(QStringLiteral("空为不用，如 socks5://127.0.0.1:1080"));
     connect(ctrl_entProxy, &QLineEdit::textEdited, this, [this] { m_isOK = false; });
     r9->addWidget(ctrl_entProxy);
+    ctrl_btnCookies = new QPushButton(QStringLiteral("导入Cookie"), this);
+    ctrl_btnCookies->setObjectName(QStringLiteral("ctrl_btnCookies"));
+    ctrl_btnCookies->setAutoDefault(false);
+    connect(ctrl_btnCookies, &QPushButton::clicked, this, &systemSetup::onImportCookies);
+    r9->addWidget(ctrl_btnCookies);
     r9->addStretch(1);
 }
 
@@ -367,6 +373,27 @@ void systemSetup::onSaveModel(int model) {
     if (!epubTemplatesPresent(m_ctx.prompter, this, m_ctx.folder.resources)) {
         ctrl_grpSaveModel->button(0)->setChecked(true);
     }
+}
+
+void systemSetup::onImportCookies() {
+    m_checking = true;
+    const QString file =
+        m_ctx.prompter->openFileName(this, QStringLiteral("选择浏览器导出的 cookies.txt"), QString(),
+                                     QStringLiteral("Cookie 文件 (*.txt);;所有文件 (*)"));
+    if (file.trimmed().isEmpty()) {
+        m_checking = false;
+        return;
+    }
+    auto count = importCookies(m_ctx.folder, CookieOwner::all(), file.toStdString());
+    if (count) {
+        m_ctx.prompter->information(this, QStringLiteral("导入 Cookie"),
+                                    QStringLiteral("已导入%1个 Cookie，读取相应网站的页面时发送。\n"
+                                                   "Cookie 保存在程序文件夹中，只有本用户可读。")
+                                        .arg(*count));
+    } else {
+        m_ctx.prompter->error(this, QStringLiteral("导入 Cookie"), QString::fromStdString(count.error()));
+    }
+    m_checking = false;
 }
 
 void systemSetup::onConfirm() {

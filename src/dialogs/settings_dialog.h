@@ -66,6 +66,8 @@ public:
 
     void onConfirm();
     void onBrowse();
+    // 导入Cookie: a cookies.txt whose cookies go with the requests of every site they match.
+    void onImportCookies();
     void onSaveModel(int model);
 
 protected:
@@ -101,6 +103,7 @@ private:
     QCheckBox* ctrl_chkEpub2 = nullptr;
     QPlainTextEdit* ctrl_txtBlockSignatures = nullptr;
     QLineEdit* ctrl_entProxy = nullptr;
+    QPushButton* ctrl_btnCookies = nullptr;
     QLineEdit* ctrl_txtSavePath = nullptr;
     QButtonGroup* ctrl_grpSaveModel = nullptr;
     QPushButton* ctrl_btnBrowse = nullptr;

@@ -109,6 +109,7 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
                              int count, std::string_view pagePart, int op, int ahead, int behind,
                              std::string_view expression1, std::string_view expression2, int regular,
                              int timeout, int _try) {
+    PageKindScope kind(PageKind::Chapter);
     ChapterTexts result;
     result.urls = chapterPageUrls(url, page != 0 ? count : 1, pageModel, pagePart);
     if (result.urls.empty()) {

@@ -214,6 +214,7 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
                                          std::string_view value, int regular, ProgressReporter* parent,
                                          int timeout, int _try, std::string_view bookTag,
                                          std::string_view bookAttr, std::string_view bookValue) {
+    PageKindScope kind(PageKind::Contents);
     DirectoryResult result;
     const int limit = pageCount <= 0 ? INT_MAX_DIR_PAGE : pageCount;
     const std::string_view suffix = pageCount <= 0 ? "，因未确定总页数，进度无实际意义" : "";

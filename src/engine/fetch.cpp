@@ -10,9 +10,11 @@
 
 #include "engine/ascii.h"
 #include "engine/constants.h"
+#include "engine/cookie_jar.h"
 #include "engine/encoding.h"
 #include "engine/log.h"
 #include "engine/memory_budget.h"
+#include "engine/page_renderer.h"
 
 namespace tomewick {
 namespace {
@@ -24,6 +26,7 @@ void initCurlOnce() {
 
 thread_local const std::atomic<bool>* t_stop = nullptr;
 thread_local const FetchContext* t_context = nullptr;
+thread_local PageKind t_kind = PageKind::Other;
 
 struct SlistCloser {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -119,6 +122,20 @@ CURL* threadHandle() {
     return handle.get();
 }
 
+// What the handle's cookies are after a transfer goes back to the task's jar.
+void keepCookies(CURL* c, CookieJar& jar) {
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_COOKIELIST, &list) != CURLE_OK || !list) {
+        return;
+    }
+    std::vector<std::string> lines;
+    for (const curl_slist* item = list; item; item = item->next) {
+        lines.emplace_back(item->data);
+    }
+    curl_slist_free_all(list);
+    jar.merge(lines);
+}
+
 enum class AttemptEnd { Response, Failed, Final };
 
 // One attempt; the error text when it produced no response (Final: trying again is of no use).
@@ -180,11 +197,18 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
             curl_easy_setopt(c, CURLOPT_PROXY, context->profile.proxy.c_str());
         }
     }
+    CookieJar* jar = context ? context->cookies.get() : nullptr;
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 30L);
     // Cookies live as long as this one fetch: a site that sets one and redirects to the same page
     // (a common visitor check) would otherwise redirect until the limit. Nothing is kept afterwards.
     curl_easy_setopt(c, CURLOPT_COOKIELIST, "ALL");  // the handle outlives the fetch; its cookies must not
+    if (jar) {
+        // The task's cookies go with the request; those the site sets are taken back below.
+        for (const std::string& line : jar->lines()) {
+            curl_easy_setopt(c, CURLOPT_COOKIELIST, line.c_str());
+        }
+    }
     // A page must never lead the program to file:// or any other scheme.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -207,6 +231,9 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
     }
 
     const CURLcode rc = curl_easy_perform(c);
+    if (jar) {
+        keepCookies(c, *jar);
+    }
     // The buffers belong to this call; the handle stays with the thread.
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
@@ -343,6 +370,14 @@ const FetchContext* currentFetchContext() {
     return t_context;
 }
 
+PageKindScope::PageKindScope(PageKind kind) : m_previous(t_kind) {
+    t_kind = kind;
+}
+
+PageKindScope::~PageKindScope() {
+    t_kind = m_previous;
+}
+
 bool pageDidNotArrive(const std::optional<HttpResponse>& res) {
     return !res || res->status >= 500 || res->status == 408 || res->status == 429;
 }
@@ -364,6 +399,9 @@ std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout,
     // Zero would mean "no limit" to libcurl.
     timeout = std::max(timeout, 1);
     const int attempts = std::max(_try, 0) + 1;
+    if (t_context && t_context->renderer && rendersPage(t_context->profile.render, t_kind)) {
+        return renderedPage(*t_context, url, timeout, attempts, limits);
+    }
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (fetchCancelled()) {
             break;

@@ -16,6 +16,7 @@
 namespace tomewick {
 
 class CookieJar;
+class PageRenderer;
 
 struct HttpResponse {
     long status = 0;
@@ -69,6 +70,21 @@ struct FetchContext {
     RequestProfile profile;
     std::string contentsUrl;
     std::shared_ptr<CookieJar> cookies;  // none: each fetch starts without cookies
+    // The task's browser: pages of the kinds profile.render names are loaded there. None: all fetched.
+    std::shared_ptr<PageRenderer> renderer;
+};
+
+// While one lives on a thread, that thread's fetches are for pages of this kind (contents walk,
+// chapter capture): the render mode applies to those it names.
+class PageKindScope {
+public:
+    explicit PageKindScope(PageKind kind);
+    ~PageKindScope();
+    PageKindScope(const PageKindScope&) = delete;
+    PageKindScope& operator=(const PageKindScope&) = delete;
+
+private:
+    PageKind m_previous;
 };
 
 // While one lives on a thread, that thread's fetches ask with `context` (nullptr: the plain request).

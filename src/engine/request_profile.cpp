@@ -158,6 +158,18 @@ void addRequestHeader(RequestProfile& profile, RequestHeader header) {
     profile.headers.push_back(std::move(header));
 }
 
+bool rendersPage(int render, PageKind kind) {
+    switch (kind) {
+        case PageKind::Contents:
+            return render == RENDER_CONTENTS || render == RENDER_BOTH;
+        case PageKind::Chapter:
+            return render == RENDER_CHAPTERS || render == RENDER_BOTH;
+        case PageKind::Other:
+            break;
+    }
+    return false;
+}
+
 std::string refusalNote(long status) {
     if (status == 401 || status == 403) {
         return "（服务器拒绝访问（" + std::to_string(status) + "）" + std::string(STR_REFUSAL_HINT) + "）";

@@ -4,6 +4,7 @@
 // headers and a proxy. Every value is checked before it reaches a request, so a stored or typed value
 // can never add a header line of its own.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +23,26 @@ struct RequestHeader {
     bool operator==(const RequestHeader&) const = default;
 };
 
+// Which pages are loaded in the browser ("浏览器渲染") rather than read as the server sent them.
+enum RenderMode : int { RENDER_NONE = 0, RENDER_CONTENTS = 1, RENDER_CHAPTERS = 2, RENDER_BOTH = 3 };
+// What a fetch is for, so the render mode can tell.
+enum class PageKind { Other, Contents, Chapter };
+bool rendersPage(int render, PageKind kind);
+// "不使用", "目录页", "章节页", "目录页和章节页": the choices as the windows show them.
+inline constexpr std::array<std::string_view, 4> STRS_RENDER_MODES = {"不使用", "目录页", "章节页",
+                                                                      "目录页和章节页"};
+
 struct RequestProfile {
     std::string userAgent;  // empty: the program's own
     std::string referer;    // empty: none; STR_REFERER_CONTENTS; or an address sent as it is
     std::vector<RequestHeader> headers;
     std::string proxy;  // http://, https://, socks5:// or socks5h:// host[:port]; empty: none
+    int render = RENDER_NONE;
 
-    bool empty() const { return userAgent.empty() && referer.empty() && headers.empty() && proxy.empty(); }
+    bool empty() const {
+        return userAgent.empty() && referer.empty() && headers.empty() && proxy.empty() &&
+               render == RENDER_NONE;
+    }
     bool operator==(const RequestProfile&) const = default;
 };
 

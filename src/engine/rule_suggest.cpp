@@ -51,6 +51,7 @@ std::optional<std::string> RuleProposal::value(std::string_view key) const {
 }
 
 RuleProposal suggestTocRules(const std::string& url, std::string_view code, int timeout, int _try) {
+    PageKindScope kind(PageKind::Contents);
     std::string why;
     MemoryHold hold;
     auto page = fetchPage(url, code, INT_MAX_BODY_BYTES, timeout, _try, hold, why);
@@ -67,6 +68,7 @@ RuleProposal suggestTocRules(const std::string& url, std::string_view code, int 
 
 RuleProposal suggestChapterRules(const std::vector<std::string>& urls, std::string_view code, int timeout,
                                  int _try, std::string_view aloneNote) {
+    PageKindScope kind(PageKind::Chapter);
     std::vector<ChapterPage> chapters;
     std::string otherWhy;
     MemoryHold hold;

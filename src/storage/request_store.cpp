@@ -37,6 +37,12 @@ Status checkRequestValue(std::string_view key, std::string_view value) {
     if (key == "UserAgent" || key == "Referer") {
         return checkHeaderValue(value);
     }
+    if (key == "Render") {
+        return value == "0" || value == "1" || value == "2" || value == "3"
+                   ? success()
+                   : Status::failure(
+                         "浏览器渲染应为 0（不使用）、1（目录页）、2（章节页）或 3（目录页和章节页）");
+    }
     return success();
 }
 
@@ -54,6 +60,8 @@ RequestProfile requestProfileFromRows(const std::map<std::string, std::string>& 
             profile.headers = parseHeaderLines(value).valueOr({});
         } else if (key == "Proxy") {
             profile.proxy = value;
+        } else if (key == "Render") {
+            profile.render = value[0] - '0';
         }
     }
     return profile;
@@ -70,6 +78,7 @@ std::vector<SiteRule> requestRows(const RequestProfile& profile) {
     add("Referer", profile.referer);
     add("Headers", headerLines(profile.headers));
     add("Proxy", profile.proxy);
+    add("Render", profile.render == RENDER_NONE ? std::string() : std::to_string(profile.render));
     return rows;
 }
 

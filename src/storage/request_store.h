@@ -25,11 +25,12 @@ struct RequestKeyInfo {
     bool exported;  // the proxy belongs to the user's network and stays out of exchange files
 };
 
-inline constexpr std::array<RequestKeyInfo, 4> STRS_REQUEST_KEYS = {{
+inline constexpr std::array<RequestKeyInfo, 5> STRS_REQUEST_KEYS = {{
     {"浏览器标识", "UserAgent", true},
     {"来源页", "Referer", true},
     {"请求头", "Headers", true},
     {"代理", "Proxy", false},
+    {"浏览器渲染", "Render", true},
 }};
 
 // The task rows' type.

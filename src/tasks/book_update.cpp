@@ -11,6 +11,8 @@
 #include "engine/chapter_capture.h"
 #include "engine/directory.h"
 #include "engine/fetch.h"
+#include "engine/page_renderer.h"
+#include "storage/cookie_store.h"
 #include "storage/rename_journal.h"
 #include "storage/request_store.h"
 #include "storage/rule_set.h"
@@ -225,7 +227,8 @@ Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t 
         return R::failure(list.error());
     }
     return ContentsWalk{task->url, ruleText((*list)[21]), ruleSetFromList(*list),
-                        requestProfileForTask(folder, task_id, task->url)};
+                        requestProfileForTask(folder, task_id, task->url),
+                        cookieJarFor(folder, task->url, task_id)};
 }
 
 Result<std::vector<ContentsEntry>> walkContents(const ContentsWalk& walk, ProgressReporter* progress,
@@ -254,6 +257,8 @@ Result<std::vector<ContentsEntry>> walkContentsPage(const ContentsWalk& walk, Pr
     FetchContext context;
     context.profile = walk.request;
     context.contentsUrl = walk.url;
+    context.cookies = walk.cookies;
+    context.renderer = rendererFor(walk.request, 1);
     FetchContextScope scope(&context);
     DirectoryResult directory = getPageChapterHyperlinks(
         walk.url, walk.code, rules.DirPage, rules.DirPageModel, rules.DirPageUrl, rules.DirModel,

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/book_status.h"
+#include "engine/cookie_jar.h"
 #include "engine/progress.h"
 #include "engine/request_profile.h"
 #include "engine/result.h"
@@ -51,7 +53,8 @@ struct ContentsWalk {
     std::string url;   // the table of contents
     std::string code;  // its pages' encoding
     RuleSet rules;
-    RequestProfile request;  // what the task's pages are asked with
+    RequestProfile request;              // what the task's pages are asked with
+    std::shared_ptr<CookieJar> cookies;  // the task's cookies
 };
 Result<ContentsWalk> readContentsWalk(const ProgramFolder& folder, std::int64_t task_id);
 

@@ -6,6 +6,8 @@
 #include "engine/constants.h"
 #include "engine/file_utils.h"
 #include "engine/log.h"
+#include "engine/page_renderer.h"
+#include "storage/cookie_store.h"
 #include "storage/request_store.h"
 #include "storage/rule_set.h"
 #include "storage/settings.h"
@@ -82,6 +84,9 @@ Status CaptureRunner::load() {
     m_fetch = FetchContext{};
     m_fetch.profile = requestProfileForTask(m_config.folder, m_config.taskId, m_task.url);
     m_fetch.contentsUrl = m_task.url;
+    m_fetch.cookies = cookieJarFor(m_config.folder, m_task.url, m_config.taskId);
+    // One browser for the task, a tab for each worker; closed with the runner.
+    m_fetch.renderer = rendererFor(m_fetch.profile, m_config.threads);
     // "同目录页" names no encoding: the chapter pages share the table of contents' encoding.
     if (m_rules[4] == STR_CODE_SAME_AS_TOC || m_rules[4].empty()) {
         const std::string code = readTocCode(m_config.folder, m_config.taskId).valueOr("");

@@ -226,6 +226,29 @@ std::string ContentsDiagnosis::message() const {
     return text + "。";
 }
 
+std::string scriptedPageNote(std::string_view html) {
+    std::size_t scripts = 0;
+    for (std::size_t at = html.find("<script"); at != std::string_view::npos;
+         at = html.find("<script", at + 7)) {
+        const auto close = html.find('>', at);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        const std::string_view tag = html.substr(at, close - at);
+        // A script with a source of its own, or with code longer than an advertisement call.
+        const auto end = html.find("</script", close);
+        const std::size_t code = end == std::string_view::npos ? 0 : end - close - 1;
+        if (tag.find("src=") != std::string_view::npos || code > 80) {
+            ++scripts;
+        }
+    }
+    if (scripts == 0) {
+        return {};
+    }
+    return "页面含有@2" + std::to_string(scripts) +
+           "@2段脚本，正文可能由脚本生成：可在【请求设置】中选择“@1浏览器渲染@1”后再测试。";
+}
+
 ChapterDiagnosis diagnoseChapterRule(const std::string& html, int model, std::string_view name,
                                      std::string_view attribute, std::string_view value, int op, int ahead,
                                      int behind, std::string_view expression1, std::string_view expression2,

@@ -82,6 +82,10 @@ struct ChapterDiagnosis {
     std::string message() const;
 };
 
+// Said after a diagnosis of a page that holds scripts (a <script> with a source or code of its own) and
+// whose rule found nothing: the text may be built by them, and 浏览器渲染 would show it. Empty otherwise.
+std::string scriptedPageNote(std::string_view html);
+
 ChapterDiagnosis diagnoseChapterRule(const std::string& html, int model, std::string_view name,
                                      std::string_view attribute, std::string_view value, int op, int ahead,
                                      int behind, std::string_view expression1, std::string_view expression2,

@@ -18,6 +18,7 @@
 #include "engine/url.h"
 #include "output_forms.h"
 #include "progress_line.h"
+#include "storage/cookie_store.h"
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
 #include "storage/request_store.h"
@@ -155,9 +156,12 @@ Result<std::int64_t> addTask(const CliContext& context, const ProgramFolder& fol
     const CliOptions& options = choices.common;
     // The options' settings go with the task: its captures ask as its contents were asked for. The
     // settings' proxy is the program's, not the task's.
-    FetchContext fetchContext = fetchContextFor(options, folder, source.request, source.url);
-    FetchContextScope scope(&fetchContext);
-    RequestProfile stored = fetchContext.profile;
+    auto fetchContext = fetchContextFor(options, folder, source.request, source.url);
+    if (!fetchContext) {
+        return R::failure(fetchContext.error());
+    }
+    FetchContextScope scope(&*fetchContext);
+    RequestProfile stored = fetchContext->profile;
     if (options.request.proxy.empty() && source.request.proxy.empty()) {
         stored.proxy.clear();
     }
@@ -214,6 +218,15 @@ Result<std::int64_t> addTask(const CliContext& context, const ProgramFolder& fol
     auto id = storeTask(folder, task);
     if (!id) {
         return R::failure("任务保存失败：" + id.error());
+    }
+    // --cookies go with the task, kept where only the user can read them.
+    if (!options.cookies.empty()) {
+        auto cookies = readCookiesFile(options.cookies);
+        Status kept = cookies ? storeCookies(folder, CookieOwner::task(*id), *cookies)
+                              : Status::failure(cookies.error());
+        if (!kept) {
+            return R::failure("任务 " + std::to_string(*id) + " 已保存，但 Cookie 未能保存：" + kept.error());
+        }
     }
     return *id;
 }

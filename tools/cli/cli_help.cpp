@@ -26,7 +26,16 @@ constexpr HelpOption kProxy{
     "--proxy", "URL",
     "经代理读取页面：http://、https://、socks5:// 或 socks5h://主机:端口；默认取设置 Proxy"};
 
-constexpr std::array kPageOptions = {kRule, kCode, kHeader, kProxy, kJson, kQuiet, kTimeout, kTry, kHelp};
+constexpr HelpOption kCookies{"--cookies", "FILE",
+                              "随请求发送 cookies.txt（浏览器扩展导出的 Netscape 格式）中的 Cookie；"
+                              "add 将其与任务一同保存在程序文件夹中（只有本用户可读）"};
+
+constexpr HelpOption kRender{"--render", "",
+                             "浏览器渲染：页面在无界面 Chromium（软件包 chromium-headless-shell）中载入，"
+                             "等其脚本写好正文后再按规则读取；add 与任务一同保存"};
+
+constexpr std::array kPageOptions = {kRule, kCode,  kHeader,  kProxy, kCookies, kRender,
+                                     kJson, kQuiet, kTimeout, kTry,   kHelp};
 
 constexpr std::array kAddOptions = {
     kRule,
@@ -45,6 +54,8 @@ constexpr std::array kAddOptions = {
                "某行失败时报告并继续，有失败时退出码为 1"},
     kHeader,
     kProxy,
+    kCookies,
+    kRender,
     kTimeout,
     kTry,
     kQuiet,
@@ -93,7 +104,8 @@ constexpr std::array kPresetsOptions = {
     HelpOption{"--try", "N", "（check）每页重试次数，默认 1"},
     kHelp,
 };
-constexpr std::array kSuggestOptions = {kCode, kHeader, kProxy, kJson, kTimeout, kTry, kHelp};
+constexpr std::array kSuggestOptions = {kCode, kHeader,  kProxy, kCookies, kRender,
+                                        kJson, kTimeout, kTry,   kHelp};
 constexpr std::array kListOptions = {
     HelpOption{"--json", "", "以 JSON 数组输出，每个任务一个对象"},
     kHelp,

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/encoding.h"
+#include "engine/page_renderer.h"
+#include "storage/cookie_store.h"
 #include "storage/db_operations.h"
 #include "storage/settings.h"
 
@@ -109,6 +111,14 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
                 return R::failure("--header " + header.error());
             }
             addRequestHeader(options.request, std::move(*header));
+        } else if (arg == "--render") {
+            options.render = true;
+        } else if (isOption(arg, "--cookies")) {
+            auto value = optionValue(args, i, "--cookies");
+            if (!value) {
+                return R::failure(value.error());
+            }
+            options.cookies = *value;
         } else if (isOption(arg, "--proxy")) {
             auto value = optionValue(args, i, "--proxy");
             if (!value) {
@@ -131,9 +141,17 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-FetchContext fetchContextFor(const CliOptions& options, const ProgramFolder& folder, RequestProfile base,
-                             const std::string& contentsUrl) {
+Result<FetchContext> fetchContextFor(const CliOptions& options, const ProgramFolder& folder,
+                                     RequestProfile base, const std::string& contentsUrl) {
     FetchContext context;
+    context.cookies = cookieJarFor(folder, contentsUrl);
+    if (!options.cookies.empty()) {
+        auto cookies = readCookiesFile(options.cookies);
+        if (!cookies) {
+            return Result<FetchContext>::failure("--cookies " + options.cookies + "：" + cookies.error());
+        }
+        context.cookies->add(*cookies);
+    }
     const RequestProfile& given = options.request;
     if (!given.userAgent.empty()) {
         base.userAgent = given.userAgent;
@@ -152,7 +170,11 @@ FetchContext fetchContextFor(const CliOptions& options, const ProgramFolder& fol
     if (base.proxy.empty() && std::filesystem::exists(folder.database(SYSTEM_DB), ec)) {
         base.proxy = loadSettings(folder).Proxy;
     }
+    if (options.render) {
+        base.render = RENDER_BOTH;
+    }
     context.profile = std::move(base);
+    context.renderer = rendererFor(context.profile, 1);
     context.contentsUrl = contentsUrl;
     return context;
 }

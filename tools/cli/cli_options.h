@@ -27,6 +27,8 @@ struct CliOptions {
     int timeout = 15;
     int tries = 3;
     RequestProfile request;  // --header and --proxy, checked
+    std::string cookies;     // --cookies FILE (a cookies.txt)
+    bool render = false;     // --render: contents and chapters loaded in the browser
     std::vector<std::string> positional;
 };
 
@@ -35,8 +37,10 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args);
 
 // What the pages of `url` are asked with: `base` (a preset's settings), then what the options give, the
 // settings' proxy when neither names one; the Referer 目录页 stands for `contentsUrl`.
-FetchContext fetchContextFor(const CliOptions& options, const ProgramFolder& folder, RequestProfile base,
-                             const std::string& contentsUrl);
+// With the cookies kept for every site and for the address's preset, then those of --cookies; fails
+// naming the file when it is not a cookies.txt.
+Result<FetchContext> fetchContextFor(const CliOptions& options, const ProgramFolder& folder,
+                                     RequestProfile base, const std::string& contentsUrl);
 
 // The default rule set with the --rule values applied; failure names the key.
 Result<RuleSet> rulesFromOptions(const CliOptions& options);

@@ -79,8 +79,12 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
         return *done;
     }
     const std::string& url = options.positional.front();
-    const FetchContext fetchContext = fetchContextFor(options, cliProgramFolder(context), {}, url);
-    FetchContextScope scope(&fetchContext);
+    const auto fetchContext = fetchContextFor(options, cliProgramFolder(context), {}, url);
+    if (!fetchContext) {
+        std::cerr << fetchContext.error() << '\n';
+        return 2;
+    }
+    FetchContextScope scope(&*fetchContext);
 
     WalkProgress progress(context.terminal, context.columns);
     const bool showProgress = !options.quiet && rules.DirPage != 1;
@@ -128,8 +132,12 @@ int runChapterCommand(const CliContext& context, const std::vector<std::string>&
         return *done;
     }
     const std::string& url = options.positional.front();
-    const FetchContext fetchContext = fetchContextFor(options, cliProgramFolder(context), {}, {});
-    FetchContextScope scope(&fetchContext);
+    const auto fetchContext = fetchContextFor(options, cliProgramFolder(context), {}, {});
+    if (!fetchContext) {
+        std::cerr << fetchContext.error() << '\n';
+        return 2;
+    }
+    FetchContextScope scope(&*fetchContext);
 
     const int pages = rules.ContentPage > 1 ? rules.ContentPage : 1;
     ChapterTexts chapter =

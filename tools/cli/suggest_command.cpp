@@ -42,9 +42,13 @@ int runSuggestCommand(const CliContext& context, const std::vector<std::string>&
         return 2;
     }
     const std::vector<std::string> addresses(positional.begin() + 1, positional.end());
-    const FetchContext fetchContext =
+    const auto fetchContext =
         fetchContextFor(options, cliProgramFolder(context), {}, toc ? addresses[0] : std::string());
-    FetchContextScope scope(&fetchContext);
+    if (!fetchContext) {
+        std::cerr << fetchContext.error() << '\n';
+        return 2;
+    }
+    FetchContextScope scope(&*fetchContext);
     RuleProposal proposal =
         toc ? suggestTocRules(addresses[0], options.code, options.timeout, options.tries)
             : suggestChapterRules(addresses, options.code, options.timeout, options.tries);

@@ -69,7 +69,7 @@ void addScriptBook(DemoContent& c) {
     const std::string name = "灯下拾遗";
     DemoBook book{id, name, "UTF-8", {}, "/script/index.html", demoDdBookRules(1)};
     std::vector<std::string> texts;
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= 8; ++i) {
         const std::string title = "第" + num(i) + "章 拾遗" + num(i);
         book.chapterTitles.push_back(title);
         std::vector<std::string> lines;

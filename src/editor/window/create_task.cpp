@@ -50,6 +50,7 @@
 #include "gui/tooltip.h"
 #include "gui/whole_lines_view.h"
 #include "gui/window_placement.h"
+#include "storage/cookie_store.h"
 #include "storage/request_store.h"
 #include "storage/rule_description.h"
 #include "storage/settings.h"
@@ -457,6 +458,7 @@ void createTask::onResreshTask() {
     FetchContext context;
     context.profile = m_request ? *m_request : requestProfileForAddress(m_ctx.folder, m_url);
     context.contentsUrl = m_url;
+    context.cookies = cookieJarFor(m_ctx.folder, m_url);
     setLoading(true);
     const JobEnd end = runBackgroundJob(
         progress.get(),

@@ -122,6 +122,8 @@ void WebSiteManager::initMenu() {
     add("打开参考链接", "step01.png", [this] { onOpenReference(); });
     ctrl_menu->addSeparator();
     add("请求设置", "edit_web.ico", [this] { onRequestSettings(); });
+    add("导入 Cookie", "in.png", [this] { onImportCookies(); });
+    add("清除 Cookie", "delete.png", [this] { onForgetCookies(); });
 }
 
 void WebSiteManager::init_datas() {

@@ -56,6 +56,9 @@ public:
     void onEditWebsite();
     // The selected preset's User-Agent, Referer, headers and proxy.
     void onRequestSettings();
+    // Cookies of the selected preset from a cookies.txt file, or forgotten.
+    void onImportCookies();
+    void onForgetCookies();
     void onImportRules();
     void onExprotRules();
     void onShowNote();

@@ -3,6 +3,7 @@
 #include "dialogs/progress_window.h"
 #include "dialogs/request_dialog.h"
 #include "engine/fetch.h"
+#include "engine/page_renderer.h"
 #include "gui/app_context.h"
 #include "gui/background_job.h"
 #include "gui/desktop.h"
@@ -11,6 +12,7 @@
 #include "gui/status_view.h"
 #include "gui/tooltip.h"
 #include "gui/window_placement.h"
+#include "storage/cookie_store.h"
 #include "storage/db_operations.h"
 #include "wizard/window/capture_task_texts.h"
 #include "wizard/window/wizard_address_page.h"
@@ -232,7 +234,8 @@ bool captureTask::runJob(const QString& what, bool progress,
         view->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     // Every fetch of the job asks as the site's settings say; the job owns its copy of them.
-    auto context = std::make_shared<const FetchContext>(FetchContext{m_request, toc(), nullptr});
+    auto context = std::make_shared<const FetchContext>(FetchContext{
+        m_request, toc(), cookieJarFor(m_ctx.folder, toc(), 0, m_intTaskId), rendererFor(m_request, 1)});
     const JobEnd end = runBackgroundJob(
         view.get(),
         [context, work](ProgressReporter& reporter) {

@@ -3,12 +3,14 @@
 
 #include "wizard/window/capture_task.h"
 
+#include "engine/page_renderer.h"
 #include "engine/rule_proposal.h"
 #include "engine/url.h"
 #include "gui/app_context.h"
 #include "gui/images.h"
 #include "gui/qt_strings.h"
 #include "gui/tooltip.h"
+#include "storage/cookie_store.h"
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
 #include "storage/request_store.h"
@@ -271,12 +273,16 @@ void captureTask::onSeeSourceCode(int op, const QString& url) {
         encoding = m_tocRule->codeText();
     }
     const ViewerRule rule = viewerRule(op);
+    auto fetch = std::make_shared<const FetchContext>(FetchContext{
+        m_request, toc(), cookieJarFor(m_ctx.folder, toc(), 0, m_intTaskId), rendererFor(m_request, 1)});
     if (m_sourceViewer) {
+        m_sourceViewer->setFetchContext(fetch);
         m_sourceViewer->reloadHtmlCode(address, op, encoding, rule);
         m_sourceViewer->raise();
         return;
     }
     m_sourceViewer = new showSourceCode(m_ctx, address, op, encoding, rule, this, this);
+    m_sourceViewer->setFetchContext(fetch);
     placeSourceViewer();
     m_sourceViewer->show();
 }

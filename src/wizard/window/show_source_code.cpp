@@ -352,7 +352,9 @@ void showSourceCode::onLoad() {
     // Off the window's thread: the wizard and this window answer while the site is slow.
     runBackgroundJob(
         nullptr,
-        [response, address, timeout, tries](ProgressReporter&) {
+        [response, address, timeout, tries, fetch = m_fetch, kind = int_kind](ProgressReporter&) {
+            FetchContextScope scope(fetch.get());
+            PageKindScope page(kind == 0 ? PageKind::Contents : PageKind::Chapter);
             *response = getHtmlRequests(address, timeout, tries);
         },
         [this] { return m_cancelLoad; });

@@ -15,6 +15,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+#include "engine/fetch.h"
+
 #include <QList>
 #include <QPair>
 
@@ -72,6 +76,9 @@ public:
     // Another page (or the same one again) in this window.
     void reloadHtmlCode(const QString& address, int kind, const QString& encoding = {},
                         const ViewerRule& rule = {});
+    // What the page is fetched with (the wizard's request settings): with 浏览器渲染 for the page's kind
+    // the window shows the page as the browser left it.
+    void setFetchContext(std::shared_ptr<const FetchContext> context) { m_fetch = std::move(context); }
     // The wizard's rule changed: marks what it selects now (nothing for an incomplete rule).
     void setCurrentRule(const ViewerRule& rule);
 
@@ -146,6 +153,7 @@ private:
     int int_kind = 1;
     QString str_encoding;
     ViewerRule m_rule;
+    std::shared_ptr<const FetchContext> m_fetch;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_cancelLoad = false;

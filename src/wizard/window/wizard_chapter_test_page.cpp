@@ -273,12 +273,16 @@ bool WizardChapterTestPage::runTest(const QString& link, const QString& name, Wi
                 continue;
             }
             MemoryHold hold;
+            PageKindScope kind(PageKind::Chapter);
             PageText page = readPageText(c.urls[i], code, INT_MAX_CHAPTER_BODY_BYTES, timeout, tries, hold);
             if (page.decoded) {
                 const ChapterDiagnosis d = diagnoseChapterRule(page.html, model, tag, attr, value, trim,
                                                                ahead, behind, ad1, ad2, regular);
                 if (d.step != ChapterStep::Found) {
                     out->why = d.message();
+                    if (const std::string note = scriptedPageNote(page.html); !note.empty()) {
+                        out->why += note;
+                    }
                 }
             }
             break;

@@ -123,7 +123,7 @@ bool WizardTocTestPage::runTest(const std::string& url, WizardTocRulePage& rule)
         const ContentsDiagnosis why =
             diagnoseContentsRule(result.firstPageHtml, url, model, tag, attr, value, regular);
         if (why.step != ContentsStep::Found) {
-            m_host.setStatus(q(why.message()), false);
+            m_host.setStatus(q(why.message() + scriptedPageNote(result.firstPageHtml)), false);
         }
         return false;
     }

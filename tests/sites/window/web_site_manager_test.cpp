@@ -3,6 +3,7 @@
 #include "sites/window/web_site_manager.h"
 #include "gui/list_helpers.h"
 #include "gui/status_view.h"
+#include "storage/cookie_store.h"
 #include "storage/db_operations.h"
 #include "storage/rule_set.h"
 #include "storage/site_store.h"
@@ -225,6 +226,40 @@ private slots:
         QCOMPARE(menu->actions()[2]->text(), QStringLiteral("打开网站首页"));
         QCOMPARE(menu->actions()[3]->text(), QStringLiteral("打开参考链接"));
         QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeSites")->selectedItems().size(), 1);
+    }
+
+    // A preset's cookies come from a cookies.txt chosen in the menu and stay readable only by the user;
+    // a file that is not one is refused and keeps what was there.
+    void cookiesOfAPresetAreImportedFromTheMenu() {
+        const std::int64_t id = addPreset("alpha");
+        WebSiteManager w(f->ctx);
+        w.show();
+        const fs::path good = f->dir.path() / "cookies.txt";
+        test::writeBytes(
+            good, "# Netscape HTTP Cookie File\n.alpha.example.com\tTRUE\t/\tFALSE\t0\tsid\tsecret-7\n");
+        const fs::path bad = f->dir.path() / "page.html";
+        test::writeBytes(bad, "<html></html>");
+        QMenu* menu = w.preparedPopupMenu(gui::control<QTreeWidget>(w, "ctrl_treeSites")->topLevelItem(0));
+        QAction* import = nullptr;
+        QAction* forget = nullptr;
+        for (QAction* a : menu->actions()) {
+            import = a->text() == QStringLiteral("导入 Cookie") ? a : import;
+            forget = a->text() == QStringLiteral("清除 Cookie") ? a : forget;
+        }
+        QVERIFY(import && forget);
+        f->prompter.queuePath(QString::fromStdString(good.string()));
+        import->trigger();
+        QVERIFY2(note(w).contains(QStringLiteral("导入1个 Cookie")), qPrintable(note(w)));
+        QVERIFY(!note(w).contains(QStringLiteral("secret-7")));
+        const fs::path kept = cookieFile(f->ctx.folder, CookieOwner::site(id));
+        QCOMPARE(static_cast<int>(fs::status(kept).permissions() & fs::perms::all),
+                 static_cast<int>(fs::perms::owner_read | fs::perms::owner_write));
+        f->prompter.queuePath(QString::fromStdString(bad.string()));
+        import->trigger();
+        QVERIFY2(note(w).contains(QStringLiteral("未能导入")), qPrintable(note(w)));
+        QCOMPARE(loadCookies(f->ctx.folder, CookieOwner::site(id)).size(), std::size_t{1});
+        forget->trigger();
+        QVERIFY(loadCookies(f->ctx.folder, CookieOwner::site(id)).empty());
     }
 
     // Export two, delete them, import them back while a filter is shown, then a file with a bad preset.
