@@ -98,8 +98,12 @@ TEST_F(Rendering, TheBrowserAsksWithTheRefererAndTheCookies) {
         ASSERT_TRUE(res.has_value()) << path;
         EXPECT_EQ(res->status, 200) << path;
     }
-    // Without the cookie the site refuses, and the status says so.
-    context.cookies = std::make_shared<CookieJar>();
+    // Another task's browser, without the cookie: the site refuses, and the status says so. (A task's
+    // browser keeps what it was given for the rest of the task.)
+    FetchContext other = context;
+    other.cookies = std::make_shared<CookieJar>();
+    other.renderer = rendererFor(other.profile, 1);
+    FetchContextScope otherScope(&other);
     auto refused = getHtmlRequests(site->url("/guard/3.html"), 10, 0);
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->status, 403);
