@@ -683,7 +683,9 @@ TEST_F(CliCapture, ACopyThatComesBackTheSameIsKeptAndNamed) {
     ASSERT_TRUE(id.ok());
     const std::string taskId = std::to_string(*id);
 
-    CliResult run = runCli(dir, {"--program-dir", program.string(), "run", taskId, "--json"});
+    // One at a time, so chapter 3 always arrives before its copy.
+    CliResult run =
+        runCli(dir, {"--program-dir", program.string(), "run", taskId, "--json", "--mode", "single"});
     EXPECT_EQ(run.code, 0) << run.err;
     const auto out = nlohmann::json::parse(run.out);
     EXPECT_TRUE(out["finished"].get<bool>());

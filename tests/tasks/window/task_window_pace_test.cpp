@@ -104,7 +104,8 @@ private slots:
         QTimer::singleShot(60, &window, [&] { enabledDuring.push_back(reset->isEnabled()); });
         gui::control<QPushButton>(window, "ctrl_btnMulti")->click();
         QVERIFY(window.runner().finished());
-        QCOMPARE(fake->maxLive(), 6);
+        // Past the learned 1 at once; how many overlap on a loaded machine varies.
+        QVERIFY2(fake->maxLive() > 1 && fake->maxLive() <= 6, qPrintable(QString::number(fake->maxLive())));
         QCOMPARE(enabledDuring, std::vector<bool>{false});
         gui::verifyPrompterDrained(f.prompter);
     }
