@@ -44,8 +44,10 @@ Status ensureChapterMarkColumns(Connection& connection) {
             }
         }
     }
+    // Partial: only the marks' own queries use it; every other query of a task keeps ChaptersList_task.
     return connection.exec(
-        "CREATE INDEX IF NOT EXISTS ChaptersList_marks ON ChaptersList (task_id, markSeq)");
+        "CREATE INDEX IF NOT EXISTS ChaptersList_marks ON ChaptersList (task_id, markSeq) "
+        "WHERE markSeq IS NOT NULL");
 }
 
 Status recordChapterMarks(const ProgramFolder& folder, std::int64_t task_id,
@@ -57,7 +59,9 @@ Status recordChapterMarks(const ProgramFolder& folder, std::int64_t task_id,
                 return s;
             }
             auto latest = connection.query(
-                "SELECT COALESCE(MAX(markSeq), 0) + 1 FROM ChaptersList WHERE task_id = ?", {task_id});
+                "SELECT COALESCE(MAX(markSeq), 0) + 1 FROM ChaptersList WHERE task_id = ? AND markSeq IS NOT "
+                "NULL",
+                {task_id});
             if (!latest) {
                 return Status::failure(latest.error());
             }
@@ -96,7 +100,8 @@ Result<std::vector<RecordedMark>> loadRecentMarks(const ProgramFolder& folder, s
     if (Status s = ensureChapterMarkColumns(*connection); !s) {
         return R::failure(s.error());
     }
-    constexpr std::string_view kMarked = "task_id = ?1 AND complete = 1 AND fileSize IS NOT NULL";
+    constexpr std::string_view kMarked =
+        "task_id = ?1 AND markSeq IS NOT NULL AND complete = 1 AND fileSize IS NOT NULL";
     const std::string marked(kMarked);
     auto rows = connection->query(
         "SELECT id, filename, fileSize, fileHash FROM ChaptersList WHERE " + marked +
