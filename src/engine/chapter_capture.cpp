@@ -215,12 +215,13 @@ Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules
         }
     }
     const std::filesystem::path file = std::filesystem::path(rules[14]) / std::filesystem::path(rules[16]);
-    Result<std::size_t> written = writeTextFileSized(file, text, rules[15], durability);
+    Result<WrittenFile> written = writeTextFileSized(file, text, rules[15], durability);
     if (!written.ok()) {
         logLine("saveTextFile " + file.string() + ": " + written.error());
         return Status::failure("章节文件未能以" + rules[15] + "写入：" + file.string());
     }
-    answer.fileBytes = *written;
+    answer.fileBytes = written->size;
+    answer.fileHash = written->hash;
     return success();
 }
 

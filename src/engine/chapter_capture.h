@@ -68,6 +68,7 @@ struct CaptureAnswer {
     std::string retryAfter;                   // as ChapterTexts::retryAfter
     std::string rejection;                    // the gate's reason when it refused the text
     std::optional<std::uintmax_t> fileBytes;  // size of the chapter file written
+    std::optional<std::uint64_t> fileHash;    // contentHash() of its bytes
 };
 
 // Captures and writes the chapter; the failure says why.
@@ -77,8 +78,8 @@ Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules
                              const ChapterGate& gate, CaptureAnswer& answer);
 Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
                              const ChapterGate& gate, CaptureAnswer& answer, Durability durability);
-// The same, the file's folder not yet synced: syncWrittenFiles() of the save folder must come before
-// the chapter is marked complete.
+// The same, the file not yet synced: syncWrittenFiles() of the save folder must come before the
+// chapter is marked complete.
 Status captureChapterForBatch(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
                               const ChapterGate& gate, CaptureAnswer& answer);
 bool captureChapterText(const std::string& url, const CaptureRequest& rules, int timeout = 15, int _try = 3);

@@ -21,6 +21,7 @@
 #define TOMEWICK_HAVE_FSYNC 1
 #endif
 
+#include "engine/content_hash.h"
 #include "engine/encoding.h"
 #include "engine/log.h"
 
@@ -59,14 +60,14 @@ public:
         return success();
     }
 
-    Status finish() override {
+    Status finish(Durability durability) override {
         if (!m_file) {
             return Status::failure("file not open");
         }
         bool ok = std::fflush(m_file) == 0;
         int error = errno;
 #ifdef TOMEWICK_HAVE_FSYNC
-        if (ok && ::fsync(fileno(m_file)) != 0) {
+        if (ok && durability == Durability::Now && ::fsync(fileno(m_file)) != 0) {
             ok = false;
             error = errno;
         }
@@ -305,8 +306,8 @@ Status FailAfterBytesSink::write(std::string_view bytes) {
     return Status::failure(std::strerror(ENOSPC));
 }
 
-Status FailAfterBytesSink::finish() {
-    return m_disk->finish();
+Status FailAfterBytesSink::finish(Durability durability) {
+    return m_disk->finish(durability);
 }
 void FailAfterBytesSink::abandon() {
     m_disk->abandon();
@@ -354,7 +355,7 @@ Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSin
             return giveUp(written.error());
         }
     }
-    Status finished = sink.finish();
+    Status finished = sink.finish(durability);
     if (!finished.ok()) {
         return giveUp(finished.error());
     }
@@ -377,7 +378,13 @@ Status syncWrittenFiles(const fs::path& folder) {
     if (fd < 0) {
         return Status::failure("cannot open " + folder.string() + ": " + std::strerror(errno));
     }
+    // One call for the whole batch, content and names, instead of an fsync per file.
+#ifdef __linux__
+    const int rc = ::syncfs(fd);
+#else
+    ::sync();
     const int rc = ::fsync(fd);
+#endif
     const int error = errno;
     ::close(fd);
     if (rc != 0) {
@@ -418,22 +425,22 @@ bool saveTextFile(const fs::path& file, std::string_view text, std::string_view 
 
 namespace {
 
-Result<std::size_t> writeTextFileSized(const fs::path& file, std::string_view text, std::string_view code,
+Result<WrittenFile> writeTextFileSized(const fs::path& file, std::string_view text, std::string_view code,
                                        FileSink& sink, Durability durability) {
     std::string_view used = code.empty() ? std::string_view("UTF-8") : code;
     Result<std::string> bytes = encodeText(toCrLfLineEnds(text), used);
     if (!bytes.ok()) {
-        return Result<std::size_t>::failure(bytes.error());
+        return Result<WrittenFile>::failure(bytes.error());
     }
     if (Status written = writeFileAtomically(file, *bytes, sink, durability); !written.ok()) {
-        return Result<std::size_t>::failure(written.error());
+        return Result<WrittenFile>::failure(written.error());
     }
-    return bytes->size();
+    return WrittenFile{bytes->size(), contentHash(*bytes)};
 }
 
 }  // namespace
 
-Result<std::size_t> writeTextFileSized(const fs::path& file, std::string_view text, std::string_view code,
+Result<WrittenFile> writeTextFileSized(const fs::path& file, std::string_view text, std::string_view code,
                                        Durability durability) {
     DiskSink sink;
     return writeTextFileSized(file, text, code, sink, durability);
@@ -441,7 +448,7 @@ Result<std::size_t> writeTextFileSized(const fs::path& file, std::string_view te
 
 Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink,
                      Durability durability) {
-    Result<std::size_t> written = writeTextFileSized(file, text, code, sink, durability);
+    Result<WrittenFile> written = writeTextFileSized(file, text, code, sink, durability);
     if (!written.ok()) {
         return Status::failure(written.error());
     }

@@ -3,6 +3,7 @@
 // Reading and writing text files in a named encoding, and names from web pages made safe for files.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,14 @@
 
 namespace tomewick {
 
+// When a written file is made to survive a power cut. Now: its content is synced before the rename and
+// its folder after it, before the write returns. Later: nothing is synced; syncWrittenFiles() of the
+// folder must come before anything relies on the file (a capture writes a batch of chapters, syncs
+// once for all of them, then marks them complete). After a kill the file holds its old content or all
+// of the new one either way; after a crash of the system a file written Later and not yet synced may
+// be cut short or gone, which the marks' recorded sizes and hashes let the next start find.
+enum class Durability { Now, Later };
+
 // Where writeFileAtomically puts the bytes of its temporary file. The default writes to disk;
 // tests hand in one that fails part way to show a full disk.
 class FileSink {
@@ -20,8 +29,9 @@ public:
     // Creates `file`, which must not exist yet.
     virtual Status create(const std::filesystem::path& file) = 0;
     virtual Status write(std::string_view bytes) = 0;
-    // Flushes to the disk and closes; the file is complete only when this succeeds.
-    virtual Status finish() = 0;
+    // Flushes to the system (and with Durability::Now to the disk) and closes; the file is complete
+    // only when this succeeds.
+    virtual Status finish(Durability durability) = 0;
     // Closes without flushing after a failure; safe to call more than once.
     virtual void abandon() = 0;
 };
@@ -36,7 +46,7 @@ public:
     ~FailAfterBytesSink() override;
     Status create(const std::filesystem::path& file) override;
     Status write(std::string_view bytes) override;
-    Status finish() override;
+    Status finish(Durability durability) override;
     void abandon() override;
 
 private:
@@ -45,13 +55,6 @@ private:
     std::unique_ptr<FileSink> m_disk;
 };
 
-// When a written file's name is made to survive a power cut. Its content is always synced before the
-// rename. Now: the folder is synced too before the write returns. Later: a syncWrittenFiles() of the
-// folder must come before anything relies on the file (a capture writes a batch of chapters, syncs
-// their folder once, then marks them complete). After a kill the file holds its old content or all
-// of the new one either way.
-enum class Durability { Now, Later };
-
 // Writes `bytes` to a temporary file beside `file`, flushes it and renames it into place, so `file`
 // holds either its old content or all of the new one. On failure nothing is left behind and an
 // existing `file` is untouched. Safe from many threads at once on different files.
@@ -59,7 +62,8 @@ Status writeFileAtomically(const std::filesystem::path& file, std::string_view b
 Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileSink& sink);
 Status writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileSink& sink,
                            Durability durability);
-// Makes the names of the files written in `folder` with Durability::Later durable.
+// Makes the files written in `folder` with Durability::Later durable, names and content: one sync of
+// the file system that holds the folder.
 Status syncWrittenFiles(const std::filesystem::path& folder);
 
 // The file's encoding as the detector guesses it, upper case; "UTF-8" when it has no guess.
@@ -81,8 +85,13 @@ Status writeTextFile(const std::filesystem::path& file, std::string_view text, s
                      FileSink& sink, Durability durability);
 bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
                   Durability durability);
-// writeTextFile that gives the size of the file written.
-Result<std::size_t> writeTextFileSized(const std::filesystem::path& file, std::string_view text,
+// What writeTextFileSized wrote: the file's size and contentHash() of its bytes.
+struct WrittenFile {
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
+};
+// writeTextFile that gives the size and hash of the file written.
+Result<WrittenFile> writeTextFileSized(const std::filesystem::path& file, std::string_view text,
                                        std::string_view code, Durability durability);
 bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
                   FileSink& sink);

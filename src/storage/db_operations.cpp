@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/log.h"
+#include "storage/chapter_marks.h"
 #include "storage/table_layouts.h"
 #include "storage/task_status_store.h"
 
@@ -169,7 +170,8 @@ bool createTaskTables(const ProgramFolder& folder) {
                      {DDL_CHAPTERS_LIST, DDL_CHAPTERS_LIST_INDEX, DDL_CAPTURE_TASK, DDL_TASK_CAPTURE_SETUP});
     // An older task.db gains the columns added since.
     Result<Connection> connection = openDb(folder, TASK_DB);
-    return made && connection && ensureTaskStatusColumn(*connection).ok();
+    return made && connection && ensureTaskStatusColumn(*connection).ok() &&
+           ensureChapterMarkColumns(*connection).ok();
 }
 
 bool createWebSiteTables(const ProgramFolder& folder) {

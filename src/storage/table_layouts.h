@@ -26,7 +26,8 @@ inline constexpr std::string_view DDL_CAPTURE_TASK =
     "save Text, saveModel Integer, filename Text DEFAULT '')";
 inline constexpr std::string_view DDL_CHAPTERS_LIST =
     "CREATE TABLE IF NOT EXISTS ChaptersList (id Integer PRIMARY KEY AUTOINCREMENT, task_id Integer, "
-    "serial Integer, name Text, url Text, complete Integer DEFAULT 0, filename Text)";
+    "serial Integer, name Text, url Text, complete Integer DEFAULT 0, filename Text, fileSize Integer, "
+    "fileHash Integer, markSeq Integer)";
 // Loading, counting, resetting and deleting a task's chapters all look them up by task.
 inline constexpr std::string_view DDL_CHAPTERS_LIST_INDEX =
     "CREATE INDEX IF NOT EXISTS ChaptersList_task ON ChaptersList (task_id, complete)";

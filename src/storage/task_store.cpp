@@ -4,6 +4,7 @@
 
 #include "engine/chapter_capture.h"
 #include "engine/log.h"
+#include "storage/chapter_marks.h"
 #include "storage/chapter_refusal_store.h"
 #include "storage/db_operations.h"
 #include "storage/rename_journal.h"
@@ -31,7 +32,10 @@ Status createTaskTablesOn(Connection& connection) {
             return s;
         }
     }
-    return ensureTaskStatusColumn(connection);
+    if (Status s = ensureTaskStatusColumn(connection); !s) {
+        return s;
+    }
+    return ensureChapterMarkColumns(connection);
 }
 
 Result<std::int64_t> insertTask(Connection& connection, const NewTask& task) {
@@ -214,7 +218,12 @@ Result<TaskCounts> loadTaskCount(const ProgramFolder& folder, std::int64_t task_
 Status markChaptersComplete(const ProgramFolder& folder, const std::vector<std::int64_t>& chapterIds,
                             int complete) {
     return inTransaction(folder.database(TASK_DB), [&](Connection& connection) {
-        auto update = connection.prepare("UPDATE ChaptersList SET complete = ? WHERE id = ?");
+        if (Status s = ensureChapterMarkColumns(connection); !s) {
+            return s;
+        }
+        auto update = connection.prepare(
+            "UPDATE ChaptersList SET complete = ?, fileSize = NULL, fileHash = NULL, markSeq = NULL WHERE id "
+            "= ?");
         if (!update) {
             return Status::failure(update.error());
         }
@@ -225,25 +234,6 @@ Status markChaptersComplete(const ProgramFolder& folder, const std::vector<std::
         }
         return success();
     });
-}
-
-Status recordChapterMarks(const ProgramFolder& folder, const std::vector<ChapterMark>& marks,
-                          int busyTimeoutMs) {
-    return inTransaction(
-        folder.database(TASK_DB),
-        [&](Connection& connection) {
-            auto update = connection.prepare("UPDATE ChaptersList SET complete = ? WHERE id = ?");
-            if (!update) {
-                return Status::failure(update.error());
-            }
-            for (const ChapterMark& m : marks) {
-                if (Status s = update->execute({std::int64_t{m.complete ? 1 : 0}, m.id}); !s) {
-                    return s;
-                }
-            }
-            return success();
-        },
-        busyTimeoutMs);
 }
 
 Status rewriteTaskChapters(const ProgramFolder& folder, std::int64_t task_id,

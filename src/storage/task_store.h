@@ -72,18 +72,9 @@ Result<std::map<std::int64_t, TaskCounts>> loadTaskCounts(const ProgramFolder& f
 // The counts of one task (zero counts when it has no chapters).
 Result<TaskCounts> loadTaskCount(const ProgramFolder& folder, std::int64_t task_id);
 
-// Sets complete of the chapters, one transaction.
+// Sets complete of the chapters, one transaction; a size and hash recorded with an earlier mark go.
 Status markChaptersComplete(const ProgramFolder& folder, const std::vector<std::int64_t>& chapterIds,
                             int complete = 1);
-// A chapter's completion as a capture records it.
-struct ChapterMark {
-    std::int64_t id = 0;
-    bool complete = true;
-};
-// Sets complete of each chapter as its mark says, one transaction that waits at most `busyTimeoutMs`
-// for another writer's lock; nothing is written when it fails.
-Status recordChapterMarks(const ProgramFolder& folder, const std::vector<ChapterMark>& marks,
-                          int busyTimeoutMs);
 // An updated chapter list, one transaction: rows with id 0 are inserted, the others get their serial,
 // name, url, complete and filename; the task's chapter count (and its history row's) follows.
 Status rewriteTaskChapters(const ProgramFolder& folder, std::int64_t task_id,

@@ -80,9 +80,9 @@ CaptureRunner::KeepResult CaptureRunner::keepListed() {
             continue;
         }
         m_refusals.keptAsItIs(r.id, index, **text);
-        m_marks.add(r.id);
+        m_marks.add(r.id, static_cast<std::int64_t>(written->size), written->hash);
         r.complete = true;
-        r.size = std::to_string(*written);
+        r.size = std::to_string(written->size);
         ++m_completeCount;
         ids.push_back(r.id);
         m_hooks.rowChanged(row, false);

@@ -49,7 +49,7 @@ void fillDefaults(RunnerHooks& hooks) {
 CaptureRunner::CaptureRunner(RunnerConfig config, RunnerHooks hooks)
     : m_config(std::move(config)),
       m_hooks(std::move(hooks)),
-      m_marks(m_config.folder, m_config.clock.now),
+      m_marks(m_config.folder, m_config.taskId, m_config.clock.now),
       m_pace(m_config.clock),
       m_workers([this](const CaptureJob& job) { return runJob(job); }) {
     m_config.threads = std::clamp(m_config.threads, 1, 64);
@@ -397,7 +397,7 @@ void CaptureRunner::doReset(bool deleteFiles) {
     }
     m_marks.clear();
     m_successes.clear();
-    m_writtenBytes.clear();
+    m_written.clear();
     m_failures.clear();
     setUpPolite();  // the checks start again from no chapters
     m_completeCount = 0;

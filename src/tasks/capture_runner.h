@@ -272,7 +272,8 @@ private:
     std::deque<std::int64_t> m_pending;
     std::vector<std::int64_t> m_failures;
     std::deque<std::int64_t> m_successes;
-    std::unordered_map<std::int64_t, std::uintmax_t> m_writtenBytes;  // of successes, as reported
+    // Size and hash of the files of successes, as reported.
+    std::unordered_map<std::int64_t, std::pair<std::uintmax_t, std::optional<std::uint64_t>>> m_written;
     CompletionMarks m_marks;
     std::int64_t m_completeCount = 0;
     std::size_t m_passSize = 0;

@@ -51,6 +51,7 @@ CaptureReport CaptureRunner::runJob(const CaptureJob& job) {
         report.ok =
             m_config.capture(job.url, job.request, m_config.timeout, m_config.tries, gate, answer).ok();
         report.fileBytes = answer.fileBytes;
+        report.fileHash = answer.fileHash;
         report.status = answer.status;
     } catch (const std::exception& e) {
         logLine(std::string("capture: ") + e.what());
@@ -80,7 +81,7 @@ void CaptureRunner::drainReports() {
         if (r.ok) {
             m_successes.push_back(r.id);
             if (r.fileBytes) {
-                m_writtenBytes[r.id] = *r.fileBytes;
+                m_written[r.id] = {*r.fileBytes, r.fileHash};
             }
         } else {
             m_failures.push_back(r.id);
@@ -131,9 +132,11 @@ void CaptureRunner::applySuccess(std::int64_t id, const std::string& text, Show 
     // Complete only when the capture said so and its file is there: written by the capture, which gave
     // its size, or found on disk.
     std::uintmax_t size = 0;
-    if (auto it = m_writtenBytes.find(id); it != m_writtenBytes.end()) {
-        size = it->second;
-        m_writtenBytes.erase(it);
+    std::optional<std::uint64_t> hash;
+    if (auto it = m_written.find(id); it != m_written.end()) {
+        size = it->second.first;
+        hash = it->second.second;
+        m_written.erase(it);
     } else {
         std::error_code ec;
         size = fs::file_size(fs::path(m_tailSave) / r.filename, ec);
@@ -143,7 +146,7 @@ void CaptureRunner::applySuccess(std::int64_t id, const std::string& text, Show 
     }
     r.size = std::to_string(size);
     r.complete = true;
-    m_marks.add(id);
+    m_marks.add(id, static_cast<std::int64_t>(size), hash);
     m_hooks.rowChanged(row, show == Show::Progress && !closing());
 }
 

@@ -39,7 +39,8 @@ struct CaptureReport {
     // The chapter whose refused text this one's made shared (another chapter's); -1 when none.
     std::int64_t sharedWith = -1;
     std::optional<std::uintmax_t> fileBytes;  // as the capture reported it
-    long status = 0;                          // the site's answer
+    std::optional<std::uint64_t> fileHash;
+    long status = 0;  // the site's answer
 };
 
 class CaptureWorkers {

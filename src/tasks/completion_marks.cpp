@@ -24,18 +24,19 @@ constexpr int kPassBusyTimeoutMs = 200;
 
 }  // namespace
 
-CompletionMarks::CompletionMarks(ProgramFolder folder, PaceNow now)
+CompletionMarks::CompletionMarks(ProgramFolder folder, std::int64_t taskId, PaceNow now)
     : m_folder(std::move(folder)),
+      m_taskId(taskId),
       m_now(now ? std::move(now) : PaceNow(PaceClock::now)),
       m_lastFlush(m_now()),
       m_batch(kFirstBatch) {}
 
-void CompletionMarks::add(std::int64_t id) {
-    m_waiting[id] = ChapterMark{id, true};
+void CompletionMarks::add(std::int64_t id, std::int64_t size, std::optional<std::uint64_t> hash) {
+    m_waiting[id] = ChapterMark{id, true, size, hash};
 }
 
 void CompletionMarks::unmark(std::int64_t id) {
-    m_waiting[id] = ChapterMark{id, false};
+    m_waiting[id] = ChapterMark{id, false, std::nullopt, std::nullopt};
 }
 
 bool CompletionMarks::flush(const std::string& saveFolder, bool force) {
@@ -59,7 +60,8 @@ bool CompletionMarks::flush(const std::string& saveFolder, bool force) {
     for (const auto& [id, mark] : m_waiting) {
         marks.push_back(mark);
     }
-    if (auto s = recordChapterMarks(m_folder, marks, force ? INT_DB_BUSY_TIMEOUT_MS : kPassBusyTimeoutMs);
+    if (auto s = recordChapterMarks(m_folder, m_taskId, marks,
+                                    force ? INT_DB_BUSY_TIMEOUT_MS : kPassBusyTimeoutMs);
         !s) {
         m_error = s.error();
         logLine("recordChapterMarks: " + s.error() + " (" + std::to_string(marks.size()) +

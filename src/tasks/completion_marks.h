@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "storage/chapter_marks.h"
 #include "storage/program_folder.h"
 #include "storage/task_store.h"
 #include "tasks/site_pace.h"
@@ -20,10 +22,10 @@ namespace tomewick {
 class CompletionMarks {
 public:
     // `now` tells when the interval has passed (empty: the system clock).
-    CompletionMarks(ProgramFolder folder, PaceNow now);
+    CompletionMarks(ProgramFolder folder, std::int64_t taskId, PaceNow now);
 
-    // The chapter's file is written: complete at the next flush.
-    void add(std::int64_t id);
+    // The chapter's file is written, `size` bytes with that hash: complete at the next flush.
+    void add(std::int64_t id, std::int64_t size, std::optional<std::uint64_t> hash);
     // Not complete any more (its file went, or it is to be captured again).
     void unmark(std::int64_t id);
     // Forgets what waits (the task was reset).
@@ -40,6 +42,7 @@ public:
 
 private:
     ProgramFolder m_folder;
+    std::int64_t m_taskId = 0;
     PaceNow m_now;
     std::map<std::int64_t, ChapterMark> m_waiting;  // by chapter: the latest word on it wins
     PaceTime m_lastFlush{};

@@ -6,9 +6,11 @@
 
 #include "engine/chapter_capture.h"
 #include "engine/file_utils.h"
+#include "engine/log.h"
 #include "storage/task_store.h"
 #include "tasks/book_update.h"
 #include "tasks/final_output.h"
+#include "tasks/mark_check.h"
 
 namespace tomewick {
 
@@ -24,6 +26,12 @@ Result<TaskRepair> repairTask(const ProgramFolder& folder, std::int64_t task_id)
     repair.renamesUndone = *undone;
     if (auto task = loadTask(folder, task_id); task && !task->save.empty()) {
         repair.temporariesRemoved = removeStaleTemporaryFiles(fs::path(task->save));
+    }
+    // After the renames are undone: the files are where the rows say.
+    if (auto check = uncompleteLostChapters(folder, task_id); check) {
+        repair.chaptersLost = check->lost.size();
+    } else {
+        logLine("uncompleteLostChapters: " + check.error());
     }
     return repair;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // What a killed capture or update may have left, put right when the next one starts: the renames of
-// an update whose chapter list was never stored are undone, and the temporary files of writers that
-// are gone leave the save folder. And whether the output still holds the book as its rows say.
+// an update whose chapter list was never stored are undone, the temporary files of writers that are
+// gone leave the save folder, and the latest chapters marked complete whose files a crash of the
+// system lost are to be captured again. And whether the output still holds the book as its rows say.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,8 @@ namespace tomewick {
 struct TaskRepair {
     std::size_t renamesUndone = 0;
     int temporariesRemoved = 0;
+    // Latest marked chapters whose file no longer is what was recorded: now not complete.
+    std::size_t chaptersLost = 0;
 };
 
 // Run with the task's lock held, before its rows are read.

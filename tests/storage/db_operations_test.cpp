@@ -110,7 +110,11 @@ TEST_F(DbOperationsTest, TablesHaveTheExactLayouts) {
           {"name", "Text", "", 0},
           {"url", "Text", "", 0},
           {"complete", "Integer", "0", 0},
-          {"filename", "Text", "", 0}}},
+          {"filename", "Text", "", 0},
+          // What the completion mark recorded of the file, added later (chapter_marks.h).
+          {"fileSize", "Integer", "", 0},
+          {"fileHash", "Integer", "", 0},
+          {"markSeq", "Integer", "", 0}}},
         {TASK_DB,
          "CaptureSetup",
          {id,

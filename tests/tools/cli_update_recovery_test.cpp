@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "demo_site/demo_site.h"
+#include "engine/content_hash.h"
 #include "engine/file_utils.h"
+#include "storage/chapter_marks.h"
 #include "storage/rename_journal.h"
 #include "storage/task_store.h"
 #include "support/cli_run.h"
@@ -177,7 +179,14 @@ TEST_F(CliUpdateRecovery, UpdateWritesAnOutputOlderThanItsRowsAndClearsDeadTempo
     auto rows = *loadChapters(folder, id);
     const fs::path chapter = fs::path(task.save) / rows[3].filename;
     ASSERT_TRUE(saveTextFile(chapter, "重新下载的正文", "UTF-8"));
-    // Captured after the output was written, as by a run killed before it wrote the output again.
+    // Captured after the output was written, as by a run killed before it wrote the output again; that
+    // run marked it with its new size and hash.
+    const std::string recaptured = readBytes(chapter);
+    ASSERT_TRUE(
+        recordChapterMarks(
+            folder, id,
+            {{rows[3].id, true, static_cast<std::int64_t>(recaptured.size()), contentHash(recaptured)}}, 1000)
+            .ok());
     fs::last_write_time(task.filename, fs::last_write_time(chapter) - std::chrono::seconds(5));
     const pid_t dead = [] {
         const pid_t child = fork();

@@ -90,6 +90,10 @@ int runUpdateCommand(const CliContext& context, const std::vector<std::string>& 
     if (repair.renamesUndone > 0 && !options->quiet) {
         std::cerr << "上次更新被中断：已将 " << repair.renamesUndone << " 个章节文件改回原名。\n";
     }
+    if (repair.chaptersLost > 0 && !options->quiet) {
+        std::cerr << repair.chaptersLost
+                  << " 个最近下载的章节文件与记录的大小或校验值不符（系统崩溃或断电后丢失），将重新下载。\n";
+    }
     const Settings settings = loadSettings(folder, INT_TASK_WINDOW_THREAD_DEFAULT);
     const int timeout = options->timeout.value_or(settings.Timeout);
     const int tries = options->tries.value_or(settings.TryTime);
