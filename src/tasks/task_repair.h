@@ -1,8 +1,9 @@
 #pragma once
 
-// What a killed capture or update may have left, put right when the next one starts: the renames of
-// an update whose chapter list was never stored are undone, and the temporary files of writers that
-// are gone leave the save folder. And whether the output still holds the book as its rows say.
+// What a killed capture, update or chapter removal may have left, put right when the next one starts:
+// the renames of an update or removal whose chapter list was never stored are undone, and the
+// temporary files of writers that are gone and the files of removed chapters leave the save folder. And
+// whether the output still holds the book as its rows say.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace tomewick {
 
 struct TaskRepair {
     std::size_t renamesUndone = 0;
-    int temporariesRemoved = 0;
+    int temporariesRemoved = 0;  // of dead writers, and removed chapters' files
 };
 
 // Run with the task's lock held, before its rows are read.
