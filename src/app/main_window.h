@@ -119,6 +119,12 @@ private:
     // A toolbar button by its tool name (its object name).
     QToolButton* toolButton(const QString& name) const;
 
+    // 重下 and 删除 change only tasks no other window or program is downloading (main_window_reset.cpp).
+    struct HeldTasks;
+    HeldTasks claimSelected(const QList<QTreeWidgetItem*>& rows);
+    // The selected tasks were all refused: the reason in a box and the status line.
+    void refuseAll(const QString& title, const QString& done, const HeldTasks& tasks);
+
     AppContext& m_ctx;
     TaskWindowOpener m_openTask;
     QTreeWidget* ctrl_treeTasks = nullptr;

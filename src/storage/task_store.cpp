@@ -316,7 +316,15 @@ Status deleteTaskRows(const ProgramFolder& folder, std::int64_t task_id) {
         if (Status s = connection.exec(DDL_CHAPTER_REFUSAL); !s) {
             return s;
         }
-        return connection.exec("DELETE FROM ChapterRefusal WHERE task_id = ?", {task_id});
+        if (Status s = connection.exec("DELETE FROM ChapterRefusal WHERE task_id = ?", {task_id}); !s) {
+            return s;
+        }
+        // Renames of a task that is gone undo nothing worth having: a later task with its id must not
+        // find them.
+        if (Status s = connection.exec(DDL_RENAME_JOURNAL); !s) {
+            return s;
+        }
+        return connection.exec("DELETE FROM RenameJournal WHERE task_id = ?", {task_id});
     });
 }
 

@@ -86,7 +86,8 @@ Status removeTaskChapterRows(const ProgramFolder& folder, std::int64_t task_id,
                              const std::vector<ChapterRow>& remaining);
 // Restart: every chapter of the task back to complete = 0.
 Status resetTaskChapters(const ProgramFolder& folder, std::int64_t task_id);
-// The task row, its chapter rows and its rule rows, one transaction; the history row is kept.
+// The task row, its chapter rows, its rule rows, its refusals and its rename journal, one transaction;
+// the history row is kept.
 Status deleteTaskRows(const ProgramFolder& folder, std::int64_t task_id);
 
 // Fresh start of a capture: the task's save folder, output form and output encoding.

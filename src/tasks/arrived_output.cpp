@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 
 #include "engine/chapter_capture.h"
 #include "engine/file_utils.h"
 #include "engine/request_profile.h"
+#include "storage/rename_journal.h"
 #include "storage/settings.h"
 #include "storage/task_store.h"
 #include "tasks/file_renames.h"
@@ -131,8 +133,17 @@ Result<ArrivedOutput> writeArrivedOutput(const ProgramFolder& folder, std::int64
     return result;
 }
 
+std::string removedChapterFileName(const std::string& name) {
+    return "." + name + ".removed";
+}
+
+bool isRemovedChapterFileName(const std::string& name) {
+    constexpr std::string_view kEnd = ".removed";
+    return name.size() > 1 + kEnd.size() && name.front() == '.' && name.ends_with(kEnd);
+}
+
 Status removeTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
-                          const std::vector<std::int64_t>& chapterIds) {
+                          const std::vector<std::int64_t>& chapterIds, const RenameProbe& afterRename) {
     auto task = loadTask(folder, task_id);
     if (!task) {
         return Status::failure(task.error());
@@ -161,14 +172,17 @@ Status removeTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
     const auto oldCount = static_cast<std::int64_t>(chapters->size());
     const auto newCount = static_cast<std::int64_t>(kept.size());
     // The removed chapters' files step aside first (their names may be taken by the moves), and go
-    // only once the list is stored.
-    std::vector<FileRename> aside, moves;
+    // only once the list is stored. Then, positions only shrinking, in book order each name is free
+    // before it is taken, unless a file that is not the book's holds it.
+    std::vector<FileRename> renames;
+    std::size_t asides = 0;
     std::error_code ec;
     for (std::int64_t i = 0; i < oldCount; ++i) {
         const ChapterRow& c = (*chapters)[static_cast<std::size_t>(i)];
         const std::string name = getChapterFilename(i + 1, oldCount, c.name);
         if (gone.contains(c.id) && fs::is_regular_file(save / name, ec)) {
-            aside.push_back({save / name, save / ("." + name + ".removed")});
+            renames.push_back({save / name, save / removedChapterFileName(name), true});
+            ++asides;
         }
     }
     std::int64_t position = 0, oldPosition = 0;
@@ -183,34 +197,34 @@ Status removeTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
         row.serial = position;
         row.filename = getChapterFilename(position, newCount, c.name);
         if (oldName != row.filename && fs::exists(save / oldName, ec)) {
-            moves.push_back({save / oldName, save / row.filename});
+            renames.push_back({save / oldName, save / row.filename});
+        }
+    }
+    if (!renames.empty()) {
+        std::vector<PlannedRename> plan;
+        plan.reserve(renames.size());
+        for (const FileRename& r : renames) {
+            plan.push_back({r.from.string(), r.to.string()});
+        }
+        if (Status s = writeRenameJournal(folder, task_id, plan); !s) {
+            return Status::failure("无法记录章节文件的重命名：" + s.error());
         }
     }
     std::vector<FileRename> done;
-    if (Status s = renameAll(aside, done); !s) {
+    bool stopped = false;
+    if (Status s = renameUntilStopped(renames, done, afterRename, stopped); !s) {
+        if (!stopped) {
+            (void)undoUnfinishedRenames(folder, task_id);
+        }
         return s;
     }
-    // Positions only shrink: in book order each name is free before it is taken, unless a file that
-    // is not the book's holds it.
-    std::vector<FileRename> moved;
-    for (const FileRename& m : moves) {
-        if (fs::exists(m.to, ec)) {
-            undoRenames(moved);
-            undoRenames(done);
-            return Status::failure("章节文件名已被占用：" + m.to.string());
-        }
-        if (Status s = renameAll({m}, moved); !s) {
-            undoRenames(done);
-            return s;
-        }
-    }
+    // The new list clears the journal in the same commit.
     if (Status s = removeTaskChapterRows(folder, task_id, removed, kept); !s) {
-        undoRenames(moved);
-        undoRenames(done);
+        (void)undoUnfinishedRenames(folder, task_id);
         return s;
     }
-    for (const FileRename& a : aside) {
-        fs::remove(a.to, ec);
+    for (std::size_t i = 0; i < asides; ++i) {
+        fs::remove(renames[i].to, ec);
     }
     return success();
 }

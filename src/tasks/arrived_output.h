@@ -14,6 +14,7 @@
 #include "engine/chinese_convert.h"
 #include "engine/result.h"
 #include "storage/program_folder.h"
+#include "tasks/file_renames.h"
 #include "tasks/final_output.h"
 
 namespace tomewick {
@@ -46,8 +47,15 @@ Result<ArrivedOutput> writeArrivedOutput(const ProgramFolder& folder, std::int64
 
 // Removes chapters (by id) from a task: their rows and files go, the later chapter files take the
 // names of their new positions (on a failure every rename is undone and nothing changes), and the
-// task's chapter count follows. A task keeps at least one chapter.
+// task's chapter count follows. A task keeps at least one chapter. The renames are listed in the
+// task's rename journal before the first one and leave it with the new list in one commit, so a
+// removal killed in between is undone at the next start (repairTask). `afterRename`: file_renames.h.
 Status removeTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
-                          const std::vector<std::int64_t>& chapterIds);
+                          const std::vector<std::int64_t>& chapterIds, const RenameProbe& afterRename = {});
+
+// The name a removed chapter's file steps aside to until the new list is stored; a file of that form
+// left by a removal killed after its commit is removed at the next start.
+std::string removedChapterFileName(const std::string& name);
+bool isRemovedChapterFileName(const std::string& name);
 
 }  // namespace tomewick

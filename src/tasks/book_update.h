@@ -19,6 +19,7 @@
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
 #include "storage/task_store.h"
+#include "tasks/file_renames.h"
 
 namespace tomewick {
 
@@ -104,17 +105,10 @@ Result<std::string> anotherBookReason(const ProgramFolder& folder, std::int64_t 
 // (a form that deletes chapter files leaves only its output; a rebuild needs them), the list stored.
 // The renames are listed in the task's rename journal before the first one and leave it with the new
 // list in one commit, so an update killed in between is undone at the next start (repairTask).
-// `afterRename`, a test seam, is called once the journal is written (0) and after each rename (the
-// count done); false stops there as a kill would: nothing undone, nothing stored.
-using RenameProbe = std::function<bool(std::size_t renamed)>;
+// `afterRename` is the test seam of file_renames.h.
 Result<BookUpdate> updateTaskChapters(const ProgramFolder& folder, std::int64_t task_id,
                                       const std::vector<ContentsEntry>& contents,
                                       const RenameProbe& afterRename = {});
-
-// Undoes the renames of an update cut short before its list was stored, last first, each only where
-// its new name is there and its old name free; the journal is cleared once all are back. The count
-// undone.
-Result<std::size_t> undoUnfinishedRenames(const ProgramFolder& folder, std::int64_t task_id);
 
 // Lines for the user: added, no longer listed, readdressed, captured again; titles listed up to
 // `titles` per group ("……" and the count of the rest after them). Empty groups say nothing; an update

@@ -2,11 +2,14 @@
 
 // One process at a time per task: a capture, an update or an open task window holds the task's lock,
 // an advisory lock on a file in the program folder. The system drops it when the holder ends in any
-// way (a kill included), so a crash never leaves a task locked.
+// way (a kill included), so a crash never leaves a task locked. The file of a deleted task is removed
+// by whoever holds it; a lock taken on a file that was removed meanwhile is given up and taken again
+// on the file now there, so removing a held file never lets two processes hold one task.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 
 #include "engine/result.h"
 #include "storage/program_folder.h"
@@ -29,11 +32,18 @@ public:
 
     bool held() const { return m_fd >= 0; }
     void release();
+    // The task is gone: its lock file is removed while still held, then the lock let go.
+    Status releaseAndRemove();
 
 private:
-    explicit TaskLock(int fd) : m_fd(fd) {}
+    TaskLock(int fd, std::filesystem::path file) : m_fd(fd), m_file(std::move(file)) {}
     int m_fd = -1;
+    std::filesystem::path m_file;
 };
+
+// Removes the lock files of tasks not in `tasks` (left by tasks deleted before their files were
+// removed), each only while this process holds it; the count removed.
+int removeOrphanTaskLocks(const ProgramFolder& folder, const std::unordered_set<std::int64_t>& tasks);
 
 // data/locks/task-<id>.lock
 std::filesystem::path taskLockFile(const ProgramFolder& folder, std::int64_t task_id);

@@ -8,7 +8,9 @@
 #include "engine/file_utils.h"
 #include "engine/log.h"
 #include "storage/task_store.h"
+#include "tasks/arrived_output.h"
 #include "tasks/book_update.h"
+#include "tasks/file_renames.h"
 #include "tasks/final_output.h"
 #include "tasks/mark_check.h"
 
@@ -25,7 +27,17 @@ Result<TaskRepair> repairTask(const ProgramFolder& folder, std::int64_t task_id)
     }
     repair.renamesUndone = *undone;
     if (auto task = loadTask(folder, task_id); task && !task->save.empty()) {
-        repair.temporariesRemoved = removeStaleTemporaryFiles(fs::path(task->save));
+        const fs::path save(task->save);
+        repair.temporariesRemoved = removeStaleTemporaryFiles(save);
+        // With the journal replayed, a removed chapter's file still standing aside belongs to a removal
+        // killed after its list was stored.
+        std::error_code ec;
+        for (fs::directory_iterator it(save, ec), end; !ec && it != end; it.increment(ec)) {
+            if (isRemovedChapterFileName(it->path().filename().string()) && it->is_regular_file(ec) &&
+                fs::remove(it->path(), ec)) {
+                ++repair.temporariesRemoved;
+            }
+        }
     }
     // After the renames are undone: the files are where the rows say.
     if (auto check = uncompleteLostChapters(folder, task_id); check) {

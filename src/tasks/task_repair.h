@@ -1,9 +1,10 @@
 #pragma once
 
-// What a killed capture or update may have left, put right when the next one starts: the renames of
-// an update whose chapter list was never stored are undone, the temporary files of writers that are
-// gone leave the save folder, and the latest chapters marked complete whose files a crash of the
-// system lost are to be captured again. And whether the output still holds the book as its rows say.
+// What a killed capture, update or chapter removal may have left, put right when the next one starts:
+// the renames of an update or removal whose chapter list was never stored are undone, the temporary
+// files of writers that are gone and the files of removed chapters leave the save folder, and the latest
+// chapters marked complete whose files a crash of the system lost are to be captured again. And whether
+// the output still holds the book as its rows say.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace tomewick {
 
 struct TaskRepair {
     std::size_t renamesUndone = 0;
-    int temporariesRemoved = 0;
+    int temporariesRemoved = 0;  // of dead writers, and removed chapters' files
     // Latest marked chapters whose file no longer is what was recorded: now not complete.
     std::size_t chaptersLost = 0;
 };

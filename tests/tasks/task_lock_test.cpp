@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -98,6 +102,48 @@ TEST(TaskLock, AKilledHolderLeavesTheTaskFree) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(TaskLock::acquire(folder, 5).ok());
+}
+
+// A deleted task's lock file is removed while held: the next holder locks a file of its own, and one
+// who opened the old file before it went holds nothing that keeps others out.
+TEST(TaskLock, AFileRemovedWhileHeldLeavesTheNextHolderAFileOfItsOwn) {
+    TempDir dir("tomewick-lock");
+    const ProgramFolder folder = programFolderAt(dir.path());
+    auto first = TaskLock::acquire(folder, 5);
+    ASSERT_TRUE(first.ok());
+    const int early = ::open(taskLockFile(folder, 5).c_str(), O_RDWR);  // opened before the removal
+    ASSERT_GE(early, 0);
+    ASSERT_TRUE(first->releaseAndRemove().ok());
+    EXPECT_FALSE(first->held());
+    EXPECT_FALSE(std::filesystem::exists(taskLockFile(folder, 5)));
+    EXPECT_FALSE(first->releaseAndRemove().ok());     // nothing held any more
+    EXPECT_EQ(::flock(early, LOCK_EX | LOCK_NB), 0);  // the removed file: anyone may lock it now
+    auto next = TaskLock::acquire(folder, 5);
+    ASSERT_TRUE(next.ok()) << next.error();
+    EXPECT_TRUE(std::filesystem::exists(taskLockFile(folder, 5)));
+    EXPECT_FALSE(TaskLock::acquire(folder, 5).ok());
+    ::close(early);
+}
+
+TEST(TaskLock, OrphanLockFilesGoUnlessHeldOrTheirTaskIsThere) {
+    TempDir dir("tomewick-lock");
+    const ProgramFolder folder = programFolderAt(dir.path());
+    for (std::int64_t id : {1, 2, 3, 4}) {
+        ASSERT_TRUE(TaskLock::acquire(folder, id).ok());  // released at once: files left behind
+    }
+    auto held = TaskLock::acquire(folder, 3);
+    ASSERT_TRUE(held.ok());
+    writeBytes(taskLockFile(folder, 0).parent_path() / "notes.txt", "mine");
+    EXPECT_EQ(removeOrphanTaskLocks(folder, {1}), 2);  // 2 and 4
+    struct Case {
+        std::int64_t id;
+        bool stays;
+    };
+    for (const Case& c : std::vector<Case>{{1, true}, {2, false}, {3, true}, {4, false}}) {
+        EXPECT_EQ(std::filesystem::exists(taskLockFile(folder, c.id)), c.stays) << c.id;
+    }
+    EXPECT_TRUE(std::filesystem::exists(taskLockFile(folder, 0).parent_path() / "notes.txt"));
+    EXPECT_FALSE(TaskLock::acquire(folder, 3).ok());
 }
 
 }  // namespace
