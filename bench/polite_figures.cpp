@@ -119,12 +119,7 @@ Run capture(const demo::DemoOptions& options, int chapters, bool polite,
     run.finished = runner.finished();
     run.passes = runner.passesRun();
     if (auto task = loadTask(f.folder, id); task.ok()) {
-        const std::string text = readAll(task->filename);
-        run.right = rightChapters(text, expected);
-        if (std::getenv("POLITE_FIGURES_DEBUG")) {
-            std::fprintf(stderr, "%s (%zu bytes): %s\n---\n%s\n", task->filename.c_str(), text.size(),
-                         text.substr(0, 600).c_str(), expected.empty() ? "" : expected[0].c_str());
-        }
+        run.right = rightChapters(readAll(task->filename), expected);
     }
     return run;
 }
