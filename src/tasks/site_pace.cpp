@@ -106,6 +106,8 @@ constexpr auto kRateWindow = std::chrono::seconds(1);
 // captures arrive in any order, so two refusals of a site that refuses one request in ten may well
 // arrive one after the other.
 constexpr int kBackOffFrom = 3;
+// …when refusals are most of this many latest answers (good, refused or failed).
+constexpr std::size_t kRecentAnswers = 16;
 
 }  // namespace
 
@@ -224,8 +226,18 @@ double SitePace::goodRateLocked(Host& h, PaceTime end) const {
     return static_cast<double>(inWindow) / std::chrono::duration<double>(window).count();
 }
 
+void SitePace::noteAnswerLocked(Host& h, bool refused) {
+    h.recent.push_back(refused);
+    h.recentRefused += refused;
+    if (h.recent.size() > kRecentAnswers) {
+        h.recentRefused -= h.recent.front();
+        h.recent.pop_front();
+    }
+}
+
 void SitePace::goodLocked(Host& h, PaceTime now, const Sent& sent) {
     h.refusalsInRow = 0;
+    noteAnswerLocked(h, false);
     h.atOnce = std::min<double>(h.atOnce + 1, m_limits.maxAtOnce);
     if (!h.heard) {
         h.heard = true;
@@ -286,7 +298,12 @@ void SitePace::refusedLocked(Host& h, PaceTime now, const Sent& sent,
         return;
     }
     ++h.refusalsInRow;
-    const bool inRow = h.refusalsInRow >= kBackOffFrom;
+    noteAnswerLocked(h, true);
+    // A site that refuses a share of requests whatever the pace refuses a few now and then, and
+    // parallel answers bring three of them one after the other: slowing down would not make them
+    // rarer. A site over its limit refuses most of what it is asked.
+    const bool inRow =
+        h.refusalsInRow >= kBackOffFrom && 2 * h.recentRefused > static_cast<int>(h.recent.size());
     // A lone refusal without Retry-After slows down only after a whole window of answers without a
     // pause: right after a start or a pause the window would tell a rate far below the site's.
     const bool evidence = h.heard && now >= h.quietSince + windowLocked(h);
@@ -343,6 +360,7 @@ void SitePace::record(const std::string& host, PaceAnswer answer, std::string_vi
             goodLocked(h, now, sent);
             return;
         case PaceAnswer::Failed:
+            noteAnswerLocked(h, false);
             return;
         case PaceAnswer::Wait:
         case PaceAnswer::BlockPage:

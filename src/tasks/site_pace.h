@@ -4,10 +4,10 @@
 // pauses the queue for that long (cut to an hour); the refusals of a site (429, 503, a block page)
 // space the captures at the rate its good answers show it accepts, never slower, and the pace climbs
 // back as soon as answers are good. A lone refusal neither pauses nor halves anything; three or more
-// in a row with no good answer between back off exponentially with jitter and halve the captures at
-// once. Failures (a 500, a reset, a time-out, an empty page) neither slow down nor speed up.
-// While a host asks to wait, the whole queue waits. Time comes from the clock it is handed, so tests
-// need no real waiting. Thread safe.
+// in a row with no good answer between, when refusals are most of the latest answers, back off
+// exponentially with jitter and halve the captures at once. Failures (a 500, a reset, a time-out, an
+// empty page) neither slow down nor speed up. While a host asks to wait, the whole queue waits. Time
+// comes from the clock it is handed, so tests need no real waiting. Thread safe.
 
 #include <chrono>
 #include <cstdint>
@@ -117,6 +117,8 @@ private:
     struct Host {
         double atOnce = 0;
         int refusalsInRow = 0;
+        std::deque<bool> recent;  // the latest answers, whether each was a refusal
+        int recentRefused = 0;
         std::chrono::milliseconds backOff{0};  // learned first back-off; 0: the limits'
         PaceTime pauseUntil{};
         double spacing = 0;      // ms between starts; 0: not spaced
@@ -147,6 +149,7 @@ private:
     };
     void refusedLocked(Host& h, PaceTime now, const Sent& sent, std::optional<std::chrono::seconds> asked);
     void goodLocked(Host& h, PaceTime now, const Sent& sent);
+    void noteAnswerLocked(Host& h, bool refused);
     // Good answers a second over the window ending at `end`, by the time their requests were sent.
     double goodRateLocked(Host& h, PaceTime end) const;
     PaceClock::duration windowLocked(const Host& h) const;

@@ -195,6 +195,43 @@ TEST(SitePace, AGoodAnswerStartsTheBackOffAgain) {
     EXPECT_EQ(*pace.pausedUntil() - clock.now, 500ms);
 }
 
+// Parallel answers of a site that refuses one request in eleven and fails one in five whatever the
+// pace bring three refusals with only failures between; one over its limit refuses most requests.
+TEST(SitePace, BacksOffOnlyWhenRefusalsAreMostOfTheLatestAnswers) {
+    struct Case {
+        const char* name;
+        const char* answers;  // after 40 good ones: G good, R refused, F failed
+        bool backsOff;
+    };
+    const Case cases[] = {
+        {"refusals among failures", "RFFRFRFFGGRFRFFR", false},
+        {"refusals among good answers", "RGGRGGRGGR", false},
+        {"over the limit", "GGRRRRRRRRRR", true},
+        {"over the limit, failing too", "RFRRFRRRRRRR", true},
+    };
+    for (const auto& c : cases) {
+        HandClock clock;
+        PaceLimits limits;
+        limits.startAtOnce = 32;
+        limits.maxAtOnce = 32;
+        SitePace pace(limits, clock.fn(), [] { return 0.0; });
+        for (int i = 0; i < 40; ++i) {
+            pace.record("a.test", PaceAnswer::Good);
+            clock.now += 2ms;
+        }
+        bool paused = false;
+        for (const char* a = c.answers; *a; ++a) {
+            pace.record("a.test", *a == 'G'   ? PaceAnswer::Good
+                                  : *a == 'R' ? PaceAnswer::Wait
+                                              : PaceAnswer::Failed);
+            paused = paused || pace.pausedUntil().has_value();
+            clock.now += 2ms;
+        }
+        EXPECT_EQ(paused, c.backsOff) << c.name;
+        EXPECT_EQ(pace.atOnce("a.test") < 32, c.backsOff) << c.name;
+    }
+}
+
 TEST(SitePace, HalvesOnRefusalsInARowAndClimbsOnEachGoodAnswer) {
     HandClock clock;
     PaceLimits limits;
