@@ -176,7 +176,7 @@ TEST_F(CliUpdateRecovery, UpdateWritesAnOutputOlderThanItsRowsAndClearsDeadTempo
     auto task = *loadTask(folder, id);
     auto rows = *loadChapters(folder, id);
     const fs::path chapter = fs::path(task.save) / rows[3].filename;
-    ASSERT_TRUE(saveTextFile(chapter, "重新下载的正文", "UTF-8"));
+    ASSERT_TRUE(writeTextFile(chapter, "重新下载的正文", "UTF-8").ok());
     // Captured after the output was written, as by a run killed before it wrote the output again.
     fs::last_write_time(task.filename, fs::last_write_time(chapter) - std::chrono::seconds(5));
     const pid_t dead = [] {
