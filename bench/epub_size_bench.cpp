@@ -28,7 +28,11 @@ int main(int argc, char** argv) {
         char name[64];
         std::snprintf(name, sizeof name, "%05d 第%d章 长夜.txt", i + 1, i + 1);
         files.push_back(dir / name);
-        saveTextFile(files.back(), site.chapterText("big", i), "UTF-8");
+        if (Status written = writeTextFile(files.back(), site.chapterText("big", i), "UTF-8");
+            !written.ok()) {
+            std::fprintf(stderr, "%s\n", written.error().c_str());
+            return 1;
+        }
     }
     const fs::path book = argc > 1 ? fs::path(argv[1]) : dir / "长夜行.epub";
     for (int version : {2, 3}) {

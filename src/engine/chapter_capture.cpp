@@ -217,7 +217,7 @@ Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules
     const std::filesystem::path file = std::filesystem::path(rules[14]) / std::filesystem::path(rules[16]);
     Result<WrittenFile> written = writeTextFileSized(file, text, rules[15], durability);
     if (!written.ok()) {
-        logLine("saveTextFile " + file.string() + ": " + written.error());
+        logLine("writeTextFile " + file.string() + ": " + written.error());
         return Status::failure("章节文件未能以" + rules[15] + "写入：" + file.string());
     }
     answer.fileBytes = written->size;

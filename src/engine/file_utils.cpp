@@ -286,33 +286,6 @@ std::unique_ptr<FileSink> makeDiskSink() {
     return std::make_unique<DiskSink>();
 }
 
-FailAfterBytesSink::FailAfterBytesSink(std::size_t limit) : m_limit(limit), m_disk(makeDiskSink()) {}
-FailAfterBytesSink::~FailAfterBytesSink() = default;
-
-Status FailAfterBytesSink::create(const fs::path& file) {
-    return m_disk->create(file);
-}
-
-Status FailAfterBytesSink::write(std::string_view bytes) {
-    std::size_t room = m_limit - std::min(m_limit, m_written);
-    if (bytes.size() <= room) {
-        m_written += bytes.size();
-        return m_disk->write(bytes);
-    }
-    // Part of the bytes land, as on a disk that fills up mid-write.
-    m_written += room;
-    Status partial = m_disk->write(bytes.substr(0, room));
-    (void)partial;
-    return Status::failure(std::strerror(ENOSPC));
-}
-
-Status FailAfterBytesSink::finish(Durability durability) {
-    return m_disk->finish(durability);
-}
-void FailAfterBytesSink::abandon() {
-    m_disk->abandon();
-}
-
 Status writeFileAtomically(const fs::path& file, std::string_view bytes) {
     DiskSink sink;
     return writeFileAtomically(file, bytes, sink);
@@ -418,11 +391,6 @@ Result<std::string> getTextfileContent(const fs::path& file, std::string_view co
     return utf8DroppingBadBytes(*bytes);
 }
 
-bool saveTextFile(const fs::path& file, std::string_view text, std::string_view code) {
-    DiskSink sink;
-    return saveTextFile(file, text, code, sink);
-}
-
 namespace {
 
 Result<WrittenFile> writeTextFileSized(const fs::path& file, std::string_view text, std::string_view code,
@@ -462,25 +430,6 @@ Status writeTextFile(const fs::path& file, std::string_view text, std::string_vi
 Status writeTextFile(const fs::path& file, std::string_view text, std::string_view code) {
     DiskSink sink;
     return writeTextFile(file, text, code, sink);
-}
-
-bool saveTextFile(const fs::path& file, std::string_view text, std::string_view code, Durability durability) {
-    DiskSink sink;
-    return saveTextFile(file, text, code, sink, durability);
-}
-
-bool saveTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink) {
-    return saveTextFile(file, text, code, sink, Durability::Now);
-}
-
-bool saveTextFile(const fs::path& file, std::string_view text, std::string_view code, FileSink& sink,
-                  Durability durability) {
-    Status written = writeTextFile(file, text, code, sink, durability);
-    if (!written.ok()) {
-        logLine("saveTextFile " + file.string() + ": " + written.error());
-        return false;
-    }
-    return true;
 }
 
 std::string legalFileName(std::string_view name) {

@@ -39,21 +39,6 @@ public:
 // The disk sink; one instance per write, not shared between threads.
 std::unique_ptr<FileSink> makeDiskSink();
 
-// A disk sink that fails with "no space left" once `limit` bytes have been written in total.
-class FailAfterBytesSink : public FileSink {
-public:
-    explicit FailAfterBytesSink(std::size_t limit);
-    ~FailAfterBytesSink() override;
-    Status create(const std::filesystem::path& file) override;
-    Status write(std::string_view bytes) override;
-    Status finish(Durability durability) override;
-    void abandon() override;
-
-private:
-    std::size_t m_limit;
-    std::size_t m_written = 0;
-    std::unique_ptr<FileSink> m_disk;
-};
 
 // Writes `bytes` to a temporary file beside `file`, flushes it and renames it into place, so `file`
 // holds either its old content or all of the new one. On failure nothing is left behind and an
@@ -74,17 +59,15 @@ std::string detectFileCode(const std::filesystem::path& file);
 // ends as they are. Fails when the file cannot be read or `code` names an unknown encoding.
 Result<std::string> getTextfileContent(const std::filesystem::path& file, std::string_view code = "");
 
-// Writes `text` in `code` with CR LF line ends, atomically. False, and nothing written, when the text
-// holds a character `code` lacks, the encoding is unknown or the file cannot be written.
-bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code = "UTF-8");
-// saveTextFile with the reason of a failure: the character the encoding lacks, or the write's error.
-Status writeTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code);
+// Writes `text` in `code` (UTF-8 when empty) with CR LF line ends, atomically. Fails, with nothing
+// written, when the text holds a character `code` lacks (the reason names it), the encoding is
+// unknown or the file cannot be written.
+Status writeTextFile(const std::filesystem::path& file, std::string_view text,
+                     std::string_view code = "UTF-8");
 Status writeTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
                      FileSink& sink);
 Status writeTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
                      FileSink& sink, Durability durability);
-bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
-                  Durability durability);
 // What writeTextFileSized wrote: the file's size and contentHash() of its bytes.
 struct WrittenFile {
     std::size_t size = 0;
@@ -93,10 +76,6 @@ struct WrittenFile {
 // writeTextFile that gives the size and hash of the file written.
 Result<WrittenFile> writeTextFileSized(const std::filesystem::path& file, std::string_view text,
                                        std::string_view code, Durability durability);
-bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
-                  FileSink& sink);
-bool saveTextFile(const std::filesystem::path& file, std::string_view text, std::string_view code,
-                  FileSink& sink, Durability durability);
 
 // Longest names the file system takes, in bytes.
 inline constexpr std::size_t INT_MAX_FILE_NAME_BYTES = 255;

@@ -105,8 +105,8 @@ Result<ArrivedOutput> writeArrivedOutput(const ProgramFolder& folder, std::int64
                                                                          : std::string("未能下载");
         // The note in the chapter files' encoding; one it cannot hold still says where the gap is.
         const fs::path note = notes.folder() / name;
-        if (!saveTextFile(note, "\n" + missingChapterNote(missing), task->code) &&
-            !saveTextFile(note, "\n[" + std::to_string(i + 1) + "]", task->code)) {
+        if (!writeTextFile(note, "\n" + missingChapterNote(missing), task->code).ok() &&
+            !writeTextFile(note, "\n[" + std::to_string(i + 1) + "]", task->code).ok()) {
             return R::failure("cannot write the note of chapter " + std::to_string(i + 1));
         }
         files.push_back(note);

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/encoding.h"
+#include "support/fail_after_bytes_sink.h"
 #include "support/temp_dir.h"
 
 namespace tomewick {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FailAfterBytesSink;
 using test::readBytes;
 using test::TempDir;
 using test::writeBytes;
@@ -82,7 +84,7 @@ TEST(LegalFileName, LongNamesAreCutAtCharacterBoundaryKeepingExtension) {
 
     // The shortened name is usable on the disk.
     TempDir dir;
-    EXPECT_TRUE(saveTextFile(dir.path() / withExtension, "x"));
+    EXPECT_TRUE(writeTextFile(dir.path() / withExtension, "x").ok());
 }
 
 TEST(FileUtils, ConvertB2Q) {
@@ -194,9 +196,9 @@ TEST(TextFileRead, MissingFileAndUnknownEncodingAreErrors) {
 TEST(TextFileSave, WritesCrLfInTheNamedEncoding) {
     TempDir dir;
     fs::path file = dir.path() / "out.txt";
-    ASSERT_TRUE(saveTextFile(file, "第一行\n第二行\r\n\n末行"));
+    ASSERT_TRUE(writeTextFile(file, "第一行\n第二行\r\n\n末行").ok());
     EXPECT_EQ(readBytes(file), "第一行\r\n第二行\r\n\r\n末行");
-    ASSERT_TRUE(saveTextFile(file, "中文\n", "GBK"));
+    ASSERT_TRUE(writeTextFile(file, "中文\n", "GBK").ok());
     EXPECT_EQ(readBytes(file), "\xD6\xD0\xCE\xC4\r\n");
     EXPECT_EQ(*getTextfileContent(file, "GBK"), "中文\n");
     EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"out.txt"}));
@@ -207,15 +209,15 @@ TEST(TextFileSave, CharacterTheEncodingLacksWritesNothing) {
     fs::path file = dir.path() / "nbsp.txt";
     const std::string text = "甲\u00A0乙";
     writeBytes(file, "old");
-    EXPECT_FALSE(saveTextFile(file, text, "GBK"));
+    EXPECT_FALSE(writeTextFile(file, text, "GBK").ok());
     EXPECT_EQ(readBytes(file), "old");
-    EXPECT_FALSE(saveTextFile(dir.path() / "new.txt", text, "GBK"));
-    EXPECT_FALSE(saveTextFile(dir.path() / "new.txt", text, "NO-SUCH-CODE"));
+    EXPECT_FALSE(writeTextFile(dir.path() / "new.txt", text, "GBK").ok());
+    EXPECT_FALSE(writeTextFile(dir.path() / "new.txt", text, "NO-SUCH-CODE").ok());
     EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"nbsp.txt"}));
 
-    ASSERT_TRUE(saveTextFile(file, text, "GB18030"));
+    ASSERT_TRUE(writeTextFile(file, text, "GB18030").ok());
     EXPECT_EQ(*decodeStrict(readBytes(file), "GB18030"), text);
-    ASSERT_TRUE(saveTextFile(file, text, "UTF-8"));
+    ASSERT_TRUE(writeTextFile(file, text, "UTF-8").ok());
     EXPECT_EQ(readBytes(file), text);
 }
 
@@ -232,7 +234,7 @@ TEST(TextFileSave, FullDiskLeavesOldFileAndNoTemporary) {
         EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"chapter.txt"})) << limit;
     }
     FailAfterBytesSink small(4);
-    EXPECT_FALSE(saveTextFile(dir.path() / "new.txt", "hello", "UTF-8", small));
+    EXPECT_FALSE(writeTextFile(dir.path() / "new.txt", "hello", "UTF-8", small).ok());
     EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"chapter.txt"}));
 
     // Room enough: the sink writes through.
@@ -243,10 +245,10 @@ TEST(TextFileSave, FullDiskLeavesOldFileAndNoTemporary) {
 
 TEST(TextFileSave, UnwritablePlacesFail) {
     TempDir dir;
-    EXPECT_FALSE(saveTextFile(dir.path() / "no-folder" / "a.txt", "x"));
+    EXPECT_FALSE(writeTextFile(dir.path() / "no-folder" / "a.txt", "x").ok());
     EXPECT_FALSE(fs::exists(dir.path() / "no-folder"));
     fs::create_directory(dir.path() / "folder");
-    EXPECT_FALSE(saveTextFile(dir.path() / "folder", "x"));
+    EXPECT_FALSE(writeTextFile(dir.path() / "folder", "x").ok());
     EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
 }
 
@@ -261,7 +263,7 @@ TEST(TextFileSave, ManyThreadsWritingTheirOwnFiles) {
             for (int f = 0; f < kFiles; ++f) {
                 std::string name = std::to_string(t) + "-" + std::to_string(f) + ".txt";
                 std::string text = "线程" + std::to_string(t) + "\n文件" + std::to_string(f);
-                if (!saveTextFile(dir.path() / name, text, "GB18030")) {
+                if (!writeTextFile(dir.path() / name, text, "GB18030").ok()) {
                     ++failures[t];
                 }
             }

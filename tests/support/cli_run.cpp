@@ -17,11 +17,6 @@ namespace tomewick::test {
 
 namespace {
 
-std::filesystem::path cliProgram() {
-    const char* bin = std::getenv("TOMEWICK_BIN_DIR");
-    return std::filesystem::path(bin ? bin : ".") / "tomewick-cli";
-}
-
 std::string quoted(const std::string& arg) {
     std::string q = "'";
     for (char c : arg) {
@@ -30,7 +25,35 @@ std::string quoted(const std::string& arg) {
     return q + "'";
 }
 
+// Starts tomewick-cli with `args`, its standard input, output and error opened on the files named;
+// -1 when it could not start.
+pid_t spawnCli(const std::vector<std::string>& args, const char* in, const char* out, const char* err) {
+    std::vector<std::string> all = {cliProgram().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err, O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 }  // namespace
+
+std::filesystem::path cliProgram() {
+    const char* bin = std::getenv("TOMEWICK_BIN_DIR");
+    return std::filesystem::path(bin ? bin : ".") / "tomewick-cli";
+}
 
 CliRun runCli(const std::vector<std::string>& args) {
     const std::filesystem::path program = cliProgram();
@@ -60,23 +83,7 @@ CliRun runCliOnTerminal(const std::vector<std::string>& args, int columns) {
     size.ws_col = static_cast<unsigned short>(columns);
     ioctl(master, TIOCSWINSZ, &size);
     const std::string slave = ptsname(master);
-    std::vector<std::string> all = {cliProgram().string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnCli(args, "/dev/null", "/dev/null", slave.c_str());
     if (pid > 0) {
         // Read while it runs so a full terminal buffer never blocks it; the read ends once it has
         // exited and the terminal is closed.
@@ -97,24 +104,7 @@ CliProcess startCli(const std::vector<std::string>& args, const std::filesystem:
     CliProcess process;
     process.out = folder / (name + ".out");
     process.err = folder / (name + ".err");
-    std::vector<std::string> all = {cliProgram().string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, process.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, process.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    process.pid = pid;
+    process.pid = spawnCli(args, "/dev/null", process.out.c_str(), process.err.c_str());
     return process;
 }
 

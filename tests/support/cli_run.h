@@ -14,6 +14,9 @@ struct CliRun {
     std::string err;
 };
 
+// The program the tests run: tomewick-cli in TOMEWICK_BIN_DIR.
+std::filesystem::path cliProgram();
+
 CliRun runCli(const std::vector<std::string>& args);
 
 // The same with standard error on a pseudo-terminal `columns` wide (standard output to /dev/null):

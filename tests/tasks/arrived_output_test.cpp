@@ -38,7 +38,7 @@ struct Book {
         const auto rows = *loadChapters(folder, id);
         for (const ChapterRow& c : rows) {
             if (arrived.contains(static_cast<int>(c.serial))) {
-                EXPECT_TRUE(saveTextFile(save / c.filename, "\n" + c.name + "正文", "UTF-8"));
+                EXPECT_TRUE(writeTextFile(save / c.filename, "\n" + c.name + "正文", "UTF-8").ok());
                 done.push_back(c.id);
             }
         }

@@ -184,7 +184,8 @@ protected:
         auto rows = *loadChapters(folder, id);
         std::vector<std::int64_t> done;
         for (int i = 0; i < complete; ++i) {
-            ASSERT_TRUE(saveTextFile(save / rows[i].filename, "正文 " + std::to_string(i + 1), "UTF-8"));
+            ASSERT_TRUE(
+                writeTextFile(save / rows[i].filename, "正文 " + std::to_string(i + 1), "UTF-8").ok());
             done.push_back(rows[i].id);
         }
         ASSERT_TRUE(markChaptersComplete(folder, done).ok());
@@ -234,7 +235,7 @@ TEST_F(UpdateTaskTest, FilesFollowTheirChaptersToTheNewNames) {
 TEST_F(UpdateTaskTest, AFileInTheWayStopsTheUpdateWithNothingChanged) {
     makeBook(9);
     // A file of the user's own under the name chapter 9 would get.
-    ASSERT_TRUE(saveTextFile(save / "09 第9章.txt", "别动", "UTF-8"));
+    ASSERT_TRUE(writeTextFile(save / "09 第9章.txt", "别动", "UTF-8").ok());
     auto u = updateTaskChapters(folder, id, siteWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_FALSE(u.ok());
     EXPECT_EQ(getTextfileContent(save / "09 第9章.txt", "UTF-8").valueOr(""), "别动");

@@ -35,7 +35,7 @@ struct EpubBook {
         for (int i = 1; i <= n; ++i) {
             std::string index = (n >= 10 && i < 10) ? "0" + std::to_string(i) : std::to_string(i);
             files.push_back(save / (index + " 第" + std::to_string(i) + "章 开始.txt"));
-            EXPECT_TRUE(saveTextFile(files.back(), "\n第一行\n\n第三行", code));
+            EXPECT_TRUE(writeTextFile(files.back(), "\n第一行\n\n第三行", code).ok());
         }
     }
     int version = 3;
@@ -117,7 +117,7 @@ TEST(EpubWriter, MimetypeOpensTheFileStoredAndEverythingElseIsDeflated) {
 
 TEST(EpubWriter, TitlesAndTextAreEscapedAndForbiddenCharactersDropped) {
     EpubBook b(1);
-    ASSERT_TRUE(saveTextFile(b.files[0], "\nA & B < C > D\x01!", "UTF-8"));
+    ASSERT_TRUE(writeTextFile(b.files[0], "\nA & B < C > D\x01!", "UTF-8").ok());
     auto entries = b.write("甲&乙<丙>");
     const std::string& opf = entries["OEBPS/content.opf"].data;
     EXPECT_NE(opf.find("<dc:title>甲&amp;乙&lt;丙&gt;</dc:title>"), std::string::npos);
@@ -181,7 +181,7 @@ TEST(EpubWriter, EpubcheckAcceptsTheBookWithoutAWarningInEitherVersion) {
     for (int version : {3, 2}) {
         EpubBook b(12);
         b.version = version;
-        ASSERT_TRUE(saveTextFile(b.files[3], "\n<script>&amp;\n\x1F", "UTF-8"));
+        ASSERT_TRUE(writeTextFile(b.files[3], "\n<script>&amp;\n\x1F", "UTF-8").ok());
         b.write("书 & <名>");
         EXPECT_EQ(epubcheckProblems(b.save / "book.epub"), "") << "EPUB " << version;
     }
@@ -245,7 +245,7 @@ TEST(EpubWriter, LanguageFollowsTheScriptOfTheText) {
     };
     for (const auto& [text, language] : cases) {
         EpubBook b(1);
-        ASSERT_TRUE(saveTextFile(b.files[0], text, "UTF-8"));
+        ASSERT_TRUE(writeTextFile(b.files[0], text, "UTF-8").ok());
         auto entries = b.write("书");
         EXPECT_NE(entries["OEBPS/content.opf"].data.find("<dc:language>" + language + "</dc:language>"),
                   std::string::npos)
@@ -300,7 +300,7 @@ TEST(EpubWriter, EpubcheckAcceptsBooksWithAwkwardNames) {
         auto chapters = loadChapters(folder, *id);
         ASSERT_TRUE(chapters.ok());
         for (const auto& ch : *chapters) {
-            ASSERT_TRUE(saveTextFile(fs::path(save) / ch.filename, c.text, "UTF-8"));
+            ASSERT_TRUE(writeTextFile(fs::path(save) / ch.filename, c.text, "UTF-8").ok());
         }
         auto out = outputTaskFile(folder, *id);
         ASSERT_TRUE(out.ok()) << out.error();
@@ -328,7 +328,7 @@ TEST(EpubWriter, TheSettingKeepsTheEpub2BookForOlderReaders) {
         auto chapters = loadChapters(folder, *id);
         ASSERT_TRUE(chapters.ok());
         for (const auto& ch : *chapters) {
-            ASSERT_TRUE(saveTextFile(fs::path(save) / ch.filename, "\n正文", "UTF-8"));
+            ASSERT_TRUE(writeTextFile(fs::path(save) / ch.filename, "\n正文", "UTF-8").ok());
         }
         auto out = outputTaskFile(folder, *id);
         ASSERT_TRUE(out.ok()) << out.error();

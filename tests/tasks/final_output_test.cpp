@@ -23,7 +23,7 @@ struct Book {
         fs::create_directories(save);
         for (int i = 1; i <= n; ++i) {
             files.push_back(save / (std::to_string(i) + " 第" + std::to_string(i) + "章.txt"));
-            EXPECT_TRUE(saveTextFile(files.back(), "\n第" + std::to_string(i) + "章正文\n二", code));
+            EXPECT_TRUE(writeTextFile(files.back(), "\n第" + std::to_string(i) + "章正文\n二", code).ok());
         }
     }
     bool chaptersPresent() const {
@@ -210,7 +210,7 @@ TEST(FinalOutput, DeleteChapterFileCountsAndRemovesEmptyFolderOnlyWithDir) {
         auto chapters = loadChapters(folder, id);
         fs::create_directories(task->save);
         for (const auto& c : *chapters) {
-            saveTextFile(fs::path(task->save) / c.filename, "\ntext");
+            ASSERT_TRUE(writeTextFile(fs::path(task->save) / c.filename, "\ntext").ok());
         }
         ASSERT_TRUE(outputTaskFile(folder, id).ok());  // form 1 deletes the chapter files
         EXPECT_EQ(deleteChapterFile(folder, id, dir), 1);
@@ -243,7 +243,7 @@ TEST(FinalOutput, OutputTaskFileRecordsThePathAndCanBeProducedAgain) {
     auto chapters = loadChapters(folder, id);
     fs::create_directories(task->save);
     for (const auto& c : *chapters) {
-        saveTextFile(fs::path(task->save) / c.filename, "\ntext");
+        ASSERT_TRUE(writeTextFile(fs::path(task->save) / c.filename, "\ntext").ok());
     }
     auto out = outputTaskFile(folder, id);
     ASSERT_TRUE(out.ok());

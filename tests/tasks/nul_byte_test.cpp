@@ -49,7 +49,7 @@ TEST_P(NulInAChapter, EveryChapterReachesTheOutput) {
             text += std::string("\0", 1);
         }
         text += "\n結尾" + std::to_string(i) + "號";
-        ASSERT_TRUE(saveTextFile(files.back(), text, "UTF-8"));
+        ASSERT_TRUE(writeTextFile(files.back(), text, "UTF-8").ok());
     }
     OutputOptions options;
     options.conversion = c.conversion;

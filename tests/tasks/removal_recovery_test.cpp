@@ -60,7 +60,7 @@ protected:
         std::vector<std::int64_t> ids;
         const auto rows = *loadChapters(folder, id);
         for (const auto& r : rows) {
-            ASSERT_TRUE(saveTextFile(save / r.filename, textOf(r.url), "UTF-8"));
+            ASSERT_TRUE(writeTextFile(save / r.filename, textOf(r.url), "UTF-8").ok());
             ids.push_back(r.id);
         }
         ASSERT_TRUE(markChaptersComplete(folder, ids).ok());

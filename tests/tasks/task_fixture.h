@@ -73,7 +73,7 @@ public:
         } else if (gate && !(answer.rejection = gate(text)).empty()) {
             result = Status::failure(answer.rejection);
         } else if (writeFile) {
-            if (!saveTextFile(std::filesystem::path(r[14]) / r[16], text, r[15])) {
+            if (!writeTextFile(std::filesystem::path(r[14]) / r[16], text, r[15]).ok()) {
                 result = Status::failure("write");
             }
         }

@@ -58,7 +58,7 @@ struct Big5Book {
         const std::string text = traditionalChapter();
         for (const char* title : {"1 第1章 黑暗恐懼", "2 第2章 他們回來了"}) {
             files.push_back(save / (std::string(title) + ".txt"));
-            EXPECT_TRUE(saveTextFile(files.back(), text, "BIG5"));
+            EXPECT_TRUE(writeTextFile(files.back(), text, "BIG5").ok());
             chapterBytes.push_back(readBytes(files.back()));
         }
     }
@@ -144,7 +144,7 @@ TEST(TextConversion, MergedTextKeepsTheTaskEncodingWhenItHoldsTheText) {
 TEST(TextConversion, TraditionalBookSaysZhTw) {
     TempDir dir;
     const fs::path file = dir.path() / "1 第一章 旧友.txt";
-    ASSERT_TRUE(saveTextFile(file, "\n旧友重逢", "UTF-8"));
+    ASSERT_TRUE(writeTextFile(file, "\n旧友重逢", "UTF-8").ok());
     OutputOptions options;
     options.conversion = TextConversion::SimplifiedToTraditional;
     auto out = OutputFinalFile(SAVE_EPUB_KEEP, {file}, "书", "UTF-8", options);

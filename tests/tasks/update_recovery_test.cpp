@@ -66,7 +66,7 @@ protected:
         auto rows = *loadChapters(folder, id);
         std::vector<std::int64_t> ids;
         for (const auto& r : rows) {
-            ASSERT_TRUE(saveTextFile(save / r.filename, textOf(r.url), "UTF-8"));
+            ASSERT_TRUE(writeTextFile(save / r.filename, textOf(r.url), "UTF-8").ok());
             ids.push_back(r.id);
         }
         ASSERT_TRUE(markChaptersComplete(folder, ids).ok());
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Renames, UpdateKilledWhileRenaming,
 // A file of the user's own in the way: the update refuses, its renames are undone, no journal stays.
 TEST_F(UpdateRecovery, ARefusedUpdateLeavesNoJournal) {
     makeBook(false);
-    ASSERT_TRUE(saveTextFile(save / "10 第9章.txt", "别动", "UTF-8"));
+    ASSERT_TRUE(writeTextFile(save / "10 第9章.txt", "别动", "UTF-8").ok());
     auto site = grownSite();
     auto u = updateTaskChapters(folder, id, site);
     EXPECT_FALSE(u.ok());

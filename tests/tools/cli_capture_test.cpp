@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,22 +18,16 @@
 #include "engine/file_utils.h"
 #include "storage/db_operations.h"
 #include "storage/task_store.h"
+#include "support/cli_run.h"
 #include "support/demo_rules.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "tasks/zip_writer.h"
 
-extern char** environ;
-
 namespace tomewick::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path cliPath() {
-    const char* bin = std::getenv("TOMEWICK_BIN_DIR");
-    return fs::path(bin ? bin : "") / "tomewick-cli";
-}
 
 // `tomewick-cli --program-dir DIR add URL` with the demo book's own rules and any further options.
 std::vector<std::string> addArgs(const fs::path& programDir, const std::string& tocUrl,
@@ -47,85 +37,6 @@ std::vector<std::string> addArgs(const fs::path& programDir, const std::string& 
     const std::vector<std::string> rules = demoRuleArgs(book);
     args.insert(args.end(), rules.begin(), rules.end());
     return args;
-}
-
-pid_t spawnCli(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
-    std::vector<std::string> all = {cliPath().string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-struct CliResult {
-    int code = -1;
-    std::string out, err;
-};
-
-// Runs the command with its standard error on a terminal (a pseudo-terminal), where it draws a bar.
-CliResult runCliOnTerminal(const std::vector<std::string>& args) {
-    CliResult r;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        return r;
-    }
-    const std::string slave = ptsname(master);
-    std::vector<std::string> all = {cliPath().string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid > 0) {
-        // Read while it runs so a full terminal buffer never blocks it; the read ends when it has exited
-        // and closed the terminal.
-        char buf[4096];
-        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) {
-            r.err.append(buf, static_cast<std::size_t>(n));
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    close(master);
-    return r;
-}
-
-CliResult runCli(const TempDir& dir, const std::vector<std::string>& args) {
-    CliResult r;
-    const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
-    pid_t pid = spawnCli(args, out, err);
-    if (pid < 0) {
-        return r;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readBytes(out);
-    r.err = readBytes(err);
-    return r;
 }
 
 std::vector<std::string> nonBlankLines(const std::string& text) {
@@ -145,7 +56,7 @@ std::vector<std::string> nonBlankLines(const std::string& text) {
 class CliCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(cliPath())) {
+        if (!fs::exists(cliProgram())) {
             GTEST_SKIP() << "tomewick-cli not built";
         }
     }
@@ -158,7 +69,7 @@ protected:
             if (b.id != "big") {
                 continue;
             }
-            CliResult added = runCli(dir, addArgs(program, site.url(b.tocPath), b));
+            CliRun added = runCli(addArgs(program, site.url(b.tocPath), b));
             EXPECT_EQ(added.code, 0) << added.err;
             return added.code == 0 ? nonBlankLines(added.out).at(0) : std::string();
         }
@@ -172,11 +83,11 @@ TEST_F(CliCapture, AddAndRunSmartWithFailingRequestsCompletesEveryChapter) {
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().front();
     const auto add = addArgs(program, site.url(book.tocPath), book, {"--save-model", "6"});
-    CliResult added = runCli(dir, add);
+    CliRun added = runCli(add);
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
 
-    CliResult run = runCli(dir, {"--program-dir", program.string(), "run", id, "--mode", "smart"});
+    CliRun run = runCli({"--program-dir", program.string(), "run", id, "--mode", "smart"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(nonBlankLines(run.out).size(),
               book.chapterTitles.size() + 1);  // a line per chapter, then the output
@@ -210,7 +121,7 @@ TEST_F(CliCapture, AddAndRunSmartWithFailingRequestsCompletesEveryChapter) {
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     // Produced again: nothing missing, the same book written anew.
-    CliResult again = runCli(dir, {"--program-dir", program.string(), "run", id});
+    CliRun again = runCli({"--program-dir", program.string(), "run", id});
     EXPECT_EQ(again.code, 0) << again.err;
 }
 
@@ -220,10 +131,10 @@ TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().front();
     const auto add = addArgs(program, site.url(book.tocPath), book);
-    CliResult added = runCli(dir, add);
+    CliRun added = runCli(add);
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
-    ASSERT_EQ(runCli(dir, {"--program-dir", program.string(), "run", id}).code, 0);
+    ASSERT_EQ(runCli({"--program-dir", program.string(), "run", id}).code, 0);
     ProgramFolder folder = programFolderAt(program);
     auto task = loadTask(folder, std::stoll(id));
     auto chapters = loadChapters(folder, std::stoll(id));
@@ -233,7 +144,7 @@ TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
         for (std::size_t i = 0; i < removed; ++i) {
             fs::remove(fs::path(task->save) / (*chapters)[i].filename);
         }
-        CliResult run = runCliOnTerminal({"--program-dir", program.string(), "run", id});
+        CliRun run = runCliOnTerminal({"--program-dir", program.string(), "run", id});
         EXPECT_EQ(run.code, 0) << removed << "\n" << run.err;
         const auto last = run.err.rfind(total + "/" + total);
         EXPECT_NE(last, std::string::npos) << run.err;
@@ -247,11 +158,10 @@ TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
 TEST_F(CliCapture, QuietRunPrintsOnlyTheResultEvenOnATerminal) {
     demo::DemoSite site(demo::DemoOptions{0, 0, 0});
     ASSERT_GT(site.start(), 0);
-    CliResult added =
-        runCli(dir, addArgs(program, site.url(site.books().front().tocPath), site.books().front()));
+    CliRun added = runCli(addArgs(program, site.url(site.books().front().tocPath), site.books().front()));
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
-    CliResult plain = runCli(dir, {"--program-dir", program.string(), "run", id, "--quiet"});
+    CliRun plain = runCli({"--program-dir", program.string(), "run", id, "--quiet"});
     EXPECT_EQ(plain.code, 0) << plain.err;
     const auto lines = nonBlankLines(plain.out);
     ASSERT_EQ(lines.size(), 1u) << plain.out;
@@ -260,14 +170,14 @@ TEST_F(CliCapture, QuietRunPrintsOnlyTheResultEvenOnATerminal) {
     ASSERT_TRUE(task.ok());
     EXPECT_EQ(lines[0], task->filename) << plain.out;
     EXPECT_EQ(plain.err, "");
-    CliResult terminal = runCliOnTerminal({"--program-dir", program.string(), "run", id, "--quiet"});
+    CliRun terminal = runCliOnTerminal({"--program-dir", program.string(), "run", id, "--quiet"});
     EXPECT_EQ(terminal.code, 0);
     EXPECT_EQ(terminal.err, "");
 }
 
 // The book's templates: the program folder's own, or else those beside the program.
 TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
-    if (!fs::is_regular_file(cliPath().parent_path() / "template" / "chapter.html")) {
+    if (!fs::is_regular_file(cliProgram().parent_path() / "template" / "chapter.html")) {
         GTEST_SKIP() << "no templates beside tomewick-cli";
     }
     demo::DemoSite site(demo::DemoOptions{0, 0, 0});
@@ -283,10 +193,9 @@ TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
                        "<body><!-- own -->[!content]</body></html>\n");
         }
         const auto add = addArgs(folder, site.url(book.tocPath), book, {"--save-model", "6"});
-        CliResult added = runCli(dir, add);
+        CliRun added = runCli(add);
         ASSERT_EQ(added.code, 0) << added.err;
-        CliResult run =
-            runCli(dir, {"--program-dir", folder.string(), "run", nonBlankLines(added.out).at(0)});
+        CliRun run = runCli({"--program-dir", folder.string(), "run", nonBlankLines(added.out).at(0)});
         ASSERT_EQ(run.code, 0) << run.err;
         auto task = loadTask(programFolderAt(folder), std::stoll(nonBlankLines(added.out).at(0)));
         auto entries = readZipArchive(task->filename);
@@ -299,7 +208,7 @@ TEST_F(CliCapture, EpubTemplatesFromTheProgramFolderOrBesideTheProgram) {
         EXPECT_EQ(byName["OEBPS/text/1.xhtml"].find("<!-- own -->") != std::string::npos, own);
         if (!own) {
             EXPECT_EQ(byName["OEBPS/styles/stylesheet.css"],
-                      readBytes(cliPath().parent_path() / "template" / "stylesheet.css"));
+                      readBytes(cliProgram().parent_path() / "template" / "stylesheet.css"));
         }
     }
 }
@@ -312,7 +221,7 @@ TEST_F(CliCapture, UsageErrorsExitTwo) {
                                           {"add", "http://127.0.0.1:1/", "--save-model", "9"}}) {
         std::vector<std::string> all = {"--program-dir", program.string()};
         all.insert(all.end(), args.begin(), args.end());
-        EXPECT_EQ(runCli(dir, all).code, 2) << args.back();
+        EXPECT_EQ(runCli(all).code, 2) << args.back();
     }
 }
 
@@ -321,13 +230,13 @@ TEST_F(CliCapture, UnreachableChaptersExitOneAndAreListed) {
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().front();
     const auto add = addArgs(program, site.url(book.tocPath), book);
-    CliResult added = runCli(dir, add);
+    CliRun added = runCli(add);
     ASSERT_EQ(added.code, 0) << added.err;
     site.stop();
     ProgramFolder folder = programFolderAt(program);
     ASSERT_TRUE(setDatabFromSQL(folder, "INSERT INTO setup (name, value) VALUES ('AutoTry', '1')", {}));
-    CliResult run = runCli(dir, {"--program-dir", program.string(), "run", nonBlankLines(added.out).at(0),
-                                 "--timeout", "1", "--try", "0"});
+    CliRun run = runCli({"--program-dir", program.string(), "run", nonBlankLines(added.out).at(0),
+                         "--timeout", "1", "--try", "0"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find(book.chapterTitles.front()), std::string::npos) << run.err;
 }
@@ -342,18 +251,18 @@ TEST_F(CliCapture, PlainAsciiContentsPageLeavesChapterPagesTheirOwnEncoding) {
                         "text/html");
     });
     server.start();
-    CliResult added = runCli(dir, {"--program-dir", program.string(),
-                                   "add",           server.url("/toc/"),
-                                   "--name",        "书",
-                                   "--save-model",  "0",
-                                   "--rule",        "DirModel=0",
-                                   "--rule",        "DirTagName=dd",
-                                   "--rule",        "ContentModel=3",
-                                   "--rule",        "ContentTagName=div",
-                                   "--rule",        "ContentAttrName=id",
-                                   "--rule",        "ContentAttrValue=content"});
+    CliRun added = runCli({"--program-dir", program.string(),
+                           "add",           server.url("/toc/"),
+                           "--name",        "书",
+                           "--save-model",  "0",
+                           "--rule",        "DirModel=0",
+                           "--rule",        "DirTagName=dd",
+                           "--rule",        "ContentModel=3",
+                           "--rule",        "ContentTagName=div",
+                           "--rule",        "ContentAttrName=id",
+                           "--rule",        "ContentAttrValue=content"});
     ASSERT_EQ(added.code, 0) << added.err;
-    CliResult run = runCli(dir, {"--program-dir", program.string(), "run", nonBlankLines(added.out).at(0)});
+    CliRun run = runCli({"--program-dir", program.string(), "run", nonBlankLines(added.out).at(0)});
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string chapter = readBytes(program / "download" / "书" / "1 c1.txt");
     EXPECT_NE(chapter.find("第一章 少年出山，天下大势。"), std::string::npos) << chapter;
@@ -366,16 +275,16 @@ TEST_F(CliCapture, AddStoresNoTaskWhenAContentsPageDidNotArrive) {
     ASSERT_GT(site.start(), 0);
     const auto& book = site.books().at(1);
     ASSERT_EQ(book.code, "GBK");
-    CliResult added = runCli(dir, {"--program-dir", program.string(),
-                                   "add",           site.url(book.tocPath),
-                                   "--rule",        "DirModel=3",
-                                   "--rule",        "DirTagName=li",
-                                   "--rule",        "DirAttrName=class",
-                                   "--rule",        "DirAttrValue=chapter",
-                                   "--rule",        "DirPage=0",
-                                   "--rule",        "ContentModel=2",
-                                   "--rule",        "ContentAttrName=class",
-                                   "--rule",        "ContentAttrValue=showtxt"});
+    CliRun added = runCli({"--program-dir", program.string(),
+                           "add",           site.url(book.tocPath),
+                           "--rule",        "DirModel=3",
+                           "--rule",        "DirTagName=li",
+                           "--rule",        "DirAttrName=class",
+                           "--rule",        "DirAttrValue=chapter",
+                           "--rule",        "DirPage=0",
+                           "--rule",        "ContentModel=2",
+                           "--rule",        "ContentAttrName=class",
+                           "--rule",        "ContentAttrValue=showtxt"});
     EXPECT_EQ(added.code, 1);
     EXPECT_NE(added.err.find("第2页"), std::string::npos) << added.err;
     auto tasks = loadTasks(programFolderAt(program));
@@ -390,9 +299,9 @@ TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
     ProgramFolder folder = programFolderAt(program);
     const std::int64_t taskId = std::stoll(id);
 
-    pid_t pid = spawnCli({"--program-dir", program.string(), "run", id, "--mode", "multi"}, dir.path() / "o",
-                         dir.path() / "e");
-    ASSERT_GT(pid, 0);
+    const CliProcess cli =
+        startCli({"--program-dir", program.string(), "run", id, "--mode", "multi"}, dir.path());
+    ASSERT_GT(cli.pid, 0);
     // Kill it once some chapters are marked complete (the deadline only guards a hung run).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -402,10 +311,8 @@ TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    kill(cli.pid, SIGKILL);
+    ASSERT_EQ(waitCli(cli).code, -1);  // the signal ended it
 
     auto task = loadTask(folder, taskId);
     auto chapters = loadChapters(folder, taskId);
@@ -426,7 +333,7 @@ TEST_F(CliCapture, KilledCaptureLosesNothingCompleteAndRerunFinishes) {
     EXPECT_LT(complete, 60);
 
     const int before = site.requestCount();
-    CliResult rerun = runCli(dir, {"--program-dir", program.string(), "run", id});
+    CliRun rerun = runCli({"--program-dir", program.string(), "run", id});
     ASSERT_EQ(rerun.code, 0) << rerun.err;
     EXPECT_LE(site.requestCount() - before, 60 - complete + 2);  // only what was missing is fetched
     EXPECT_EQ(loadTaskCount(folder, taskId)->complete, 60);
@@ -453,9 +360,9 @@ TEST_F(CliCapture, KilledBetweenChapterWritesAndTheirBatchSyncLeavesOnlyWholeFil
         return n;
     };
 
-    pid_t pid = spawnCli({"--program-dir", program.string(), "run", id, "--mode", "multi"}, dir.path() / "o",
-                         dir.path() / "e");
-    ASSERT_GT(pid, 0);
+    const CliProcess cli =
+        startCli({"--program-dir", program.string(), "run", id, "--mode", "multi"}, dir.path());
+    ASSERT_GT(cli.pid, 0);
     int filesSeen = 0, markedSeen = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -469,10 +376,8 @@ TEST_F(CliCapture, KilledBetweenChapterWritesAndTheirBatchSyncLeavesOnlyWholeFil
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    kill(cli.pid, SIGKILL);
+    ASSERT_EQ(waitCli(cli).code, -1);  // the signal ended it
     ASSERT_GT(filesSeen, markedSeen) << "the run was never seen between its writes and their sync";
 
     auto chapters = loadChapters(folder, taskId);
@@ -498,7 +403,7 @@ TEST_F(CliCapture, KilledBetweenChapterWritesAndTheirBatchSyncLeavesOnlyWholeFil
     EXPECT_LT(complete, 80);
 
     const int before = site.requestCount();
-    CliResult rerun = runCli(dir, {"--program-dir", program.string(), "run", id});
+    CliRun rerun = runCli({"--program-dir", program.string(), "run", id});
     ASSERT_EQ(rerun.code, 0) << rerun.err;
     EXPECT_LE(site.requestCount() - before, 80 - complete + 2);  // only what was not marked is fetched
     EXPECT_EQ(loadTaskCount(folder, taskId)->complete, 80);
@@ -530,16 +435,16 @@ TEST_F(CliCapture, UpdateAddsTheNewChaptersInOrderAndRebuildsTheOutput) {
     demo::DemoSite site(options);
     ASSERT_GT(site.start(), 0);
     const demo::DemoBook& big = bigBook(site);
-    CliResult added = runCli(dir, addArgs(program, site.url(big.tocPath), big, {"--save-model", "2"}));
+    CliRun added = runCli(addArgs(program, site.url(big.tocPath), big, {"--save-model", "2"}));
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
-    ASSERT_EQ(runCli(dir, {"--program-dir", program.string(), "run", id}).code, 0);
+    ASSERT_EQ(runCli({"--program-dir", program.string(), "run", id}).code, 0);
     ProgramFolder folder = programFolderAt(program);
     const std::int64_t taskId = std::stoll(id);
     ASSERT_EQ(loadChapters(folder, taskId)->size(), 20u);
 
     const int before = site.requestCount();
-    CliResult update = runCli(dir, {"--program-dir", program.string(), "update", id});
+    CliRun update = runCli({"--program-dir", program.string(), "update", id});
     ASSERT_EQ(update.code, 0) << update.err;
     EXPECT_NE(update.out.find("新增 10 章："), std::string::npos) << update.out;
     EXPECT_EQ(update.out.find("网站已不再列出"), std::string::npos) << update.out;
@@ -565,10 +470,10 @@ TEST_F(CliCapture, UpdateAddsTheNewChaptersInOrderAndRebuildsTheOutput) {
     EXPECT_LT(merged.find(firstLine(19)), merged.find(firstLine(20)));
 
     // Grown to the whole book, then nothing new: the contents are read and nothing else.
-    ASSERT_EQ(runCli(dir, {"--program-dir", program.string(), "update", id}).code, 0);
+    ASSERT_EQ(runCli({"--program-dir", program.string(), "update", id}).code, 0);
     EXPECT_EQ(loadChapters(folder, taskId)->size(), 40u);
     const int settled = site.requestCount();
-    CliResult none = runCli(dir, {"--program-dir", program.string(), "update", id});
+    CliRun none = runCli({"--program-dir", program.string(), "update", id});
     EXPECT_EQ(none.code, 0) << none.err;
     EXPECT_EQ(nonBlankLines(none.out), std::vector<std::string>{"没有新章节。"});
     EXPECT_EQ(site.requestCount() - settled, 1);
@@ -584,12 +489,12 @@ TEST_F(CliCapture, UpdateKeepsAndReportsAChapterTheSiteRemoved) {
     demo::DemoSite site(options);
     ASSERT_GT(site.start(), 0);
     const demo::DemoBook& big = bigBook(site);
-    CliResult added = runCli(dir, addArgs(program, site.url(big.tocPath), big));
+    CliRun added = runCli(addArgs(program, site.url(big.tocPath), big));
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
-    ASSERT_EQ(runCli(dir, {"--program-dir", program.string(), "run", id}).code, 0);
+    ASSERT_EQ(runCli({"--program-dir", program.string(), "run", id}).code, 0);
 
-    CliResult update = runCli(dir, {"--program-dir", program.string(), "update", id, "--quiet"});
+    CliRun update = runCli({"--program-dir", program.string(), "update", id, "--quiet"});
     ASSERT_EQ(update.code, 0) << update.err;
     const auto lines = nonBlankLines(update.out);
     const auto at = std::find(lines.begin(), lines.end(), "网站已不再列出 1 章，仍保留在书中：");
@@ -607,9 +512,9 @@ TEST_F(CliCapture, UpdateKeepsAndReportsAChapterTheSiteRemoved) {
 }
 
 TEST_F(CliCapture, UpdateOfAMissingTaskOrWithoutATaskFails) {
-    EXPECT_EQ(runCli(dir, {"--program-dir", program.string(), "update"}).code, 2);
-    EXPECT_EQ(runCli(dir, {"--program-dir", program.string(), "update", "x1"}).code, 2);
-    CliResult missing = runCli(dir, {"--program-dir", program.string(), "update", "7"});
+    EXPECT_EQ(runCli({"--program-dir", program.string(), "update"}).code, 2);
+    EXPECT_EQ(runCli({"--program-dir", program.string(), "update", "x1"}).code, 2);
+    CliRun missing = runCli({"--program-dir", program.string(), "update", "7"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.err.find("7"), std::string::npos);
 }
@@ -629,10 +534,10 @@ TEST_F(CliCapture, AdPagesAreRetriedAndTheJsonReportListsThem) {
         }
     }
     ASSERT_NE(big, nullptr);
-    CliResult added = runCli(dir, addArgs(program, site.url(big->tocPath), *big));
+    CliRun added = runCli(addArgs(program, site.url(big->tocPath), *big));
     ASSERT_EQ(added.code, 0) << added.err;
     const std::string id = nonBlankLines(added.out).at(0);
-    CliResult run = runCli(dir, {"--program-dir", program.string(), "run", id, "--json"});
+    CliRun run = runCli({"--program-dir", program.string(), "run", id, "--json"});
     ASSERT_EQ(run.code, 0) << run.err;
     const auto out = nlohmann::json::parse(run.out);
     EXPECT_TRUE(out["finished"].get<bool>());
@@ -684,8 +589,7 @@ TEST_F(CliCapture, ACopyThatComesBackTheSameIsKeptAndNamed) {
     const std::string taskId = std::to_string(*id);
 
     // One at a time, so chapter 3 always arrives before its copy.
-    CliResult run =
-        runCli(dir, {"--program-dir", program.string(), "run", taskId, "--json", "--mode", "single"});
+    CliRun run = runCli({"--program-dir", program.string(), "run", taskId, "--json", "--mode", "single"});
     EXPECT_EQ(run.code, 0) << run.err;
     const auto out = nlohmann::json::parse(run.out);
     EXPECT_TRUE(out["finished"].get<bool>());

@@ -178,7 +178,7 @@ TEST_F(CliUpdateRecovery, UpdateWritesAnOutputOlderThanItsRowsAndClearsDeadTempo
     auto task = *loadTask(folder, id);
     auto rows = *loadChapters(folder, id);
     const fs::path chapter = fs::path(task.save) / rows[3].filename;
-    ASSERT_TRUE(saveTextFile(chapter, "重新下载的正文", "UTF-8"));
+    ASSERT_TRUE(writeTextFile(chapter, "重新下载的正文", "UTF-8").ok());
     // Captured after the output was written, as by a run killed before it wrote the output again; that
     // run marked it with its new size and hash.
     const std::string recaptured = readBytes(chapter);
