@@ -117,6 +117,18 @@ tidy)
     else
         mapfile -t files < <(git ls-files '*.cpp' | grep -v '^fuzz/')
     fi
+    # Only files the test build compiles have real flags (benchmarks are built only on request).
+    mapfile -t files < <(python3 - build-test/compile_commands.json "${files[@]}" <<'PY'
+import json, os, sys
+built = {os.path.realpath(e["file"]) for e in json.load(open(sys.argv[1]))}
+for f in sys.argv[2:]:
+    if os.path.realpath(f) in built:
+        print(f)
+    else:
+        print("tidy: skipped (not in the test build): " + f, file=sys.stderr)
+PY
+)
+    [ ${#files[@]} -eq 0 ] && exit 0
     # The compile commands are GCC's: clang does not know some of its warning options.
     printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p build-test --quiet \
         --extra-arg=-Wno-unknown-warning-option

@@ -39,7 +39,6 @@ public:
 // The disk sink; one instance per write, not shared between threads.
 std::unique_ptr<FileSink> makeDiskSink();
 
-
 // Writes `bytes` to a temporary file beside `file`, flushes it and renames it into place, so `file`
 // holds either its old content or all of the new one. On failure nothing is left behind and an
 // existing `file` is untouched. Safe from many threads at once on different files.

@@ -26,8 +26,8 @@ Status FailAfterBytesSink::write(std::string_view bytes) {
     return Status::failure(std::strerror(ENOSPC));
 }
 
-Status FailAfterBytesSink::finish() {
-    return m_disk->finish();
+Status FailAfterBytesSink::finish(Durability durability) {
+    return m_disk->finish(durability);
 }
 
 void FailAfterBytesSink::abandon() {

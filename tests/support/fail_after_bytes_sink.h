@@ -18,7 +18,7 @@ public:
     ~FailAfterBytesSink() override;
     Status create(const std::filesystem::path& file) override;
     Status write(std::string_view bytes) override;
-    Status finish() override;
+    Status finish(Durability durability) override;
     void abandon() override;
 
 private:
