@@ -10,6 +10,7 @@
 
 #include "demo_site/demo_site.h"
 #include "storage/task_store.h"
+#include "support/cli_demo_book.h"
 #include "support/cli_run.h"
 #include "support/demo_rules.h"
 #include "support/temp_dir.h"
@@ -33,19 +34,7 @@ protected:
         }
     }
 
-    std::string addBigBook(const demo::DemoSite& site) {
-        const demo::DemoBook* big = &site.books().front();
-        for (const auto& b : site.books()) {
-            big = b.id == "big" ? &b : big;
-        }
-        std::vector<std::string> args = {"--program-dir", program.string(), "add", site.url(big->tocPath)};
-        for (const std::string& a : demoRuleArgs(*big)) {
-            args.push_back(a);
-        }
-        CliRun added = runCli(args);
-        EXPECT_EQ(added.code, 0) << added.err;
-        return added.out.substr(0, added.out.find('\n'));
-    }
+    std::string addBigBook(const demo::DemoSite& site) { return addDemoBookByCli(program, site, "big"); }
 
     CliRun cli(const std::string& command, const std::string& id) {
         return runCli({"--program-dir", program.string(), command, id});
