@@ -70,7 +70,7 @@ run)
     ;;
 test)
     install_missing "${packages[@]}" "${gui_packages[@]}" "${test_packages[@]}"
-    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_SANITIZE=ON -DTOMEWICK_WERROR=ON
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_SANITIZE=ON -DTOMEWICK_WERROR=ON -DTOMEWICK_SHARED_LIBS=ON
     cmake --build build-test -j "$jobs"
     ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs"
     ;;
@@ -108,7 +108,7 @@ tidy)
     install_missing "${packages[@]}" "${gui_packages[@]}" "${tidy_packages[@]}"
     # The compile commands of the test build: every library, window and test with its real flags.
     if [ ! -f build-test/compile_commands.json ]; then
-        cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_SANITIZE=ON -DTOMEWICK_WERROR=ON
+        cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEWICK_SANITIZE=ON -DTOMEWICK_WERROR=ON -DTOMEWICK_SHARED_LIBS=ON
     fi
     # Qt's generated sources must exist before their users can be read.
     cmake --build build-test -j "$jobs" --target tomewick_windows_autogen tomewick_gui_test_support_autogen
