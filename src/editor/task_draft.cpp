@@ -47,6 +47,8 @@ Result<std::int64_t> storeEditedTask(const ProgramFolder& folder, const Settings
     task.status = draft.status;
     task.request = draft.request;
     task.chapters = list.chapters();
+    task.info = draft.info;
+    task.infoRules = draft.infoRules;
     std::error_code ec;
     fs::create_directories(fs::path(task.save).parent_path(), ec);
     return storeTask(folder, task);

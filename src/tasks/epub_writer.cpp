@@ -209,7 +209,15 @@ std::string ePublication::create_content() const {
         opf += "  <metadata>\n";
     }
     opf += "    <dc:title>" + titleText(xmlEscape(shown(m_name)), kUntitledBook) + "</dc:title>\n";
-    opf += "    <dc:creator>Tomewick</dc:creator>\n";
+    opf += "    <dc:creator>" +
+           (m_info.author.empty() ? std::string("Tomewick") : xmlEscape(shown(m_info.author))) +
+           "</dc:creator>\n";
+    if (!m_info.description.empty()) {
+        opf += "    <dc:description>" + xmlEscape(shown(m_info.description)) + "</dc:description>\n";
+    }
+    if (!m_info.category.empty()) {
+        opf += "    <dc:subject>" + xmlEscape(shown(m_info.category)) + "</dc:subject>\n";
+    }
     opf += "    <dc:language>" + m_language + "</dc:language>\n";
     if (epub3) {
         opf += "    <meta property=\"dcterms:modified\">" + (m_modified.empty() ? utcNow() : m_modified) +

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/book_info.h"
 #include "engine/chinese_convert.h"
 #include "engine/result.h"
 
@@ -27,6 +28,9 @@ public:
     void setVersion(int version) { m_version = version == 2 ? 2 : 3; }
     // dcterms:modified of an EPUB 3 book, "YYYY-MM-DDThh:mm:ssZ"; the time of writing when not set.
     void setModified(std::string modified) { m_modified = std::move(modified); }
+
+    // dc:creator (the program when there is no author), dc:description and dc:subject.
+    void setBookInfo(BookInfo info) { m_info = std::move(info); }
 
     // Writes the whole book; non-empty `files` replace the list given at construction. With
     // `deleteFiles` the chapter files are removed once the book is complete.
@@ -74,6 +78,7 @@ private:
     std::string m_modified;
     std::string m_language = "zh-CN";
     std::string m_preparedTemplate;
+    BookInfo m_info;
 };
 
 // XML character data: & < > escaped, characters XML forbids dropped.

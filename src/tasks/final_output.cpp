@@ -8,8 +8,10 @@
 #include "engine/encoding.h"
 #include "engine/file_utils.h"
 #include "engine/log.h"
+#include "storage/book_info_store.h"
 #include "storage/settings.h"
 #include "storage/task_store.h"
+#include "tasks/book_front.h"
 #include "tasks/epub_writer.h"
 #include "tasks/zip_writer.h"
 
@@ -105,8 +107,9 @@ fs::path expectedOutputPath(const fs::path& save, const std::string& name, int m
 }
 
 Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& filename,
-                         const std::string& code, bool deleteFiles, TextConversion conversion) {
-    std::string text;
+                         const std::string& code, bool deleteFiles, TextConversion conversion,
+                         const std::string& head) {
+    std::string text = head;
     for (const auto& f : files) {
         auto content = getTextfileContent(f, code);
         if (!content) {
@@ -204,6 +207,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
     OutputResult out;
     out.message = std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(model)]);
     const bool del = saveModelDeletesChapters(model) && !options.keepChapterFiles;
+    const std::string head = bookInfoLines(name, options.info);
     switch (model) {
         case SAVE_CHAPTER_FILES:
             out.path = folder / "";
@@ -211,7 +215,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
         case SAVE_MERGE_DELETE:
         case SAVE_MERGE_KEEP: {
             out.path = outputFilePath(folder, name, "txt", files);
-            if (auto s = mergeTextFromPath(files, out.path, code, del, options.conversion); !s) {
+            if (auto s = mergeTextFromPath(files, out.path, code, del, options.conversion, head); !s) {
                 return R::failure(s.error());
             }
             return out;
@@ -227,7 +231,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
         case SAVE_MERGE_ZIP: {
             const fs::path text = outputFilePath(folder, name, "txt", files);
             out.path = outputFilePath(folder, name, "zip", files);
-            if (auto s = mergeTextFromPath(files, text, code, false, options.conversion); !s) {
+            if (auto s = mergeTextFromPath(files, text, code, false, options.conversion, head); !s) {
                 return R::failure(s.error());
             }
             auto s = compressInZip({text}, out.path, false);
@@ -246,6 +250,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
             ePublication book(name, out.path, "w", code, files, options.templateDir, options.bookKey);
             book.setConversion(options.conversion);
             book.setVersion(options.epubVersion);
+            book.setBookInfo(options.info);
             if (auto s = book.cradte_ePubBook({}, del); !s) {
                 return R::failure(s.error());
             }
@@ -299,6 +304,9 @@ OutputOptions taskOutputOptions(const ProgramFolder& folder, std::int64_t task_i
     const Settings settings = loadSettings(folder);
     options.conversion = conversion ? *conversion : textConversionFromInt(settings.TextConvert);
     options.epubVersion = settings.EpubVersion;
+    if (auto book = loadBookInfo(folder, task_id)) {
+        options.info = book->info;
+    }
     return options;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/book_info.h"
 #include "engine/chinese_convert.h"
 #include "engine/result.h"
 #include "storage/program_folder.h"
@@ -51,6 +52,7 @@ struct OutputOptions {
     std::filesystem::path folder;   // where the output goes; empty: the folder of the first file
     bool keepChapterFiles = false;  // no form deletes the chapter files (a book of what arrived so far)
     int epubVersion = 3;            // EPUB forms: 3, or 2 for older readers
+    BookInfo info;  // author, description, category: the book's metadata, the merged text's head
 };
 
 // Makes the output of form `model` from `files` (chapter files in order, all in the save folder) for
@@ -60,10 +62,11 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<std::filesyste
                                      const std::string& name, const std::string& code,
                                      const OutputOptions& options = {});
 
-// The merged text file, written anew: for each file a line break and its text, CR LF line ends.
+// The merged text file, written anew: `head` (lines naming the book), then for each file a line break
+// and its text, CR LF line ends.
 Status mergeTextFromPath(const std::vector<std::filesystem::path>& files,
                          const std::filesystem::path& filename, const std::string& code, bool deleteFiles,
-                         TextConversion conversion = TextConversion::None);
+                         TextConversion conversion = TextConversion::None, const std::string& head = {});
 
 // A ZIP of `files` (deflate); each member named "<folder name>/<file name>".
 // With a conversion the members are the chapter files read in `code`, converted and written back in it.
@@ -76,7 +79,7 @@ Status compressInZip(const std::vector<std::filesystem::path>& files, const std:
 int deleteChapterFile(const ProgramFolder& folder, std::int64_t task_id, int dir);
 
 // A task's output options: its templates, its book key, the characters of the TextConvert setting (or
-// `conversion`) and the EPUB version of the settings.
+// `conversion`), the EPUB version of the settings and the book's information stored with the task.
 OutputOptions taskOutputOptions(const ProgramFolder& folder, std::int64_t task_id,
                                 std::optional<TextConversion> conversion = std::nullopt);
 

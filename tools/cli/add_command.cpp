@@ -18,6 +18,7 @@
 #include "engine/url.h"
 #include "output_forms.h"
 #include "progress_line.h"
+#include "storage/book_info_store.h"
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
 #include "storage/request_store.h"
@@ -145,6 +146,7 @@ struct TaskSource {
     std::string tocCode;
     std::string chapterCode;  // may be "同目录页"
     RequestProfile request;   // the preset's request settings
+    BookInfoRules bookRules;
 };
 
 // Reads the whole contents and stores the task; its id, or why not (in Chinese).
@@ -167,9 +169,11 @@ Result<std::int64_t> addTask(const CliContext& context, const ProgramFolder& fol
         source.url, source.tocCode, rules.DirPage, rules.DirPageModel, rules.DirPageUrl, rules.DirModel,
         rules.DirTagName, rules.DirAttrName, rules.DirAttrValue, rules.DirRegular,
         showProgress ? &progress : nullptr, options.timeout, options.tries, rules.BookNameTag,
-        rules.BookNameAttr, rules.BookNameValue);
+        rules.BookNameAttr, rules.BookNameValue, source.bookRules);
 
     NewTask task;
+    task.info = directory.info;
+    task.infoRules = source.bookRules;
     for (const PageLinks& page : directory.pages) {
         for (std::size_t i = 0; i < page.urls.size() && i < page.names.size(); ++i) {
             task.chapters.push_back({trimName(page.names[i]), page.urls[i]});
@@ -254,11 +258,13 @@ int addFromFile(const CliContext& context, const ProgramFolder& folder, const Se
             continue;
         }
         const SiteRow& site = sites->front();
-        TaskSource source{url, decodePresetMap(getDictFromDb(folder, site.id)),
+        TaskSource source{url,
+                          decodePresetMap(getDictFromDb(folder, site.id)),
                           site.code.empty() ? std::string(STR_CODE_DETECT) : site.code,
                           choices.chapterCode.value_or(
                               site.textCode.empty() ? std::string(STR_CODE_SAME_AS_TOC) : site.textCode),
-                          readPresetRequest(folder, site.id)};
+                          readPresetRequest(folder, site.id),
+                          bookRulesFromMap(getDictFromDb(folder, site.id))};
         auto id = addTask(context, folder, settings, source, choices);
         if (!id) {
             fail(id.error());
@@ -301,7 +307,8 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& arg
                             *rules,
                             choices->common.code,
                             choices->chapterCode.value_or(std::string(STR_CODE_SAME_AS_TOC)),
-                            {}};
+                            {},
+                            bookRulesFromOptions(choices->common)};
     auto id = addTask(context, folder, settings, source, *choices);
     if (!id) {
         std::cerr << id.error() << '\n';

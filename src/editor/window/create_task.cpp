@@ -150,6 +150,7 @@ void createTask::initUI() {
     m_tipRules = createToolTip(ctrl_txtRules, QString(), tip);
     infoLayout->addWidget(ctrl_txtRules, 1);
     layout->addWidget(info);
+    layout->addWidget(initBookInfo(this));
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(1);
@@ -450,8 +451,9 @@ void createTask::onResreshTask() {
         progress = std::make_unique<progressWindow>(m_ctx.prompter, QString(), 0, this);
         progress->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    const ContentsRequest request =
+    ContentsRequest request =
         makeContentsRequest(m_url, m_rules, firstFill, m_ctx.settings.Timeout, m_ctx.settings.TryTime);
+    request.infoRules = m_infoRules;
     // The work owns what it touches: a stopped one-page fetch finishes on its own and is dropped.
     auto read = std::make_shared<DirectoryResult>();
     FetchContext context;
@@ -485,6 +487,7 @@ void createTask::onResreshTask() {
         ctrl_entBookName->setText(q(name));
         const Settings settings = loadSettings(m_ctx.folder);
         ctrl_entSavePath->setText(q(defaultSaveFolder(m_ctx.folder, settings, name)));
+        fillBookInfo(result.info);
     }
     if (result.pages.empty()) {
         setStatus(QStringLiteral("未能捕获到任何章节信息，请用 "), image(QStringLiteral("refresh.png")),
