@@ -43,6 +43,7 @@ struct TaskDraft {
     RequestProfile request;                   // kept with the task; empty: its site's preset's apply
     BookInfo info;                            // author, description, cover, category as the user left them
     BookInfoRules infoRules;
+    std::string coverBytes;  // the cover as fetched with the contents; written into the save folder
 };
 
 // Applies the save folder rule, then stores the task row, its six rule rows, its book information, the

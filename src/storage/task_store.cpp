@@ -52,60 +52,59 @@ Result<std::int64_t> insertTask(Connection& connection, const NewTask& task) {
     }
     if (s = writeTaskRequest(connection, id, task.request); !s) {
         return R::failure("CaptureSetup: " + s.error());
-        if (s = writeBookInfo(connection, id, {task.info, task.infoRules}); !s) {
-            return R::failure("BookInfo: " + s.error());
-        }
-        // One prepared insert reused per row: any chapter count, no limit on bound variables.
-        auto insert = connection.prepare(
-            "INSERT INTO ChaptersList (task_id, serial, name, url, complete, filename) VALUES (?, ?, ?, ?, "
-            "0, "
-            "?)");
-        if (!insert) {
-            return R::failure("ChaptersList: " + insert.error());
-        }
-        const auto count = static_cast<std::int64_t>(task.chapters.size());
-        for (std::int64_t serial = 1; serial <= count; ++serial) {
-            const NewChapter& chapter = task.chapters[serial - 1];
-            s = insert->execute(
-                {id, serial, chapter.name, chapter.url, getChapterFilename(serial, count, chapter.name)});
-            if (!s) {
-                return R::failure("ChaptersList: " + s.error());
-            }
-        }
-        return id;
     }
-
-    Status insertLogRecord(const ProgramFolder& folder, std::int64_t task_id, const NewTask& task) {
-        auto connection = Connection::open(folder.database(SYSTEM_DB));
-        if (!connection) {
-            return Status::failure(connection.error());
-        }
-        if (Status s = connection->exec(DDL_LOG); !s) {
-            return s;
-        }
-        return connection->exec(
-            "INSERT INTO log (task_id, url, name, time, savepath, chapter, capture) VALUES (?, ?, ?, ?, ?, "
-            "?, 0)",
-            {task_id, task.url, task.name, localTimeText(), task.save,
-             static_cast<std::int64_t>(task.chapters.size())});
+    if (s = writeBookInfo(connection, id, {task.info, task.infoRules}); !s) {
+        return R::failure("BookInfo: " + s.error());
     }
-
-    TaskRow taskFromRow(const SqlRow& row) {
-        TaskRow task;
-        task.id = sqlInt(row[0]);
-        task.chapter = sqlInt(row[1]);
-        task.capture = sqlInt(row[2]);
-        task.name = sqlText(row[3]);
-        task.url = sqlText(row[4]);
-        task.code = sqlText(row[5]);
-        task.save = sqlText(row[6]);
-        task.saveModel = static_cast<int>(sqlInt(row[7]));
-        task.filename = sqlText(row[8]);
-        return task;
+    // One prepared insert reused per row: any chapter count, no limit on bound variables.
+    auto insert = connection.prepare(
+        "INSERT INTO ChaptersList (task_id, serial, name, url, complete, filename) VALUES (?, ?, ?, ?, 0, "
+        "?)");
+    if (!insert) {
+        return R::failure("ChaptersList: " + insert.error());
     }
+    const auto count = static_cast<std::int64_t>(task.chapters.size());
+    for (std::int64_t serial = 1; serial <= count; ++serial) {
+        const NewChapter& chapter = task.chapters[serial - 1];
+        s = insert->execute(
+            {id, serial, chapter.name, chapter.url, getChapterFilename(serial, count, chapter.name)});
+        if (!s) {
+            return R::failure("ChaptersList: " + s.error());
+        }
+    }
+    return id;
+}
 
-    constexpr std::string_view kTaskColumns =
-        "SELECT id, chapter, capture, name, url, code, save, saveModel, filename FROM CaptureTask";
+Status insertLogRecord(const ProgramFolder& folder, std::int64_t task_id, const NewTask& task) {
+    auto connection = Connection::open(folder.database(SYSTEM_DB));
+    if (!connection) {
+        return Status::failure(connection.error());
+    }
+    if (Status s = connection->exec(DDL_LOG); !s) {
+        return s;
+    }
+    return connection->exec(
+        "INSERT INTO log (task_id, url, name, time, savepath, chapter, capture) VALUES (?, ?, ?, ?, ?, ?, 0)",
+        {task_id, task.url, task.name, localTimeText(), task.save,
+         static_cast<std::int64_t>(task.chapters.size())});
+}
+
+TaskRow taskFromRow(const SqlRow& row) {
+    TaskRow task;
+    task.id = sqlInt(row[0]);
+    task.chapter = sqlInt(row[1]);
+    task.capture = sqlInt(row[2]);
+    task.name = sqlText(row[3]);
+    task.url = sqlText(row[4]);
+    task.code = sqlText(row[5]);
+    task.save = sqlText(row[6]);
+    task.saveModel = static_cast<int>(sqlInt(row[7]));
+    task.filename = sqlText(row[8]);
+    return task;
+}
+
+constexpr std::string_view kTaskColumns =
+    "SELECT id, chapter, capture, name, url, code, save, saveModel, filename FROM CaptureTask";
 
 }  // namespace
 

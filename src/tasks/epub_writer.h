@@ -5,6 +5,7 @@
 // readers need.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
 
     // dc:creator (the program when there is no author), dc:description and dc:subject.
     void setBookInfo(BookInfo info) { m_info = std::move(info); }
+    // The cover image (JPEG, PNG, GIF or WebP); without one the cover page names the book and author.
+    void setCover(std::filesystem::path image) { m_cover = std::move(image); }
 
     // Writes the whole book; non-empty `files` replace the list given at construction. With
     // `deleteFiles` the chapter files are removed once the book is complete.
@@ -52,6 +55,10 @@ public:
 
 private:
     std::string chapterId(std::size_t position) const;
+    // An "[插图：FILE]" line of a chapter as the image in place, when the image lies in the chapter's
+    // images/ folder; nullopt leaves the line as text.
+    std::optional<std::string> illustrationHtml(const std::filesystem::path& chapter,
+                                                std::string_view line) const;
     // The chapter document's path inside OEBPS/.
     std::string chapterHref(std::size_t position) const;
     // The text in the chosen characters (the text itself when the conversion cannot be loaded, which
@@ -79,6 +86,16 @@ private:
     std::string m_language = "zh-CN";
     std::string m_preparedTemplate;
     BookInfo m_info;
+    std::filesystem::path m_cover;
+    std::string m_coverType;  // media type of the cover as read, empty without one
+    std::string m_coverHref;  // its path inside OEBPS/
+    struct Illustration {
+        std::string href;  // inside OEBPS/
+        std::string mediaType;
+        std::filesystem::path file;
+    };
+    // The images the chapters place, gathered as the chapter documents are made.
+    mutable std::vector<Illustration> m_illustrations;
 };
 
 // XML character data: & < > escaped, characters XML forbids dropped.

@@ -3,7 +3,9 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "engine/book_images.h"
 #include "engine/chapter_capture.h"
+#include "engine/chapter_images.h"
 #include "engine/constants.h"
 #include "engine/encoding.h"
 #include "engine/file_utils.h"
@@ -155,7 +157,8 @@ Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& fil
 }
 
 Status compressInZip(const std::vector<fs::path>& files, const fs::path& filename, bool deleteFiles,
-                     TextConversion conversion, const std::string& code) {
+                     TextConversion conversion, const std::string& code,
+                     const std::vector<fs::path>& extras) {
     std::vector<ZipMember> members;
     members.reserve(files.size());
     for (const auto& f : files) {
@@ -185,6 +188,13 @@ Status compressInZip(const std::vector<fs::path>& files, const fs::path& filenam
         m.name = folderName.empty() ? fileName : folderName + "/" + fileName;
         members.push_back(std::move(m));
     }
+    for (const auto& f : extras) {
+        const std::string folderName = f.parent_path().filename().string();
+        ZipMember m;
+        m.file = f;
+        m.name = folderName.empty() ? f.filename().string() : folderName + "/" + f.filename().string();
+        members.push_back(std::move(m));
+    }
     if (auto written = writeZipArchive(filename, members); !written) {
         return written;
     }
@@ -208,6 +218,10 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
     out.message = std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(model)]);
     const bool del = saveModelDeletesChapters(model) && !options.keepChapterFiles;
     const std::string head = bookInfoLines(name, options.info);
+    std::vector<fs::path> extras;
+    if (!options.cover.empty()) {
+        extras.push_back(options.cover);
+    }
     switch (model) {
         case SAVE_CHAPTER_FILES:
             out.path = folder / "";
@@ -223,7 +237,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
         case SAVE_ZIP_KEEP:
         case SAVE_ZIP_DELETE: {
             out.path = outputFilePath(folder, name, "zip", files);
-            if (auto s = compressInZip(files, out.path, del, options.conversion, code); !s) {
+            if (auto s = compressInZip(files, out.path, del, options.conversion, code, extras); !s) {
                 return R::failure(s.error());
             }
             return out;
@@ -234,7 +248,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
             if (auto s = mergeTextFromPath(files, text, code, false, options.conversion, head); !s) {
                 return R::failure(s.error());
             }
-            auto s = compressInZip({text}, out.path, false);
+            auto s = compressInZip({text}, out.path, false, TextConversion::None, {}, extras);
             std::error_code ec;
             fs::remove(text, ec);
             if (!s) {
@@ -251,6 +265,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
             book.setConversion(options.conversion);
             book.setVersion(options.epubVersion);
             book.setBookInfo(options.info);
+            book.setCover(options.cover);
             if (auto s = book.cradte_ePubBook({}, del); !s) {
                 return R::failure(s.error());
             }
@@ -307,6 +322,9 @@ OutputOptions taskOutputOptions(const ProgramFolder& folder, std::int64_t task_i
     if (auto book = loadBookInfo(folder, task_id)) {
         options.info = book->info;
     }
+    if (auto task = loadTask(folder, task_id); task && !task->save.empty()) {
+        options.cover = findCoverFile(fs::path(task->save)).value_or(fs::path());
+    }
     return options;
 }
 
@@ -347,10 +365,30 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
                 std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(task->saveModel)]), done};
         }
     }
+    if (auto book = loadBookInfo(folder, task_id); book && !book->info.cover.empty()) {
+        const Settings settings = loadSettings(folder);
+        auto cover =
+            fetchCoverFile(book->info.cover, fs::path(task->save), settings.Timeout, settings.TryTime);
+        if (!cover) {
+            logLine("cover " + book->info.cover + ": " + cover.error());
+        }
+    }
+    // Illustrations that did not come with their chapters are tried again; the book never waits for them.
+    std::vector<MissingImage> missingImages;
+    if (const Settings settings = loadSettings(folder); settings.Illustrations != 0) {
+        missingImages = retryMissingImages(fs::path(task->save), settings.Timeout, settings.TryTime);
+    }
     const OutputOptions options = taskOutputOptions(folder, task_id, conversion);
     auto out = OutputFinalFile(task->saveModel, files, task->name, task->code, options);
     if (!out) {
         return out;
+    }
+    for (const MissingImage& image : missingImages) {
+        out->missingImages.push_back(image.file + "（" + image.url + "）");
+    }
+    if (!missingImages.empty()) {
+        out->message += "（@1" + std::to_string(missingImages.size()) + "@1张插图未能获取，已列在 images/" +
+                        std::string(STR_MISSING_IMAGES_FILE) + "，下次生成时再试）";
     }
     if (auto s = updateTaskFilename(folder, task_id, out->path.string()); !s) {
         return R::failure(s.error());

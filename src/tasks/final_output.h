@@ -43,6 +43,7 @@ std::filesystem::path expectedOutputPath(const std::filesystem::path& save, cons
 struct OutputResult {
     std::string message;         // the form's message, empty for form 0
     std::filesystem::path path;  // the output file; for form 0 the save folder (with a trailing separator)
+    std::vector<std::string> missingImages;  // "FILE（address）" of illustrations that never arrived
 };
 
 struct OutputOptions {
@@ -53,6 +54,7 @@ struct OutputOptions {
     bool keepChapterFiles = false;  // no form deletes the chapter files (a book of what arrived so far)
     int epubVersion = 3;            // EPUB forms: 3, or 2 for older readers
     BookInfo info;  // author, description, category: the book's metadata, the merged text's head
+    std::filesystem::path cover;  // the cover image: the EPUB's cover, beside the text in a ZIP; may be empty
 };
 
 // Makes the output of form `model` from `files` (chapter files in order, all in the save folder) for
@@ -70,9 +72,10 @@ Status mergeTextFromPath(const std::vector<std::filesystem::path>& files,
 
 // A ZIP of `files` (deflate); each member named "<folder name>/<file name>".
 // With a conversion the members are the chapter files read in `code`, converted and written back in it.
+// `extras` (the cover) follow as they are, named the same way; they are never deleted.
 Status compressInZip(const std::vector<std::filesystem::path>& files, const std::filesystem::path& filename,
                      bool deleteFiles, TextConversion conversion = TextConversion::None,
-                     const std::string& code = {});
+                     const std::string& code = {}, const std::vector<std::filesystem::path>& extras = {});
 
 // Removes the task's chapter files and its recorded output file; with `dir` 1 also the save folder
 // when it is then empty. Returns the number of files removed.
@@ -84,8 +87,9 @@ OutputOptions taskOutputOptions(const ProgramFolder& folder, std::int64_t task_i
                                 std::optional<TextConversion> conversion = std::nullopt);
 
 // The output step of a task as stored: chapter files from its rows, its form, encoding and book name;
-// records the output path in the task row. The characters follow the TextConvert setting unless
-// `conversion` is given.
+// the cover fetched into the save folder first when the task names one and the folder has none (a
+// cover that does not arrive leaves the text cover); records the output path in the task row. The characters
+// follow the TextConvert setting unless `conversion` is given.
 Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t task_id,
                                     std::optional<TextConversion> conversion = std::nullopt);
 

@@ -11,6 +11,7 @@
 #include "cli_help.h"
 #include "cli_options.h"
 #include "commands.h"
+#include "engine/book_images.h"
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "engine/encoding.h"
@@ -218,6 +219,11 @@ Result<std::int64_t> addTask(const CliContext& context, const ProgramFolder& fol
     auto id = storeTask(folder, task);
     if (!id) {
         return R::failure("任务保存失败：" + id.error());
+    }
+    // The cover comes with the contents page; one that does not arrive is tried again by the output.
+    if (!task.info.cover.empty()) {
+        fs::create_directories(task.save, ec);
+        (void)fetchCoverFile(task.info.cover, task.save, options.timeout, options.tries);
     }
     return *id;
 }

@@ -35,6 +35,7 @@
 #include "editor/task_draft.h"
 #include "editor/window/chapter_index_format.h"
 #include "editor/window/chapter_list_model.h"
+#include "engine/book_images.h"
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "engine/fetch.h"
@@ -459,12 +460,20 @@ void createTask::onResreshTask() {
     FetchContext context;
     context.profile = m_request ? *m_request : requestProfileForAddress(m_ctx.folder, m_url);
     context.contentsUrl = m_url;
+    auto cover = std::make_shared<std::pair<std::string, std::string>>();  // address, bytes
     setLoading(true);
     const JobEnd end = runBackgroundJob(
         progress.get(),
-        [request, read, context, paged = pageCount != 1](ProgressReporter& reporter) {
+        [request, read, cover, context, paged = pageCount != 1](ProgressReporter& reporter) {
             FetchContextScope scope(&context);
             *read = readContents(request, paged ? &reporter : nullptr);
+            // The cover comes with the contents page, once.
+            if (!read->info.cover.empty() && !read->pages.empty()) {
+                cover->first = read->info.cover;
+                cover->second =
+                    fetchImageBytes(read->info.cover, INT_MAX_COVER_BYTES, request.timeout, request.tries)
+                        .valueOr(std::string());
+            }
         },
         [this] { return m_stopLoading; });
     const bool abandoned = end == JobEnd::Cancelled && !progress;
@@ -488,6 +497,8 @@ void createTask::onResreshTask() {
         const Settings settings = loadSettings(m_ctx.folder);
         ctrl_entSavePath->setText(q(defaultSaveFolder(m_ctx.folder, settings, name)));
         fillBookInfo(result.info);
+        m_coverUrl = cover->first;
+        m_coverBytes = std::move(cover->second);
     }
     if (result.pages.empty()) {
         setStatus(QStringLiteral("未能捕获到任何章节信息，请用 "), image(QStringLiteral("refresh.png")),

@@ -147,6 +147,8 @@ private:
     std::optional<RequestProfile> m_request;
     RuleSet m_ruleSet;  // the same rules by name
     BookInfoRules m_infoRules;
+    std::string m_coverUrl;    // the cover fetched with the contents…
+    std::string m_coverBytes;  // …and its bytes (empty when it did not arrive)
     EditHistory m_history;
     std::vector<QToolButton*> m_tools;
     QTimer* m_busyTimer = nullptr;

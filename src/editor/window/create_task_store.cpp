@@ -96,6 +96,9 @@ void createTask::OK(int start) {
     draft.status = m_siteFinished ? TaskStatus::Finished : TaskStatus::Ongoing;
     draft.info = bookInfo();
     draft.infoRules = m_infoRules;
+    if (draft.info.cover == m_coverUrl) {
+        draft.coverBytes = m_coverBytes;
+    }
     auto id = storeEditedTask(m_ctx.folder, settings, draft, m_model->list());
     if (!id) {
         setStatus(QStringLiteral("@1任务保存失败@1：%1").arg(q(id.error())));
