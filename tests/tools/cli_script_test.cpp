@@ -393,6 +393,7 @@ TEST(CliHelp, EveryOptionTheHelpNamesIsAccepted) {
                                                        {"TEXT", "书"},
                                                        {"smart|multi|single", "multi"},
                                                        {"t2s|s2t", "t2s"},
+                                                       {"azw3|mobi|pdf|docx", "azw3"},
                                                        {"'NAME: VALUE'", "X-Reader: 1"},
                                                        {"URL", "http://127.0.0.1:3128"}};
     for (const cli::CommandHelp& command : cli::cliCommands()) {
