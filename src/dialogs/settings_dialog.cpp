@@ -1,6 +1,7 @@
 #include "dialogs/settings_dialog.h"
 
 #include "engine/constants.h"
+#include "engine/ebook_formats.h"
 #include "engine/request_profile.h"
 #include "gui/epub_templates.h"
 #include "gui/fonts.h"
@@ -170,6 +171,26 @@ void systemSetup::initOutputRow(QVBoxLayout* layout) {
     connect(ctrl_chkEpub2, &QCheckBox::toggled, this, [this] { m_isOK = false; });
     r5->addWidget(ctrl_chkEpub2);
     r5->addStretch(1);
+    auto* r6 = addRow(layout);
+    ctrl_chkIllustrations = new QCheckBox(QStringLiteral("下载章节中的插图"), this);
+    ctrl_chkIllustrations->setObjectName(QStringLiteral("ctrl_chkIllustrations"));
+    connect(ctrl_chkIllustrations, &QCheckBox::toggled, this, [this] { m_isOK = false; });
+    r6->addWidget(ctrl_chkIllustrations);
+    r6->addStretch(1);
+    // Made from the EPUB by Calibre; without it the choice says what to install.
+    const bool calibre = findEbookConvert().has_value();
+    r6->addWidget(new QLabel(QStringLiteral("另存"), this));
+    ctrl_cmbEbookFormat = new QComboBox(this);
+    ctrl_cmbEbookFormat->setObjectName(QStringLiteral("ctrl_cmbEbookFormat"));
+    ctrl_cmbEbookFormat->addItem(QStringLiteral("不另存"));
+    for (std::string_view format : STRS_EBOOK_FORMATS) {
+        ctrl_cmbEbookFormat->addItem(
+            QString::fromLatin1(format.data(), static_cast<int>(format.size())).toUpper() +
+            (calibre ? QString() : QStringLiteral("（需安装 calibre）")));
+    }
+    ctrl_cmbEbookFormat->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(ctrl_cmbEbookFormat, &QComboBox::activated, this, [this] { m_isOK = false; });
+    r6->addWidget(ctrl_cmbEbookFormat);
 }
 
 // Polite capture and the block page signatures it looks for.
@@ -255,6 +276,13 @@ void systemSetup::initToolTips(QGroupBox* saveModels) {
                   QStringLiteral("合并文本、压缩包与电子书中的@1简繁转换@1\n章节文件保持下载时的原样"));
     createToolTip(ctrl_chkEpub2, QStringLiteral("默认生成带目录页的@1EPUB 3@1电子书\n"
                                                 "只认 EPUB 2 的旧阅读器请勾选此项"));
+    createToolTip(ctrl_chkIllustrations,
+                  QStringLiteral("章节正文中的@1插图@1随章节下载到保存目录的 images 文件夹\n"
+                                 "电子书中显示在原处，文本中写作“[插图：文件名]”"));
+    createToolTip(
+        ctrl_cmbEbookFormat,
+        QStringLiteral("电子书生成后另存为@1AZW3、MOBI、PDF@1或@1DOCX@1（由 EPUB 经 Calibre 转换）\n"
+                       "未安装时请安装软件包 @2calibre@2（sudo apt install calibre）"));
     createToolTip(ctrl_chkPolite,
                   QStringLiteral("网站要求暂停或显示@1访问太频繁@1时自动放慢并记住该网站的节奏\n"
                                  "拒收封锁页、重复与过短的章节，生成输出前检查全书"));
@@ -287,7 +315,9 @@ void systemSetup::initTabOrder() {
     setTabOrder(ctrl_spbTimeout, ctrl_spbTryTime);
     setTabOrder(ctrl_spbTryTime, ctrl_cmbTextConvert);
     setTabOrder(ctrl_cmbTextConvert, ctrl_chkEpub2);
-    setTabOrder(ctrl_chkEpub2, ctrl_chkPolite);
+    setTabOrder(ctrl_chkEpub2, ctrl_chkIllustrations);
+    setTabOrder(ctrl_chkIllustrations, ctrl_cmbEbookFormat);
+    setTabOrder(ctrl_cmbEbookFormat, ctrl_chkPolite);
     setTabOrder(ctrl_chkPolite, ctrl_txtBlockSignatures);
     setTabOrder(ctrl_txtBlockSignatures, ctrl_entProxy);
     setTabOrder(ctrl_entProxy, ctrl_grpSaveModel->button(0));
@@ -317,6 +347,8 @@ void systemSetup::loadValues() {
     ctrl_cmbTextConvert->setCurrentIndex(stored.TextConvert);
     m_loading = true;
     ctrl_chkEpub2->setChecked(stored.EpubVersion == 2);
+    ctrl_chkIllustrations->setChecked(stored.Illustrations != 0);
+    ctrl_cmbEbookFormat->setCurrentIndex(stored.EbookFormat);
     ctrl_chkPolite->setChecked(stored.PoliteCapture != 0);
     ctrl_txtBlockSignatures->setEnabled(stored.PoliteCapture != 0);
     ctrl_txtBlockSignatures->setPlainText(QString::fromStdString(stored.BlockSignatures));
@@ -422,6 +454,8 @@ void systemSetup::onConfirm() {
     s.TextConvert = ctrl_cmbTextConvert->currentIndex();
     s.PoliteCapture = ctrl_chkPolite->isChecked() ? 1 : 0;
     s.EpubVersion = ctrl_chkEpub2->isChecked() ? 2 : 3;
+    s.Illustrations = ctrl_chkIllustrations->isChecked() ? 1 : 0;
+    s.EbookFormat = ctrl_cmbEbookFormat->currentIndex();
     s.BlockSignatures = ctrl_txtBlockSignatures->toPlainText().toStdString();
     s.Proxy = proxy;
     saveSettings(m_ctx.folder, s);
@@ -432,6 +466,8 @@ void systemSetup::onConfirm() {
     m_ctx.settings.TextConvert = s.TextConvert;
     m_ctx.settings.PoliteCapture = s.PoliteCapture;
     m_ctx.settings.EpubVersion = s.EpubVersion;
+    m_ctx.settings.Illustrations = s.Illustrations;
+    m_ctx.settings.EbookFormat = s.EbookFormat;
     m_ctx.settings.BlockSignatures = s.BlockSignatures;
     m_ctx.settings.Proxy = s.Proxy;
     if (m_receiver) {

@@ -44,8 +44,8 @@ class systemSetup : public QDialog {
 public:
     static constexpr int INT_WINDOW_WIDTH = 340;
     // One row taller than the eight settings need: 输出文字 sits under the time-out row; then polite
-    // capture and its block page signatures.
-    static constexpr int INT_WINDOW_HEIGHT = 546;
+    // capture and its block page signatures; the illustrations row under the output row.
+    static constexpr int INT_WINDOW_HEIGHT = 572;
     using Receiver =
         std::function<void(int timeout, int tries, int threads, const QString& code, int tipTime)>;
 
@@ -101,6 +101,8 @@ private:
     QComboBox* ctrl_cmbTextConvert = nullptr;
     QCheckBox* ctrl_chkPolite = nullptr;
     QCheckBox* ctrl_chkEpub2 = nullptr;
+    QCheckBox* ctrl_chkIllustrations = nullptr;
+    QComboBox* ctrl_cmbEbookFormat = nullptr;
     QPlainTextEdit* ctrl_txtBlockSignatures = nullptr;
     QLineEdit* ctrl_entProxy = nullptr;
     QPushButton* ctrl_btnCookies = nullptr;

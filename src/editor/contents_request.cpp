@@ -29,7 +29,7 @@ ContentsRequest makeContentsRequest(const std::string& url, const RuleList& rule
 DirectoryResult readContents(const ContentsRequest& r, ProgressReporter* progress) {
     return getPageChapterHyperlinks(r.url, r.code, r.pageCount, r.pageModel, r.pageUrl, r.model, r.tagName,
                                     r.attrName, r.attrValue, r.regular, progress, r.timeout, r.tries,
-                                    r.bookTag, r.bookAttr, r.bookValue);
+                                    r.bookTag, r.bookAttr, r.bookValue, r.infoRules);
 }
 
 }  // namespace tomewick

@@ -31,6 +31,7 @@ struct ContentsRequest {
     std::string bookTag;
     std::string bookAttr;
     std::string bookValue;
+    BookInfoRules infoRules;  // the author, description and cover rules (the page's meta tags need none)
     int timeout = 15;
     int tries = 3;
 };

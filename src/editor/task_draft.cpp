@@ -1,5 +1,7 @@
 #include "editor/task_draft.h"
 
+#include "engine/book_images.h"
+
 #include <system_error>
 
 #include "engine/directory.h"
@@ -47,9 +49,19 @@ Result<std::int64_t> storeEditedTask(const ProgramFolder& folder, const Settings
     task.status = draft.status;
     task.request = draft.request;
     task.chapters = list.chapters();
+    task.info = draft.info;
+    task.infoRules = draft.infoRules;
     std::error_code ec;
     fs::create_directories(fs::path(task.save).parent_path(), ec);
-    return storeTask(folder, task);
+    auto id = storeTask(folder, task);
+    if (id && !draft.coverBytes.empty()) {
+        // Beside the chapter files to come; a cover not written is fetched again by the output.
+        fs::create_directories(task.save, ec);
+        if (!findCoverFile(task.save)) {
+            (void)writeImageFile(fs::path(task.save) / "cover", draft.coverBytes);
+        }
+    }
+    return id;
 }
 
 }  // namespace tomewick

@@ -41,11 +41,15 @@ struct TaskDraft {
     std::optional<int> saveModel;  // the output form chosen in the editor; none: the SaveModel setting
     TaskStatus status = TaskStatus::Ongoing;  // as the contents page says
     RequestProfile request;                   // kept with the task; empty: its site's preset's apply
+    BookInfo info;                            // author, description, cover, category as the user left them
+    BookInfoRules infoRules;
+    std::string coverBytes;  // the cover as fetched with the contents; written into the save folder
 };
 
-// Applies the save folder rule, then stores the task row, its six rule rows, the chapters and the
-// history record (settings Code; the draft's output form, else the setting SaveModel). The save folder's
-// parent is made: the capture makes only the last level. Refuses a blank name and an empty list.
+// Applies the save folder rule, then stores the task row, its six rule rows, its book information, the
+// chapters and the history record (settings Code; the draft's output form, else the setting SaveModel). The
+// save folder's parent is made: the capture makes only the last level. Refuses a blank name and an empty
+// list.
 Result<std::int64_t> storeEditedTask(const ProgramFolder& folder, const Settings& settings,
                                      const TaskDraft& draft, const ChapterList& list);
 

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <climits>
 #include <filesystem>
+#include <functional>
 
+#include "engine/chapter_images.h"
 #include "engine/constants.h"
 #include "engine/fetch.h"
 #include "engine/file_utils.h"
@@ -16,6 +18,7 @@
 #include "engine/page_reader.h"
 #include "engine/tag_select.h"
 #include "engine/text_cleanup.h"
+#include "engine/url.h"
 #include "engine/utf8.h"
 
 namespace tomewick {
@@ -91,15 +94,33 @@ Result<std::string> pageTextFromDocument(const std::shared_ptr<const HtmlDocumen
                                          std::string_view value, int op, int ahead, int behind,
                                          std::string_view expression1, std::string_view expression2,
                                          int regular) {
+    return pageTextFromDocument(doc, model, name, attribute, value, op, ahead, behind, expression1,
+                                expression2, regular, {}, nullptr);
+}
+
+Result<std::string> pageTextFromDocument(const std::shared_ptr<const HtmlDocument>& doc, int model,
+                                         std::string_view name, std::string_view attribute,
+                                         std::string_view value, int op, int ahead, int behind,
+                                         std::string_view expression1, std::string_view expression2,
+                                         int regular, const std::string& pageUrl,
+                                         std::vector<std::string>* imageUrls) {
     // The chapter rule has no regular-expression flag: its value is always plain text.
     auto parts = selectTags(doc, model, name, attribute, value, 0);
     if (!parts) {
         return Result<std::string>::failure(parts.error());
     }
+    const std::function<std::string(const GumboNode*)> image = [&](const GumboNode* img) -> std::string {
+        const std::string address = illustrationAddress(img);
+        if (address.empty()) {
+            return {};
+        }
+        imageUrls->push_back(getWholeURL(address, pageUrl));
+        return illustrationMarker(imageUrls->size());
+    };
     std::string text;
     for (const HtmlNode& part : *parts) {
         text += '\n';
-        text += nodeTextWithBreaks(part);
+        text += imageUrls != nullptr ? nodeTextWithImages(part, image) : nodeTextWithBreaks(part);
     }
     return getHandleText(text, op, ahead, behind, expression1, expression2, regular);
 }
@@ -108,7 +129,7 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
                              std::string_view attribute, std::string_view value, int page, int pageModel,
                              int count, std::string_view pagePart, int op, int ahead, int behind,
                              std::string_view expression1, std::string_view expression2, int regular,
-                             int timeout, int _try) {
+                             int timeout, int _try, std::vector<std::string>* imageUrls) {
     PageKindScope kind(PageKind::Chapter);
     ChapterTexts result;
     result.urls = chapterPageUrls(url, page != 0 ? count : 1, pageModel, pagePart);
@@ -152,7 +173,7 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
             result.code = page.code;
         }
         auto text = pageTextFromDocument(page.doc, model, name, attribute, value, op, ahead, behind,
-                                         expression1, expression2, regular);
+                                         expression1, expression2, regular, address, imageUrls);
         if (!text) {
             result.error = text.error();
         }
@@ -178,11 +199,23 @@ Status captureChapterForBatch(const std::string& url, const CaptureRequest& rule
 
 Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
                              const ChapterGate& gate, CaptureAnswer& answer, Durability durability) {
+    return captureCheckedChapter(url, rules, timeout, _try, gate, answer, durability, false);
+}
+
+Status captureChapterForBatch(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
+                              const ChapterGate& gate, CaptureAnswer& answer, bool illustrations) {
+    return captureCheckedChapter(url, rules, timeout, _try, gate, answer, Durability::Later, illustrations);
+}
+
+Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
+                             const ChapterGate& gate, CaptureAnswer& answer, Durability durability,
+                             bool illustrations) {
     const int pages = requestInt(rules[5]);
-    ChapterTexts chapter =
-        getChapterTexts(url, rules[4], requestInt(rules[0]), rules[1], rules[2], rules[3], pages,
-                        requestInt(rules[6]), pages, rules[7], requestInt(rules[8]), requestInt(rules[9]),
-                        requestInt(rules[10]), rules[11], rules[12], requestInt(rules[13]), timeout, _try);
+    std::vector<std::string> imageUrls;
+    ChapterTexts chapter = getChapterTexts(
+        url, rules[4], requestInt(rules[0]), rules[1], rules[2], rules[3], pages, requestInt(rules[6]), pages,
+        rules[7], requestInt(rules[8]), requestInt(rules[9]), requestInt(rules[10]), rules[11], rules[12],
+        requestInt(rules[13]), timeout, _try, illustrations ? &imageUrls : nullptr);
     answer.status = chapter.status;
     answer.retryAfter = chapter.retryAfter;
     if (chapter.texts.empty()) {
@@ -213,6 +246,11 @@ Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules
         if (!answer.rejection.empty()) {
             return Status::failure(answer.rejection + "：" + url);
         }
+    }
+    if (!imageUrls.empty()) {
+        // Fetched with the chapter; one that does not arrive is listed and never fails the chapter.
+        text = placeIllustrations(std::move(text), imageUrls, std::filesystem::path(rules[14]), rules[16],
+                                  timeout, _try);
     }
     const std::filesystem::path file = std::filesystem::path(rules[14]) / std::filesystem::path(rules[16]);
     Result<WrittenFile> written = writeTextFileSized(file, text, rules[15], durability);

@@ -33,7 +33,8 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
                              std::string_view attribute, std::string_view value, int page, int pageModel,
                              int count, std::string_view pagePart, int op = 0, int ahead = 0, int behind = 0,
                              std::string_view expression1 = "", std::string_view expression2 = "",
-                             int regular = 1, int timeout = 15, int _try = 3);
+                             int regular = 1, int timeout = 15, int _try = 3,
+                             std::vector<std::string>* imageUrls = nullptr);
 
 // Text of one decoded chapter page: a line end before each selected part's text, then the text
 // settings. Failure only for a rule that cannot select.
@@ -48,6 +49,14 @@ Result<std::string> pageTextFromDocument(const std::shared_ptr<const HtmlDocumen
                                          std::string_view value, int op, int ahead, int behind,
                                          std::string_view expression1, std::string_view expression2,
                                          int regular);
+// With `imageUrls`, each image in the text stands as a marker line (illustrationMarker) and its
+// address, absolute against `pageUrl`, is added to the list.
+Result<std::string> pageTextFromDocument(const std::shared_ptr<const HtmlDocument>& doc, int model,
+                                         std::string_view name, std::string_view attribute,
+                                         std::string_view value, int op, int ahead, int behind,
+                                         std::string_view expression1, std::string_view expression2,
+                                         int regular, const std::string& pageUrl,
+                                         std::vector<std::string>* imageUrls);
 
 // The 17 values of one capture: 0 ContentModel, 1 ContentTagName, 2 ContentAttrName, 3 ContentAttrValue,
 // 4 page encoding, 5 ContentPage, 6 PageModel, 7 PageUrl, 8 TrimModel, 9 DelAhead, 10 DelBehind,
@@ -78,10 +87,17 @@ Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules
                              const ChapterGate& gate, CaptureAnswer& answer);
 Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
                              const ChapterGate& gate, CaptureAnswer& answer, Durability durability);
+// With `illustrations` the chapter's images are fetched into the save folder's images/ and stand in
+// the text as "[插图：FILE]" lines (engine/chapter_images.h).
+Status captureCheckedChapter(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
+                             const ChapterGate& gate, CaptureAnswer& answer, Durability durability,
+                             bool illustrations);
 // The same, the file not yet synced: syncWrittenFiles() of the save folder must come before the
 // chapter is marked complete.
 Status captureChapterForBatch(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
                               const ChapterGate& gate, CaptureAnswer& answer);
+Status captureChapterForBatch(const std::string& url, const CaptureRequest& rules, int timeout, int _try,
+                              const ChapterGate& gate, CaptureAnswer& answer, bool illustrations);
 bool captureChapterText(const std::string& url, const CaptureRequest& rules, int timeout = 15, int _try = 3);
 
 // "005 第5章 开始.txt": position zero-filled to the digits of `count`, a blank, the legal name, ".txt".

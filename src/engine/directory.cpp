@@ -213,7 +213,8 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
                                          std::string_view name, std::string_view attribute,
                                          std::string_view value, int regular, ProgressReporter* parent,
                                          int timeout, int _try, std::string_view bookTag,
-                                         std::string_view bookAttr, std::string_view bookValue) {
+                                         std::string_view bookAttr, std::string_view bookValue,
+                                         const BookInfoRules& infoRules) {
     PageKindScope kind(PageKind::Contents);
     DirectoryResult result;
     const int limit = pageCount <= 0 ? INT_MAX_DIR_PAGE : pageCount;
@@ -290,6 +291,7 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
             result.code = pageCode;
             result.bookName = stripSiteSuffixes(trimName(getBookName(doc, bookTag, bookAttr, bookValue)));
             result.bookStatus = readBookStatus(*doc);
+            result.info = readBookInfo(doc, base, infoRules);
         }
         if (links->names.empty()) {
             if (page == 1) {

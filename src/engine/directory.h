@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/book_info.h"
 #include "engine/book_status.h"
 #include "engine/page_urls.h"
 #include "engine/progress.h"
@@ -58,6 +59,7 @@ struct DirectoryResult {
     Directory pages;
     std::vector<std::string> pageUrls;            // address of each kept page
     std::string bookName;                         // read from page 1, site suffixes stripped
+    BookInfo info;                                // page 1's meta tags and book-info rules
     BookStatus bookStatus = BookStatus::Unknown;  // page 1's og:novel:status
     std::string code;                             // encoding page 1 was decoded with
     std::string error;                            // why the directory is empty (empty text when it is not)
@@ -71,12 +73,10 @@ struct DirectoryResult {
 // The walk. `code` may be "自动检测": detected on each fetched page. `pageCount` 1 = one page,
 // 0 = found by the walk (at most INT_MAX_DIR_PAGE), N = N pages. Links are resolved against page 1
 // (its address after redirects).
-DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_view code, int pageCount,
-                                         int pageModel, std::string_view pageUrl, int model,
-                                         std::string_view name, std::string_view attribute,
-                                         std::string_view value, int regular,
-                                         ProgressReporter* parent = nullptr, int timeout = 15, int _try = 3,
-                                         std::string_view bookTag = "", std::string_view bookAttr = "",
-                                         std::string_view bookValue = "");
+DirectoryResult getPageChapterHyperlinks(
+    const std::string& url, std::string_view code, int pageCount, int pageModel, std::string_view pageUrl,
+    int model, std::string_view name, std::string_view attribute, std::string_view value, int regular,
+    ProgressReporter* parent = nullptr, int timeout = 15, int _try = 3, std::string_view bookTag = "",
+    std::string_view bookAttr = "", std::string_view bookValue = "", const BookInfoRules& infoRules = {});
 
 }  // namespace tomewick

@@ -679,6 +679,13 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
     const BookNameProposal book = proposeBookName(doc, elements);
     const TocPagingProposal paging = proposeTocPaging(doc, elements, url, linkBase);
     addRuleFields(proposal, rule, book, paging);
+    const BookInfoProposal info = proposeBookInfoRules(doc, elements, linkBase);
+    // Only the parts a rule needs; the meta tags need none.
+    for (const BookRuleKey& key : STRS_BOOK_RULE_KEYS) {
+        if (std::string value = getBookRule(info.rules, key.key); !value.empty()) {
+            addRule(proposal, std::string(key.key), std::move(value));
+        }
+    }
     proposal.repeatedAtStart = repeatedAtStart(read->urls);
     const bool newestFirst =
         isNewestFirst(links, best->links, static_cast<std::size_t>(proposal.repeatedAtStart));
@@ -686,7 +693,7 @@ RuleProposal proposeTocRules(const std::string& html, const std::string& url, co
         whereTheListStands(*best, links) + "找到 " + numberText(read->urls.size()) +
         " 个同一格式的链接（规则：" + describeRule(rule) + "）" +
         caveatsOf(rule, proposal.repeatedAtStart, skippedLatest, found.scriptLinks, newestFirst) + "；" +
-        book.reason + "；" + paging.reason + "。";
+        book.reason + "；" + paging.reason + (info.reason.empty() ? "" : "；" + info.reason) + "。";
     return proposal;
 }
 

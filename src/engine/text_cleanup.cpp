@@ -1,5 +1,7 @@
 #include "engine/text_cleanup.h"
 
+#include <functional>
+
 #include <cmath>
 #include <vector>
 
@@ -59,6 +61,8 @@ struct TextWalker {
     std::string& out;
     bool breaks;
     std::string nameBuffer;
+    // The line an image stands as; none: images leave no text.
+    const std::function<std::string(const GumboNode*)>* image = nullptr;
 
     struct Frame {
         const GumboNode* node;
@@ -107,6 +111,12 @@ struct TextWalker {
                 out += '\n';
             }
             endBreak = !writtenWithoutEndTag(node) && endTagBreaks(name);
+        }
+        if (image != nullptr && html::hasName(node, "img")) {
+            if (std::string line = (*image)(node); !line.empty()) {
+                out += '\n' + line + '\n';
+            }
+            return;
         }
         if (html::isHiddenTextElement(node)) {
             if (endBreak) {
@@ -196,6 +206,16 @@ std::string nodeTextWithBreaks(const HtmlNode& node) {
     std::string out;
     if (node.node) {
         TextWalker walker{out, true, {}, {}};
+        walker.visit(node.node, false);
+    }
+    return out;
+}
+
+std::string nodeTextWithImages(const HtmlNode& node,
+                               const std::function<std::string(const GumboNode*)>& image) {
+    std::string out;
+    if (node.node) {
+        TextWalker walker{out, true, {}, &image, {}};
         walker.visit(node.node, false);
     }
     return out;

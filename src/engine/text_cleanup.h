@@ -3,6 +3,7 @@
 // Chapter HTML to plain text, and the post-processing of chapter text by the rule's text settings.
 // Counts are characters (code points), never bytes.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace tomewick {
 std::string deleteHtmlTag(std::string_view html);
 // The same as deleteHtmlTag(node.outerHtml()), straight from the tree.
 std::string nodeTextWithBreaks(const HtmlNode& node);
+// The same with each <img> standing as the line `image` gives it (an empty answer leaves none).
+std::string nodeTextWithImages(const HtmlNode& node,
+                               const std::function<std::string(const GumboNode*)>& image);
 
 // Trim model 0-6; any other value returns the text unchanged.
 std::string textTrimTool(std::string_view text, int op);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/book_info.h"
 #include "engine/html_tree.h"
 
 namespace tomewick::proposal {
@@ -20,6 +21,17 @@ struct BookNameProposal {
 // The rule whose element holds the book name as the page's title and headings give it.
 BookNameProposal proposeBookName(const std::shared_ptr<const HtmlDocument>& doc,
                                  const std::vector<const GumboNode*>& elements);
+
+struct BookInfoProposal {
+    BookInfoRules rules;  // a rule only for what the page's meta tags do not give
+    std::string reason;   // empty when nothing was needed or found
+};
+
+// Rules for the author, the description and the cover where the page has no og:novel tags for them:
+// the element that reads "作者：…" or is named author, the one named intro or description, the img
+// named cover (or standing in an element so named). Each rule is checked to choose the same element.
+BookInfoProposal proposeBookInfoRules(const std::shared_ptr<const HtmlDocument>& doc,
+                                      const std::vector<const GumboNode*>& elements, const std::string& url);
 
 struct TocPagingProposal {
     int page = 1;  // as DirPage: 1 one page, 0 found by the walk, N pages

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/book_info.h"
 #include "engine/constants.h"
 #include "engine/url.h"
 #include "engine/utf8.h"
@@ -137,18 +138,20 @@ std::vector<IniSection> buildExportSections(const std::vector<ExchangePreset>& p
         std::vector<std::pair<std::string_view, std::string>> rules;
         for (const SiteRule& rule : preset.rules) {
             const RuleKeyInfo* info = findRuleKey(rule.first);
-            if (!info) {
+            const BookRuleKey* book = info ? nullptr : findBookRuleKey(rule.first);
+            if (!info && !book) {
                 continue;
             }
+            const std::string_view label = info ? info->label : book->label;
             bool replaced = false;
             for (auto& kept : rules) {
-                if (kept.first == info->label) {
+                if (kept.first == label) {
                     kept.second = rule.second;
                     replaced = true;
                 }
             }
             if (!replaced) {
-                rules.emplace_back(info->label, rule.second);
+                rules.emplace_back(label, rule.second);
             }
         }
         // The request settings follow the rules, where a reader that knows only the rules passes them by.
@@ -312,6 +315,17 @@ ParsedPreset parsePresetSection(const IniSection& section, int version) {
         }
         if (!value->empty()) {
             parsed.rules.emplace_back(std::string(info.key), std::move(*value));
+        }
+    }
+    // The book-info rules follow as entries of their own, which a reader without them passes over.
+    for (const BookRuleKey& key : STRS_BOOK_RULE_KEYS) {
+        const IniEntry* entry = section.find(key.label);
+        std::optional<std::string> value = entry ? decodeIniValue(entry->raw) : std::nullopt;
+        if (entry && !value) {
+            return refused(parsed, *entry, "的值含有无法识别的“%”");
+        }
+        if (value && !value->empty()) {
+            parsed.rules.emplace_back(std::string(key.key), std::move(*value));
         }
     }
     return parsed;

@@ -1,5 +1,7 @@
 #include "storage/preset_store.h"
 
+#include "storage/book_info_store.h"
+
 #include "storage/database.h"
 #include "storage/db_operations.h"
 
@@ -46,18 +48,24 @@ Result<bool> existsWebSiteDomain(const ProgramFolder& folder, const std::string&
     return !sites->empty();
 }
 
-Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const SiteRow& site, const RuleSet& rules) {
+Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const SiteRow& site, const RuleSet& rules,
+                                   const BookInfoRules& bookRules) {
     SiteRow row = site;
     row.sort = getDataTableLastId(folder, "WebSites") + 1;
     std::vector<SiteRule> rows;
     for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
         rows.emplace_back(std::string(info.key), rules.get(info.key));
     }
+    for (const BookRuleKey& key : STRS_BOOK_RULE_KEYS) {
+        if (std::string value = getBookRule(bookRules, key.key); !value.empty()) {
+            rows.emplace_back(std::string(key.key), std::move(value));
+        }
+    }
     return insertPresetSite(folder, row, rows);
 }
 
 Status updateWebSite(const ProgramFolder& folder, std::int64_t site_id, const SiteRow& site,
-                     const RuleSet& rules) {
+                     const RuleSet& rules, const BookInfoRules* bookRules) {
     if (!createWebSiteTables(folder)) {
         return Status::failure("system.db cannot be opened");
     }
@@ -74,7 +82,10 @@ Status updateWebSite(const ProgramFolder& folder, std::int64_t site_id, const Si
         if (connection.changes() != 1) {
             return Status::failure("no preset site " + std::to_string(site_id));
         }
-        return writePresetRules(connection, site_id, rules, 1);
+        if (Status w = writePresetRules(connection, site_id, rules, 1); !w || bookRules == nullptr) {
+            return w;
+        }
+        return writePresetBookRules(connection, site_id, *bookRules);
     });
 }
 

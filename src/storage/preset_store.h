@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/book_info.h"
 #include "engine/result.h"
 #include "storage/program_folder.h"
 #include "storage/rule_set.h"
@@ -20,12 +21,15 @@ Result<std::vector<SiteRow>> findWebSitesByDomain(const ProgramFolder& folder, c
 Result<bool> existsWebSiteDomain(const ProgramFolder& folder, const std::string& domain);
 
 // One transaction: the WebSites row (sort = highest id + 1; id and sort of `site` are ignored) and
-// its 24 rule rows in key order. The new id; nothing is kept on failure.
-Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const SiteRow& site, const RuleSet& rules);
+// its 24 rule rows in key order, then a row for each book-info rule part that is set. The new id;
+// nothing is kept on failure.
+Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const SiteRow& site, const RuleSet& rules,
+                                   const BookInfoRules& bookRules = {});
 // One transaction: name, code, textCode, url, domain and note of the row `site_id` (sort kept) and
-// the values of its existing rule rows. Fails, changing nothing, when the preset is gone.
+// the values of its existing rule rows; with `bookRules` its book-info rule rows replaced too. Fails,
+// changing nothing, when the preset is gone.
 Status updateWebSite(const ProgramFolder& folder, std::int64_t site_id, const SiteRow& site,
-                     const RuleSet& rules);
+                     const RuleSet& rules, const BookInfoRules* bookRules = nullptr);
 
 struct TaskMatch {
     std::int64_t id = 0;

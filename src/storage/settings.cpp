@@ -87,6 +87,8 @@ Settings loadSettings(const ProgramFolder& folder, int threadDefault) {
     settings.TextConvert = readNumber(folder, c, SETTING_TEXT_CONVERT, SETTING_TEXT_CONVERT.def);
     settings.PoliteCapture = readNumber(folder, c, SETTING_POLITE_CAPTURE, SETTING_POLITE_CAPTURE.def);
     settings.EpubVersion = readNumber(folder, c, SETTING_EPUB_VERSION, SETTING_EPUB_VERSION.def);
+    settings.Illustrations = readNumber(folder, c, SETTING_ILLUSTRATIONS, SETTING_ILLUSTRATIONS.def);
+    settings.EbookFormat = readNumber(folder, c, SETTING_EBOOK_FORMAT, SETTING_EBOOK_FORMAT.def);
     settings.BlockSignatures = getDatabSetup(folder, "BlockSignatures", c);
     settings.Proxy = getDatabSetup(folder, "Proxy", c);
     if (!checkProxy(settings.Proxy)) {
@@ -120,6 +122,8 @@ bool saveSettings(const ProgramFolder& folder, const Settings& settings) {
             number(SETTING_TEXT_CONVERT, settings.TextConvert) &&
             number(SETTING_POLITE_CAPTURE, settings.PoliteCapture) &&
             number(SETTING_EPUB_VERSION, settings.EpubVersion) &&
+            number(SETTING_ILLUSTRATIONS, settings.Illustrations) &&
+            number(SETTING_EBOOK_FORMAT, settings.EbookFormat) &&
             updateDbSetup(folder, "BlockSignatures", joinedSignatures(settings.BlockSignatures), c) &&
             updateDbSetup(folder, "Proxy", checkProxy(settings.Proxy) ? settings.Proxy : std::string(), c);
         return ok ? success() : Status::failure("updateDbSetup");

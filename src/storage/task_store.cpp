@@ -4,7 +4,15 @@
 
 #include "engine/chapter_capture.h"
 #include "engine/log.h"
-#include "storage/chapter_marks.h"
+        // Renames of a task that is gone undo nothing worth having: a later task with its id must not
+        // find them.
+        if (Status s = connection.exec(DDL_RENAME_JOURNAL); !s) {
+            return s;
+        }
+        if (Status s = connection.exec("DELETE FROM RenameJournal WHERE task_id = ?", {task_id}); !s) {
+            return s;
+        }
+        return deleteBookInfo(connection, task_id);
 #include "storage/chapter_refusal_store.h"
 #include "storage/db_operations.h"
 #include "storage/rename_journal.h"
@@ -55,6 +63,9 @@ Result<std::int64_t> insertTask(Connection& connection, const NewTask& task) {
     }
     if (s = writeTaskRequest(connection, id, task.request); !s) {
         return R::failure("CaptureSetup: " + s.error());
+    }
+    if (s = writeBookInfo(connection, id, {task.info, task.infoRules}); !s) {
+        return R::failure("BookInfo: " + s.error());
     }
     // One prepared insert reused per row: any chapter count, no limit on bound variables.
     auto insert = connection.prepare(
@@ -319,12 +330,8 @@ Status deleteTaskRows(const ProgramFolder& folder, std::int64_t task_id) {
         if (Status s = connection.exec("DELETE FROM ChapterRefusal WHERE task_id = ?", {task_id}); !s) {
             return s;
         }
-        // Renames of a task that is gone undo nothing worth having: a later task with its id must not
-        // find them.
-        if (Status s = connection.exec(DDL_RENAME_JOURNAL); !s) {
-            return s;
-        }
-        return connection.exec("DELETE FROM RenameJournal WHERE task_id = ?", {task_id});
+#include "storage/book_info_store.h"
+#include "storage/chapter_marks.h"
     });
 }
 

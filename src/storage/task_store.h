@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/book_info.h"
 #include "engine/request_profile.h"
 #include "engine/result.h"
 #include "storage/program_folder.h"
@@ -31,10 +32,12 @@ struct NewTask {
     RuleList rules;
     std::vector<NewChapter> chapters;
     RequestProfile request;  // the task's own request settings; empty: those of its site's preset
+    BookInfo info;           // from the contents page, as the user left it
+    BookInfoRules infoRules;
 };
 
-// One transaction: the CaptureTask row, six rule rows and one ChaptersList row per chapter (serial
-// 1..n, file name by getChapterFilename); after the commit the history row in system.db. On failure
+// One transaction: the CaptureTask row, six rule rows, its BookInfo row and one ChaptersList row per chapter
+// (serial 1..n, file name by getChapterFilename); after the commit the history row in system.db. On failure
 // nothing of the task is kept and the reason is returned. Creates missing tables first. An empty
 // chapter list is refused.
 Result<std::int64_t> storeTask(const ProgramFolder& folder, const NewTask& task);
@@ -86,8 +89,8 @@ Status removeTaskChapterRows(const ProgramFolder& folder, std::int64_t task_id,
                              const std::vector<ChapterRow>& remaining);
 // Restart: every chapter of the task back to complete = 0.
 Status resetTaskChapters(const ProgramFolder& folder, std::int64_t task_id);
-// The task row, its chapter rows, its rule rows, its refusals and its rename journal, one transaction;
-// the history row is kept.
+// The task row, its chapter rows, its rule rows, its refusals, its rename journal and its BookInfo row,
+// one transaction; the history row is kept.
 Status deleteTaskRows(const ProgramFolder& folder, std::int64_t task_id);
 
 // Fresh start of a capture: the task's save folder, output form and output encoding.

@@ -54,7 +54,11 @@ CaptureRunner::CaptureRunner(RunnerConfig config, RunnerHooks hooks)
       m_workers([this](const CaptureJob& job) { return runJob(job); }) {
     m_config.threads = std::clamp(m_config.threads, 1, 64);
     if (!m_config.capture) {
-        m_config.capture = captureChapterForBatch;
+        const bool illustrations = loadSettings(m_config.folder).Illustrations != 0;
+        m_config.capture = [illustrations](const std::string& url, const CaptureRequest& request, int timeout,
+                                           int tries, const ChapterGate& gate, CaptureAnswer& answer) {
+            return captureChapterForBatch(url, request, timeout, tries, gate, answer, illustrations);
+        };
     }
     fillDefaults(m_hooks);
     if (!m_hooks.output) {

@@ -1,17 +1,22 @@
 #include "tasks/epub_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
+#include "engine/book_images.h"
+#include "engine/chapter_images.h"
 #include "engine/constants.h"
 #include "engine/encoding.h"
 #include "engine/file_utils.h"
 #include "engine/numerals.h"
 #include "engine/utf8.h"
 #include "engine/xml_text.h"
+#include "tasks/epub_cover.h"
 #include "tasks/zip_writer.h"
 
 namespace tomewick {
@@ -209,13 +214,24 @@ std::string ePublication::create_content() const {
         opf += "  <metadata>\n";
     }
     opf += "    <dc:title>" + titleText(xmlEscape(shown(m_name)), kUntitledBook) + "</dc:title>\n";
-    opf += "    <dc:creator>Tomewick</dc:creator>\n";
+    opf += "    <dc:creator>" +
+           (m_info.author.empty() ? std::string("Tomewick") : xmlEscape(shown(m_info.author))) +
+           "</dc:creator>\n";
+    if (!m_info.description.empty()) {
+        opf += "    <dc:description>" + xmlEscape(shown(m_info.description)) + "</dc:description>\n";
+    }
+    if (!m_info.category.empty()) {
+        opf += "    <dc:subject>" + xmlEscape(shown(m_info.category)) + "</dc:subject>\n";
+    }
     opf += "    <dc:language>" + m_language + "</dc:language>\n";
     if (epub3) {
         opf += "    <meta property=\"dcterms:modified\">" + (m_modified.empty() ? utcNow() : m_modified) +
                "</meta>\n";
     } else {
         opf += "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">" + m_identifier + "</dc:identifier>\n";
+        if (!m_coverHref.empty()) {
+            opf += "    <meta name=\"cover\" content=\"" + std::string(STR_COVER_IMAGE_ID) + "\"/>\n";
+        }
     }
     opf += "  </metadata>\n  <manifest>\n";
     if (epub3) {
@@ -224,6 +240,13 @@ std::string ePublication::create_content() const {
             "properties=\"nav\"/>\n";
     }
     opf += "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n";
+    opf += "    <item id=\"" + std::string(STR_COVER_PAGE_ID) + "\" href=\"" +
+           std::string(STR_COVER_PAGE_HREF) + "\" media-type=\"application/xhtml+xml\"/>\n";
+    if (!m_coverHref.empty()) {
+        opf += "    <item id=\"" + std::string(STR_COVER_IMAGE_ID) + "\" href=\"" + m_coverHref +
+               "\" media-type=\"" + m_coverType + "\"" + (epub3 ? " properties=\"cover-image\"" : "") +
+               "/>\n";
+    }
     if (m_hasStylesheet) {
         opf += "    <item id=\"css\" href=\"styles/stylesheet.css\" media-type=\"text/css\"/>\n";
     }
@@ -232,14 +255,25 @@ std::string ePublication::create_content() const {
         opf += "    <item id=\"c" + id + "\" href=\"" + chapterHref(i) +
                "\" media-type=\"application/xhtml+xml\"/>\n";
     }
+    for (std::size_t i = 0; i < m_illustrations.size(); ++i) {
+        opf += "    <item id=\"img" + std::to_string(i + 1) + "\" href=\"" +
+               xmlEscape(m_illustrations[i].href) + "\" media-type=\"" + m_illustrations[i].mediaType +
+               "\"/>\n";
+    }
     opf += "  </manifest>\n  <spine toc=\"ncx\">\n";
+    opf += "    <itemref idref=\"" + std::string(STR_COVER_PAGE_ID) + "\"/>\n";  // the cover opens the book
     if (epub3) {
         opf += "    <itemref idref=\"nav\"/>\n";  // the contents page opens the book
     }
     for (std::size_t i = 1; i <= m_files.size(); ++i) {
         opf += "    <itemref idref=\"c" + chapterId(i) + "\"/>\n";
     }
-    opf += "  </spine>\n</package>\n";
+    opf += "  </spine>\n";
+    if (!epub3) {
+        opf += "  <guide>\n    <reference type=\"cover\" title=\"封面\" href=\"" +
+               std::string(STR_COVER_PAGE_HREF) + "\"/>\n  </guide>\n";
+    }
+    opf += "</package>\n";
     return opf;
 }
 
@@ -341,6 +375,25 @@ std::string ePublication::create_toc() const {
     return ncx;
 }
 
+std::optional<std::string> ePublication::illustrationHtml(const fs::path& chapter,
+                                                          std::string_view line) const {
+    auto name = illustrationFile(line);
+    if (!name || fs::path(*name).filename().string() != *name) {
+        return std::nullopt;
+    }
+    const std::string href = "images/" + *name;
+    auto known = std::ranges::find(m_illustrations, href, &Illustration::href);
+    if (known == m_illustrations.end()) {
+        const fs::path image = chapter.parent_path() / STR_IMAGES_FOLDER / fs::u8path(*name);
+        auto bytes = readImageBytes(image, INT_MAX_IMAGE_BYTES);
+        if (!bytes) {
+            return std::nullopt;  // not fetched: the line stays as text
+        }
+        m_illustrations.push_back({href, imageMediaType(*bytes), image});
+    }
+    return "<p class=\"illustration\"><img src=\"../" + xmlEscape(href) + "\" alt=\"插图\"/></p>";
+}
+
 Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, const std::string& index) const {
     (void)index;
     // The chapter files were written in the task's encoding; detection guesses poorly on short texts.
@@ -365,7 +418,7 @@ Result<std::string> ePublication::convertHtmlTemplate(const fs::path& file, cons
         if (!content.empty()) {
             content += '\n';
         }
-        content += "<p>" + xmlEscape(line) + "</p>";
+        content += illustrationHtml(file, line).value_or("<p>" + xmlEscape(line) + "</p>");
         if (nl == std::string_view::npos) {
             break;
         }
@@ -392,10 +445,33 @@ Status ePublication::cradte_ePubBook(const std::vector<fs::path>& files, bool de
     }
     m_language = decideLanguage();
     prepareTemplate();
+    std::string coverBytes;
+    m_coverType.clear();
+    m_coverHref.clear();
+    if (!m_cover.empty()) {
+        // A cover that cannot be read leaves the text cover: the book still opens.
+        if (auto bytes = readImageBytes(m_cover, INT_MAX_COVER_BYTES)) {
+            m_coverType = imageMediaType(*bytes);
+            m_coverHref = "images/cover." + imageExtension(m_coverType);
+            coverBytes = std::move(*bytes);
+        }
+    }
     std::vector<ZipMember> members;
     members.reserve(m_files.size() + 6);
     // The mimetype entry comes first and stored, so a reader can tell the format from the first bytes;
     // everything else is deflated.
+    // The chapter documents first: they tell which illustrations the package lists.
+    m_illustrations.clear();
+    std::vector<ZipMember> chapters;
+    chapters.reserve(m_files.size());
+    for (std::size_t i = 1; i <= m_files.size(); ++i) {
+        const std::string id = chapterId(i);
+        auto html = convertHtmlTemplate(m_files[i - 1], id);
+        if (!html) {
+            return Status::failure("cannot read " + m_files[i - 1].string() + ": " + html.error());
+        }
+        chapters.push_back({"OEBPS/" + chapterHref(i), std::move(*html), {}, false});
+    }
     members.push_back({"mimetype", "application/epub+zip", {}, true});
     members.push_back({"META-INF/container.xml", create_container(), {}, false});
     members.push_back({"OEBPS/content.opf", create_content(), {}, false});
@@ -403,13 +479,19 @@ Status ePublication::cradte_ePubBook(const std::vector<fs::path>& files, bool de
     if (m_hasStylesheet) {
         members.push_back({"OEBPS/styles/stylesheet.css", m_stylesheet, {}, false});
     }
-    for (std::size_t i = 1; i <= m_files.size(); ++i) {
-        const std::string id = chapterId(i);
-        auto html = convertHtmlTemplate(m_files[i - 1], id);
-        if (!html) {
-            return Status::failure("cannot read " + m_files[i - 1].string() + ": " + html.error());
-        }
-        members.push_back({"OEBPS/" + chapterHref(i), std::move(*html), {}, false});
+    std::move(chapters.begin(), chapters.end(), std::back_inserter(members));
+    for (const Illustration& image : m_illustrations) {
+        members.push_back({"OEBPS/" + image.href, {}, image.file, false});
+    }
+    CoverPage cover{m_version,
+                    m_language,
+                    titleText(xmlEscape(shown(m_name)), kUntitledBook),
+                    xmlEscape(shown(m_info.author)),
+                    m_coverHref,
+                    m_hasStylesheet};
+    members.push_back({"OEBPS/" + std::string(STR_COVER_PAGE_HREF), coverPageDocument(cover), {}, false});
+    if (!m_coverHref.empty()) {
+        members.push_back({"OEBPS/" + m_coverHref, std::move(coverBytes), {}, false});
     }
     if (m_version == 3) {
         members.push_back(

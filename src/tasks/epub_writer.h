@@ -5,9 +5,11 @@
 // readers need.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/book_info.h"
 #include "engine/chinese_convert.h"
 #include "engine/result.h"
 
@@ -27,6 +29,11 @@ public:
     void setVersion(int version) { m_version = version == 2 ? 2 : 3; }
     // dcterms:modified of an EPUB 3 book, "YYYY-MM-DDThh:mm:ssZ"; the time of writing when not set.
     void setModified(std::string modified) { m_modified = std::move(modified); }
+
+    // dc:creator (the program when there is no author), dc:description and dc:subject.
+    void setBookInfo(BookInfo info) { m_info = std::move(info); }
+    // The cover image (JPEG, PNG, GIF or WebP); without one the cover page names the book and author.
+    void setCover(std::filesystem::path image) { m_cover = std::move(image); }
 
     // Writes the whole book; non-empty `files` replace the list given at construction. With
     // `deleteFiles` the chapter files are removed once the book is complete.
@@ -48,6 +55,10 @@ public:
 
 private:
     std::string chapterId(std::size_t position) const;
+    // An "[插图：FILE]" line of a chapter as the image in place, when the image lies in the chapter's
+    // images/ folder; nullopt leaves the line as text.
+    std::optional<std::string> illustrationHtml(const std::filesystem::path& chapter,
+                                                std::string_view line) const;
     // The chapter document's path inside OEBPS/.
     std::string chapterHref(std::size_t position) const;
     // The text in the chosen characters (the text itself when the conversion cannot be loaded, which
@@ -74,6 +85,17 @@ private:
     std::string m_modified;
     std::string m_language = "zh-CN";
     std::string m_preparedTemplate;
+    BookInfo m_info;
+    std::filesystem::path m_cover;
+    std::string m_coverType;  // media type of the cover as read, empty without one
+    std::string m_coverHref;  // its path inside OEBPS/
+    struct Illustration {
+        std::string href;  // inside OEBPS/
+        std::string mediaType;
+        std::filesystem::path file;
+    };
+    // The images the chapters place, gathered as the chapter documents are made.
+    mutable std::vector<Illustration> m_illustrations;
 };
 
 // XML character data: & < > escaped, characters XML forbids dropped.

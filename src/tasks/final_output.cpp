@@ -3,13 +3,17 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "engine/book_images.h"
 #include "engine/chapter_capture.h"
+#include "engine/chapter_images.h"
 #include "engine/constants.h"
 #include "engine/encoding.h"
 #include "engine/file_utils.h"
 #include "engine/log.h"
+#include "storage/book_info_store.h"
 #include "storage/settings.h"
 #include "storage/task_store.h"
+#include "tasks/book_front.h"
 #include "tasks/epub_writer.h"
 #include "tasks/zip_writer.h"
 
@@ -105,8 +109,9 @@ fs::path expectedOutputPath(const fs::path& save, const std::string& name, int m
 }
 
 Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& filename,
-                         const std::string& code, bool deleteFiles, TextConversion conversion) {
-    std::string text;
+                         const std::string& code, bool deleteFiles, TextConversion conversion,
+                         const std::string& head) {
+    std::string text = head;
     for (const auto& f : files) {
         auto content = getTextfileContent(f, code);
         if (!content) {
@@ -152,7 +157,8 @@ Status mergeTextFromPath(const std::vector<fs::path>& files, const fs::path& fil
 }
 
 Status compressInZip(const std::vector<fs::path>& files, const fs::path& filename, bool deleteFiles,
-                     TextConversion conversion, const std::string& code) {
+                     TextConversion conversion, const std::string& code,
+                     const std::vector<fs::path>& extras) {
     std::vector<ZipMember> members;
     members.reserve(files.size());
     for (const auto& f : files) {
@@ -182,6 +188,13 @@ Status compressInZip(const std::vector<fs::path>& files, const fs::path& filenam
         m.name = folderName.empty() ? fileName : folderName + "/" + fileName;
         members.push_back(std::move(m));
     }
+    for (const auto& f : extras) {
+        const std::string folderName = f.parent_path().filename().string();
+        ZipMember m;
+        m.file = f;
+        m.name = folderName.empty() ? f.filename().string() : folderName + "/" + f.filename().string();
+        members.push_back(std::move(m));
+    }
     if (auto written = writeZipArchive(filename, members); !written) {
         return written;
     }
@@ -204,6 +217,11 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
     OutputResult out;
     out.message = std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(model)]);
     const bool del = saveModelDeletesChapters(model) && !options.keepChapterFiles;
+    const std::string head = bookInfoLines(name, options.info);
+    std::vector<fs::path> extras;
+    if (!options.cover.empty()) {
+        extras.push_back(options.cover);
+    }
     switch (model) {
         case SAVE_CHAPTER_FILES:
             out.path = folder / "";
@@ -211,7 +229,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
         case SAVE_MERGE_DELETE:
         case SAVE_MERGE_KEEP: {
             out.path = outputFilePath(folder, name, "txt", files);
-            if (auto s = mergeTextFromPath(files, out.path, code, del, options.conversion); !s) {
+            if (auto s = mergeTextFromPath(files, out.path, code, del, options.conversion, head); !s) {
                 return R::failure(s.error());
             }
             return out;
@@ -219,7 +237,7 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
         case SAVE_ZIP_KEEP:
         case SAVE_ZIP_DELETE: {
             out.path = outputFilePath(folder, name, "zip", files);
-            if (auto s = compressInZip(files, out.path, del, options.conversion, code); !s) {
+            if (auto s = compressInZip(files, out.path, del, options.conversion, code, extras); !s) {
                 return R::failure(s.error());
             }
             return out;
@@ -227,10 +245,10 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
         case SAVE_MERGE_ZIP: {
             const fs::path text = outputFilePath(folder, name, "txt", files);
             out.path = outputFilePath(folder, name, "zip", files);
-            if (auto s = mergeTextFromPath(files, text, code, false, options.conversion); !s) {
+            if (auto s = mergeTextFromPath(files, text, code, false, options.conversion, head); !s) {
                 return R::failure(s.error());
             }
-            auto s = compressInZip({text}, out.path, false);
+            auto s = compressInZip({text}, out.path, false, TextConversion::None, {}, extras);
             std::error_code ec;
             fs::remove(text, ec);
             if (!s) {
@@ -246,6 +264,8 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
             ePublication book(name, out.path, "w", code, files, options.templateDir, options.bookKey);
             book.setConversion(options.conversion);
             book.setVersion(options.epubVersion);
+            book.setBookInfo(options.info);
+            book.setCover(options.cover);
             if (auto s = book.cradte_ePubBook({}, del); !s) {
                 return R::failure(s.error());
             }
@@ -299,6 +319,12 @@ OutputOptions taskOutputOptions(const ProgramFolder& folder, std::int64_t task_i
     const Settings settings = loadSettings(folder);
     options.conversion = conversion ? *conversion : textConversionFromInt(settings.TextConvert);
     options.epubVersion = settings.EpubVersion;
+    if (auto book = loadBookInfo(folder, task_id)) {
+        options.info = book->info;
+    }
+    if (auto task = loadTask(folder, task_id); task && !task->save.empty()) {
+        options.cover = findCoverFile(fs::path(task->save)).value_or(fs::path());
+    }
     return options;
 }
 
@@ -339,10 +365,30 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
                 std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(task->saveModel)]), done};
         }
     }
+    if (auto book = loadBookInfo(folder, task_id); book && !book->info.cover.empty()) {
+        const Settings settings = loadSettings(folder);
+        auto cover =
+            fetchCoverFile(book->info.cover, fs::path(task->save), settings.Timeout, settings.TryTime);
+        if (!cover) {
+            logLine("cover " + book->info.cover + ": " + cover.error());
+        }
+    }
+    // Illustrations that did not come with their chapters are tried again; the book never waits for them.
+    std::vector<MissingImage> missingImages;
+    if (const Settings settings = loadSettings(folder); settings.Illustrations != 0) {
+        missingImages = retryMissingImages(fs::path(task->save), settings.Timeout, settings.TryTime);
+    }
     const OutputOptions options = taskOutputOptions(folder, task_id, conversion);
     auto out = OutputFinalFile(task->saveModel, files, task->name, task->code, options);
     if (!out) {
         return out;
+    }
+    for (const MissingImage& image : missingImages) {
+        out->missingImages.push_back(image.file + "（" + image.url + "）");
+    }
+    if (!missingImages.empty()) {
+        out->message += "（@1" + std::to_string(missingImages.size()) + "@1张插图未能获取，已列在 images/" +
+                        std::string(STR_MISSING_IMAGES_FILE) + "，下次生成时再试）";
     }
     if (auto s = updateTaskFilename(folder, task_id, out->path.string()); !s) {
         return R::failure(s.error());

@@ -45,7 +45,7 @@ private slots:
     void showsDefaultsOfAFreshFolder() {
         auto d = openDialog();
         QCOMPARE(d->windowTitle(), QStringLiteral("系统设置窗口"));
-        QCOMPARE(d->size(), QSize(340, 546));
+        QCOMPARE(d->size(), QSize(340, 572));
         QVERIFY(gui::control<QCheckBox>(*d, "ctrl_chkPolite")->isChecked());
         QVERIFY(gui::control<QPlainTextEdit>(*d, "ctrl_txtBlockSignatures")->toPlainText().isEmpty());
         QCOMPARE(gui::control<QLineEdit>(*d, "ctrl_txtSavePath")->text(),
@@ -116,7 +116,8 @@ private slots:
         QCOMPARE(s.SavePath, other.string());
         QCOMPARE(s.SaveModel, 3);
         QCOMPARE(s.TextConvert, 1);
-        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB), 13);  // with EpubVersion and Proxy
+        QCOMPARE(f->scalar("SELECT count(*) FROM setup", {}, SYSTEM_DB),
+                 15);  // with EpubVersion, Proxy, Illustrations and EbookFormat
     }
 
     // Polite capture off, and the user's signatures one per line: stored, and shown again.

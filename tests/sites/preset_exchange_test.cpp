@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "storage/book_info_store.h"
 #include "storage/db_operations.h"
 #include "storage/rule_set.h"
 #include "storage/site_store.h"
@@ -397,6 +398,34 @@ TEST(PlainMessage, MarkersOfCompleteSpansGo) {
     EXPECT_EQ(plainMessage("有@22@2个预设网站已在数据库中！"), "有2个预设网站已在数据库中！");
     EXPECT_EQ(plainMessage("a@1b@1c@2d"), "abc@2d");
     EXPECT_EQ(plainMessage("@1@1 x@"), "@1@1 x@");
+}
+
+// The book-info rules travel as entries of their own; the reader of a file without them (and a reader
+// that knows none of them) takes the preset as it always did.
+TEST_F(Exchange, BookInfoRulesTravelAsExtraEntries) {
+    const std::int64_t id = addPreset(m_folder, "甲站", "http://a.example.com", "", RuleSet{});
+    BookInfoRules book;
+    book.author = {"p", "class", "author"};
+    book.cover = {"div", "id", "fmimg"};
+    ASSERT_TRUE(inTransaction(m_folder.database(SYSTEM_DB), [&](Connection& c) {
+                    return writePresetBookRules(c, id, book);
+                }).ok());
+    const fs::path file = m_dir.path() / "导出网站.ini";
+    ASSERT_TRUE(exportPresets(m_folder, {id}, file).ok());
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("作者属性值 = author"), std::string::npos) << text;
+    EXPECT_NE(text.find("封面标签名 = div"), std::string::npos) << text;
+    EXPECT_EQ(text.find("简介标签名"), std::string::npos) << text;  // a part not set is not written
+
+    test::TempDir other("tomewick-exchange-book");
+    ProgramFolder back = programFolderAt(other.path());
+    auto report = importPresets(back, file);
+    ASSERT_TRUE(report.ok()) << report.error();
+    ASSERT_EQ(report->imported, 1);
+    EXPECT_EQ(bookRulesFromMap(getDictFromDb(back, report->added.front().id)), book);
+    EXPECT_EQ(ruleRows(back, report->added.front().id),
+              static_cast<std::int64_t>(STRS_RULES_DEFINE_NAMES.size()) + 6);
 }
 
 }  // namespace

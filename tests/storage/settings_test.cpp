@@ -110,8 +110,8 @@ TEST_F(SettingsTest, SaveClampsAndRoundTrips) {
     EXPECT_EQ(signatureLines(r.BlockSignatures), (std::vector<std::string>{"访问太频繁", "您的IP已被限制"}));
     auto rows = getDatabFromSQL(folder, "SELECT COUNT(*), COUNT(DISTINCT name) FROM setup");
     ASSERT_TRUE(rows.ok());
-    EXPECT_EQ(sqlInt(rows->front()[0]), 13);  // with EpubVersion and Proxy
-    EXPECT_EQ(sqlInt(rows->front()[1]), 13);
+    EXPECT_EQ(sqlInt(rows->front()[0]), 15);  // with EpubVersion, Proxy, Illustrations and EbookFormat
+    EXPECT_EQ(sqlInt(rows->front()[1]), 15);
 }
 
 }  // namespace

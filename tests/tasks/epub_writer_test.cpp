@@ -104,7 +104,7 @@ TEST(EpubWriter, TenChaptersHaveEntriesIdsAndPlayOrderInOrder) {
 TEST(EpubWriter, MimetypeOpensTheFileStoredAndEverythingElseIsDeflated) {
     EpubBook b(40);
     auto entries = b.write("书");
-    ASSERT_EQ(entries.size(), 46u);  // with the navigation document
+    ASSERT_EQ(entries.size(), 47u);  // with the navigation document and the cover page
     for (const auto& [name, entry] : entries) {
         EXPECT_EQ(entry.stored, name == "mimetype") << name;
     }
@@ -196,8 +196,10 @@ TEST(EpubWriter, Epub3HasANavigationDocumentThatOpensTheBookAndTheNcxForOlderRea
     EXPECT_NE(opf.find("version=\"3.0\""), std::string::npos);
     EXPECT_NE(opf.find("<meta property=\"dcterms:modified\">2026-12-29T12:00:00Z</meta>"), std::string::npos);
     EXPECT_NE(opf.find("properties=\"nav\""), std::string::npos);
-    EXPECT_NE(opf.find("<spine toc=\"ncx\">\n    <itemref idref=\"nav\"/>\n    <itemref idref=\"c1\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        opf.find("<spine toc=\"ncx\">\n    <itemref idref=\"titlepage\"/>\n    <itemref idref=\"nav\"/>\n    "
+                 "<itemref idref=\"c1\"/>"),
+        std::string::npos);
     EXPECT_NE(opf.find("<dc:identifier id=\"BookId\">urn:uuid:"), std::string::npos);
     const std::string& nav = entries["OEBPS/nav.xhtml"].data;
     EXPECT_NE(nav.find("<nav epub:type=\"toc\" id=\"toc\">\n<h1>书&amp;名</h1>"), std::string::npos);

@@ -187,7 +187,7 @@ TEST(FinalOutput, LongestBookNameWritesEveryForm) {
             ASSERT_TRUE(entries.ok()) << model;
             EXPECT_EQ(entries->size(), model == SAVE_MERGE_ZIP    ? 1u
                                        : model <= SAVE_ZIP_DELETE ? 2u
-                                                                  : 8u);  // EPUB 3: with nav.xhtml
+                                                                  : 9u);  // EPUB 3: nav.xhtml, cover.xhtml
         }
     }
 }

@@ -276,7 +276,8 @@ TEST_F(CliScript, SettingsAreCheckedAsTheDialogChecksThemAndUsedByAdd) {
 
     CliRun listed = runCli(withFolder({"settings", "list"}));
     ASSERT_EQ(listed.code, 0) << listed.err;
-    EXPECT_EQ(lines(listed.out).size(), 13u) << listed.out;  // with EpubVersion and Proxy
+    EXPECT_EQ(lines(listed.out).size(), 15u)
+        << listed.out;  // with EpubVersion, Proxy, Illustrations and EbookFormat
     EXPECT_NE(listed.out.find("Thread=64\n"), std::string::npos);
     auto json = nlohmann::json::parse(runCli(withFolder({"settings", "list", "--json"})).out);
     EXPECT_EQ(json["Thread"], 64);
@@ -392,6 +393,7 @@ TEST(CliHelp, EveryOptionTheHelpNamesIsAccepted) {
                                                        {"TEXT", "书"},
                                                        {"smart|multi|single", "multi"},
                                                        {"t2s|s2t", "t2s"},
+                                                       {"azw3|mobi|pdf|docx", "azw3"},
                                                        {"'NAME: VALUE'", "X-Reader: 1"},
                                                        {"URL", "http://127.0.0.1:3128"}};
     for (const cli::CommandHelp& command : cli::cliCommands()) {

@@ -61,7 +61,7 @@ TEST(DemoSite, EveryBookIsServedInItsOwnEncoding) {
     DemoSite site(DemoOptions{0, 0, 5});
     ASSERT_GT(site.start(), 0);
     const std::map<std::string, std::string> detected = {
-        {"utf8", "UTF-8"}, {"gbk", "GB18030"}, {"seq", "UTF-8"}, {"big", "UTF-8"}};
+        {"utf8", "UTF-8"}, {"gbk", "GB18030"}, {"seq", "UTF-8"}, {"pic", "UTF-8"}, {"big", "UTF-8"}};
     ASSERT_EQ(site.books().size(), detected.size());
     for (const auto& book : site.books()) {
         SCOPED_TRACE(book.id);

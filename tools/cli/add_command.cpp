@@ -11,6 +11,7 @@
 #include "cli_help.h"
 #include "cli_options.h"
 #include "commands.h"
+#include "engine/book_images.h"
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "engine/encoding.h"
@@ -18,6 +19,7 @@
 #include "engine/url.h"
 #include "output_forms.h"
 #include "progress_line.h"
+#include "storage/book_info_store.h"
 #include "storage/cookie_store.h"
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
@@ -146,6 +148,7 @@ struct TaskSource {
     std::string tocCode;
     std::string chapterCode;  // may be "同目录页"
     RequestProfile request;   // the preset's request settings
+    BookInfoRules bookRules;
 };
 
 // Reads the whole contents and stores the task; its id, or why not (in Chinese).
@@ -171,9 +174,11 @@ Result<std::int64_t> addTask(const CliContext& context, const ProgramFolder& fol
         source.url, source.tocCode, rules.DirPage, rules.DirPageModel, rules.DirPageUrl, rules.DirModel,
         rules.DirTagName, rules.DirAttrName, rules.DirAttrValue, rules.DirRegular,
         showProgress ? &progress : nullptr, options.timeout, options.tries, rules.BookNameTag,
-        rules.BookNameAttr, rules.BookNameValue);
+        rules.BookNameAttr, rules.BookNameValue, source.bookRules);
 
     NewTask task;
+    task.info = directory.info;
+    task.infoRules = source.bookRules;
     for (const PageLinks& page : directory.pages) {
         for (std::size_t i = 0; i < page.urls.size() && i < page.names.size(); ++i) {
             task.chapters.push_back({trimName(page.names[i]), page.urls[i]});
@@ -228,6 +233,11 @@ Result<std::int64_t> addTask(const CliContext& context, const ProgramFolder& fol
             return R::failure("任务 " + std::to_string(*id) + " 已保存，但 Cookie 未能保存：" + kept.error());
         }
     }
+    // The cover comes with the contents page; one that does not arrive is tried again by the output.
+    if (!task.info.cover.empty()) {
+        fs::create_directories(task.save, ec);
+        (void)fetchCoverFile(task.info.cover, task.save, options.timeout, options.tries);
+    }
     return *id;
 }
 
@@ -267,11 +277,13 @@ int addFromFile(const CliContext& context, const ProgramFolder& folder, const Se
             continue;
         }
         const SiteRow& site = sites->front();
-        TaskSource source{url, decodePresetMap(getDictFromDb(folder, site.id)),
+        TaskSource source{url,
+                          decodePresetMap(getDictFromDb(folder, site.id)),
                           site.code.empty() ? std::string(STR_CODE_DETECT) : site.code,
                           choices.chapterCode.value_or(
                               site.textCode.empty() ? std::string(STR_CODE_SAME_AS_TOC) : site.textCode),
-                          readPresetRequest(folder, site.id)};
+                          readPresetRequest(folder, site.id),
+                          bookRulesFromMap(getDictFromDb(folder, site.id))};
         auto id = addTask(context, folder, settings, source, choices);
         if (!id) {
             fail(id.error());
@@ -314,7 +326,8 @@ int runAddCommand(const CliContext& context, const std::vector<std::string>& arg
                             *rules,
                             choices->common.code,
                             choices->chapterCode.value_or(std::string(STR_CODE_SAME_AS_TOC)),
-                            {}};
+                            {},
+                            bookRulesFromOptions(choices->common)};
     auto id = addTask(context, folder, settings, source, *choices);
     if (!id) {
         std::cerr << id.error() << '\n';

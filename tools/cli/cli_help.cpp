@@ -76,6 +76,9 @@ constexpr std::array kRunOptions = {
         "--json", "",
         "标准输出只有一个 JSON 对象：任务、章节数、完成数、输出文件（未生成时为 null）、拒收计数与检查报告"},
     HelpOption{"-q, --quiet", "", "不显示进度和状态行；成功时标准输出只有输出文件的路径"},
+    HelpOption{
+        "--format", "azw3|mobi|pdf|docx",
+        "另外生成该格式的电子书（由 EPUB 经 Calibre 的 ebook-convert 转换；未安装时请安装软件包 calibre）"},
     kHelp,
 };
 
@@ -191,7 +194,9 @@ constexpr std::array kCommands = {
                 "或 1）；\n"
                 "  BlockSignatures 封锁页面特征（每行一个，用 \\n 分隔）；EpubVersion "
                 "电子书格式（3，或供旧阅读器的 2）；\n"
-                "  Proxy 代理（http://、https://、socks5:// 或 socks5h:// 地址，空为不用）。\n",
+                "  Proxy 代理（http://、https://、socks5:// 或 socks5h:// 地址，空为不用）；\n"
+                "  Illustrations 下载章节中的插图（0 或 1）；\n"
+                "  EbookFormat 另存电子书格式（0 无，1 AZW3，2 MOBI，3 PDF，4 DOCX；需安装 calibre）。\n",
                 kSettingsOptions, "0 成功；1 无法读取或写入设置；2 用法错误或取值不合适。"},
     CommandHelp{"presets", "export FILE | import FILE | check [编号]... [--json]",
                 "导出、导入、检查预设网站（规则交换文件）",

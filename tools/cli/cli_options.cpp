@@ -182,12 +182,23 @@ Result<FetchContext> fetchContextFor(const CliOptions& options, const ProgramFol
 Result<RuleSet> rulesFromOptions(const CliOptions& options) {
     RuleSet rules;
     for (const auto& [key, value] : options.rules) {
+        if (findBookRuleKey(key) != nullptr) {
+            continue;  // bookRulesFromOptions takes them
+        }
         if (Status set = rules.set(key, value); !set) {
             return Result<RuleSet>::failure(set.error());
         }
         if (Status fits = checkRuleValue(key, rules.get(key)); !fits) {
             return Result<RuleSet>::failure(fits.error());
         }
+    }
+    return rules;
+}
+
+BookInfoRules bookRulesFromOptions(const CliOptions& options) {
+    BookInfoRules rules;
+    for (const auto& [key, value] : options.rules) {
+        setBookRule(rules, key, value);
     }
     return rules;
 }

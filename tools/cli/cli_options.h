@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/book_info.h"
 #include "engine/fetch.h"
 #include "engine/request_profile.h"
 #include "engine/result.h"
@@ -44,6 +45,8 @@ Result<FetchContext> fetchContextFor(const CliOptions& options, const ProgramFol
 
 // The default rule set with the --rule values applied; failure names the key.
 Result<RuleSet> rulesFromOptions(const CliOptions& options);
+// The book-info rule parts (AuthorTag … CoverValue) among the --rule values.
+BookInfoRules bookRulesFromOptions(const CliOptions& options);
 
 // Takes "--program-dir DIR" / "--program-dir=DIR" out of `args` wherever it stands.
 Result<std::string> extractProgramDir(std::vector<std::string>& args);

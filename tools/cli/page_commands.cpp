@@ -88,11 +88,11 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
 
     WalkProgress progress(context.terminal, context.columns);
     const bool showProgress = !options.quiet && rules.DirPage != 1;
-    DirectoryResult directory =
-        getPageChapterHyperlinks(url, options.code, rules.DirPage, rules.DirPageModel, rules.DirPageUrl,
-                                 rules.DirModel, rules.DirTagName, rules.DirAttrName, rules.DirAttrValue,
-                                 rules.DirRegular, showProgress ? &progress : nullptr, options.timeout,
-                                 options.tries, rules.BookNameTag, rules.BookNameAttr, rules.BookNameValue);
+    DirectoryResult directory = getPageChapterHyperlinks(
+        url, options.code, rules.DirPage, rules.DirPageModel, rules.DirPageUrl, rules.DirModel,
+        rules.DirTagName, rules.DirAttrName, rules.DirAttrValue, rules.DirRegular,
+        showProgress ? &progress : nullptr, options.timeout, options.tries, rules.BookNameTag,
+        rules.BookNameAttr, rules.BookNameValue, bookRulesFromOptions(options));
     if (directory.pages.empty()) {
         std::cerr << (directory.error.empty() ? "未能捕获到章节链接，请重设规则。" : directory.error) << '\n';
         return 1;
@@ -111,8 +111,11 @@ int runTocCommand(const CliContext& context, const std::vector<std::string>& arg
             }
             pages.push_back({{"page", directory.pageUrls[p]}, {"chapters", std::move(chapters)}});
         }
-        nlohmann::ordered_json out = {
-            {"book", directory.bookName}, {"code", directory.code}, {"pages", std::move(pages)}};
+        const BookInfo& info = directory.info;
+        nlohmann::ordered_json out = {{"book", directory.bookName},      {"author", info.author},
+                                      {"description", info.description}, {"cover", info.cover},
+                                      {"category", info.category},       {"code", directory.code},
+                                      {"pages", std::move(pages)}};
         std::cout << dumpJson(out) << '\n';
     } else {
         std::cout << plainField(directory.bookName) << '\n';

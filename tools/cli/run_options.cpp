@@ -4,6 +4,7 @@
 
 #include "cli_options.h"
 #include "tasks/capture_runner.h"
+#include "tasks/ebook_convert.h"
 
 namespace tomewick::cli {
 
@@ -53,8 +54,15 @@ Result<RunOptions> parseRunOptions(const std::vector<std::string>& input) {
     options.mode = CAPTURE_SMART;
     auto mode = takeValue(args, "--mode");
     auto convert = takeValue(args, "--convert");
-    if (!mode || !convert) {
-        return R::failure(!mode ? mode.error() : convert.error());
+    auto format = takeValue(args, "--format");
+    if (!mode || !convert || !format) {
+        return R::failure(!mode ? mode.error() : !convert ? convert.error() : format.error());
+    }
+    if (*format) {
+        options.format = ebookFormat(**format);
+        if (!options.format) {
+            return R::failure("--format 应为 azw3、mobi、pdf 或 docx：" + **format);
+        }
     }
     if (*mode) {
         auto named = modeNamed(**mode);

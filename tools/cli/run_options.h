@@ -19,6 +19,7 @@ struct RunOptions {
     std::optional<int> timeout;                // --timeout: wins over the setting Timeout
     std::optional<int> tries;                  // --try: wins over the setting TryTime
     std::optional<TextConversion> conversion;  // --convert: wins over the setting TextConvert
+    std::optional<std::string> format;         // --format azw3|mobi|pdf|docx: the book in that format as well
     bool writeAnyway = false;
     bool resetPace = false;   // --reset-pace: the pace learned on the task's sites is forgotten first
     bool keepListed = false;  // --keep-listed: refused chapters kept with the text they were refused with

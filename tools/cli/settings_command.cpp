@@ -29,9 +29,10 @@ namespace fs = std::filesystem;
 constexpr std::array<std::string_view, 3> kConversionNames = {"none", "t2s", "s2t"};
 
 // The keys in the order the dialog shows them.
-constexpr std::array<std::string_view, 13> kKeys = {
-    "Thread",    "Timeout",     "TryTime",       "AutoTry",         "TipTime",     "Code", "SavePath",
-    "SaveModel", "TextConvert", "PoliteCapture", "BlockSignatures", "EpubVersion", "Proxy"};
+constexpr std::array<std::string_view, 15> kKeys = {
+    "Thread",   "Timeout",       "TryTime",     "AutoTry",       "TipTime",         "Code",
+    "SavePath", "SaveModel",     "TextConvert", "PoliteCapture", "BlockSignatures", "EpubVersion",
+    "Proxy",    "Illustrations", "EbookFormat"};
 
 const SettingRange* numberRange(std::string_view key) {
     for (const SettingRange& range : SETTING_RANGES) {
@@ -110,6 +111,12 @@ nlohmann::ordered_json currentValue(const Settings& s, std::string_view key) {
     }
     if (key == "Proxy") {
         return s.Proxy;
+    }
+    if (key == "Illustrations") {
+        return s.Illustrations;
+    }
+    if (key == "EbookFormat") {
+        return s.EbookFormat;
     }
     return escapeLines(s.BlockSignatures);
 }

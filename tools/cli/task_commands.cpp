@@ -26,6 +26,7 @@
 #include "storage/settings.h"
 #include "storage/task_store.h"
 #include "tasks/capture_runner.h"
+#include "tasks/ebook_convert.h"
 #include "tasks/final_output.h"
 #include "tasks/integrity_text.h"
 #include "tasks/task_repair.h"
@@ -274,11 +275,44 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& arg
         }
     }
 
+    // The setting EbookFormat when --format does not say.
+    if (!options->format && settings.EbookFormat > 0 &&
+        settings.EbookFormat <= static_cast<int>(STRS_EBOOK_FORMATS.size())) {
+        options->format = std::string(STRS_EBOOK_FORMATS[static_cast<std::size_t>(settings.EbookFormat - 1)]);
+    }
+    if (options->format && !findEbookConvert()) {
+        std::cerr << STR_CALIBRE_MISSING << '\n';
+        return 1;
+    }
     RunProgress progress(context, options->quiet, options->json);
     RunnerHooks hooks = progress.hooks();
-    if (options->conversion) {
-        hooks.output = [&] { return outputTaskFile(folder, options->taskId, options->conversion); };
-    }
+    hooks.output = [&]() -> Result<OutputResult> {
+        // Made before the output, whose form may delete the chapter files; from the EPUB after it.
+        const auto task = loadTask(folder, options->taskId);
+        const bool fromEpub =
+            task && (task->saveModel == SAVE_EPUB_KEEP || task->saveModel == SAVE_EPUB_DELETE);
+        auto convert = [&] {
+            auto book = convertTaskBook(folder, options->taskId, *options->format, options->conversion);
+            if (!book) {
+                std::cerr << book.error() << '\n';
+            } else if (!options->quiet) {
+                std::cerr << "已生成 " << book->string() << '\n';
+            }
+        };
+        if (options->format && !fromEpub) {
+            convert();
+        }
+        auto out = outputTaskFile(folder, options->taskId, options->conversion);
+        if (out && options->format && fromEpub) {
+            convert();
+        }
+        if (out && !options->quiet) {
+            for (const std::string& image : out->missingImages) {
+                std::cerr << "插图未能获取：" << image << '\n';
+            }
+        }
+        return out;
+    };
     hooks.confirmOutput = [&](const IntegrityReport&) { return options->writeAnyway; };
     CaptureRunner capture(runnerConfig(folder, settings, *options), hooks);
     if (auto loaded = capture.load(); !loaded) {

@@ -329,6 +329,80 @@ void markStatus(DemoContent& c, const std::string& id, const std::string& status
     }
 }
 
+// Two tiny images, valid for any reader: a PNG cover and a GIF illustration.
+constexpr unsigned char kPngBytes[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00,
+    0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
+    0x0d, 0x0a, 0x2d, 0xb4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+constexpr unsigned char kGifBytes[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                                       0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04,
+                                       0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                       0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+
+std::string bytesOf(const unsigned char* data, std::size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// The book page of a site with og:novel meta tags and a cover image; its chapters hold
+// illustrations: a plain <img>, a lazy one (data-src over a placeholder) and one by srcset.
+// /pic/notags.html is the same contents page without the meta tags.
+void addPicBook(DemoContent& c) {
+    const std::string id = "pic";
+    const std::string name = "画中游记";
+    constexpr int kChapters = 4;
+    DemoBook book{id, name, "UTF-8", {}, "/pic/index.html", ddBookRules(1)};
+    const std::string meta =
+        "<meta property=\"og:type\" content=\"novel\">\n<meta property=\"og:novel:book_name\" content=\"" +
+        name +
+        "\">\n<meta property=\"og:novel:author\" content=\"苏墨\">\n<meta property=\"og:novel:category\" "
+        "content=\"游记\">\n<meta property=\"og:description\" "
+        "content=\"一位画师走遍山河，&amp;把见闻画进书里。"
+        "\">\n<meta property=\"og:image\" content=\"/pic/cover.png\">\n";
+    std::string body = "<div id=\"info\">\n<div id=\"fmimg\"><img src=\"/pic/cover.png\" alt=\"" + name +
+                       "\"></div>\n<h1>" + name +
+                       "</h1>\n<p>作者：苏墨</p>\n<div id=\"intro\">一位画师走遍山河，" +
+                       "把见闻画进书里。</div>\n</div>\n<div id=\"list\">\n<dl>\n";
+    std::vector<std::string> texts;
+    for (int i = 1; i <= kChapters; ++i) {
+        const std::string title = "第" + num(i) + "章 " + titleWord(i);
+        book.chapterTitles.push_back(title);
+        body += "<dd><a href=\"" + num(i) + ".html\">" + title + "</a></dd>\n";
+        std::vector<std::string> lines;
+        std::string html = head("utf-8", title) + "<h1>" + title + "</h1>\n<div id=\"content\">\n";
+        for (int k = 1; k <= 3; ++k) {
+            const std::string text = paragraph(2, i, 1, k);
+            lines.push_back(text);
+            html += std::string(kNbspIndent) + text + "<br/><br/>\n";
+            if (k == 1 && i == 2) {
+                html += "<img src=\"img/2-1.png\" alt=\"插图\"><br/>\n";
+            }
+            if (k == 2 && i == 2) {
+                html += "<img src=\"/pic/loading.gif\" data-src=\"/pic/img/2-2.gif\" class=\"lazy\"><br/>\n";
+            }
+            if (k == 1 && i == 3) {
+                html += "<img srcset=\"img/3-1.png 1x, img/3-1.png 2x\"><br/>\n";
+            }
+        }
+        html += "</div>\n" + foot();
+        addUtf8Page(c, "/" + id + "/" + num(i) + ".html", std::move(html));
+        texts.push_back(joinLines(lines));
+    }
+    body += "</dl>\n</div>\n" + foot();
+    std::string page = head("utf-8", name);
+    addUtf8Page(c, "/pic/notags.html", page + body);
+    page.insert(page.find("<title>"), meta);
+    addUtf8Page(c, book.tocPath, page + body);
+    for (const char* path : {"/pic/cover.png", "/pic/img/2-1.png", "/pic/img/3-1.png"}) {
+        c.pages[path] = DemoPage{200, "image/png", bytesOf(kPngBytes, sizeof kPngBytes), {}};
+    }
+    for (const char* path : {"/pic/img/2-2.gif", "/pic/loading.gif"}) {
+        c.pages[path] = DemoPage{200, "image/gif", bytesOf(kGifBytes, sizeof kGifBytes), {}};
+    }
+    c.texts[id] = std::move(texts);
+    c.books.push_back(std::move(book));
+}
+
 void addHomePage(DemoContent& c) {
     std::string html = head("utf-8", "首页") + "<ul class=\"books\">\n";
     for (const auto& book : c.books) {
@@ -346,6 +420,7 @@ DemoContent buildDemoContent(int bigChapters, bool guardedBooks) {
     addDdBook(c, "utf8", "星河旅人", 6, 3, 4, 0);
     addGbkBook(c);
     addSequenceBook(c);
+    addPicBook(c);
     if (bigChapters > 0) {
         addDdBook(c, "big", "长夜行", bigChapters, 1, 8, 1);
     }

@@ -35,6 +35,7 @@
 #include "editor/task_draft.h"
 #include "editor/window/chapter_index_format.h"
 #include "editor/window/chapter_list_model.h"
+#include "engine/book_images.h"
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "engine/fetch.h"
@@ -151,6 +152,7 @@ void createTask::initUI() {
     m_tipRules = createToolTip(ctrl_txtRules, QString(), tip);
     infoLayout->addWidget(ctrl_txtRules, 1);
     layout->addWidget(info);
+    layout->addWidget(initBookInfo(this));
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(1);
@@ -451,20 +453,29 @@ void createTask::onResreshTask() {
         progress = std::make_unique<progressWindow>(m_ctx.prompter, QString(), 0, this);
         progress->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    const ContentsRequest request =
+    ContentsRequest request =
         makeContentsRequest(m_url, m_rules, firstFill, m_ctx.settings.Timeout, m_ctx.settings.TryTime);
+    request.infoRules = m_infoRules;
     // The work owns what it touches: a stopped one-page fetch finishes on its own and is dropped.
     auto read = std::make_shared<DirectoryResult>();
     FetchContext context;
     context.profile = m_request ? *m_request : requestProfileForAddress(m_ctx.folder, m_url);
     context.contentsUrl = m_url;
     context.cookies = cookieJarFor(m_ctx.folder, m_url);
+    auto cover = std::make_shared<std::pair<std::string, std::string>>();  // address, bytes
     setLoading(true);
     const JobEnd end = runBackgroundJob(
         progress.get(),
-        [request, read, context, paged = pageCount != 1](ProgressReporter& reporter) {
+        [request, read, cover, context, paged = pageCount != 1](ProgressReporter& reporter) {
             FetchContextScope scope(&context);
             *read = readContents(request, paged ? &reporter : nullptr);
+            // The cover comes with the contents page, once.
+            if (!read->info.cover.empty() && !read->pages.empty()) {
+                cover->first = read->info.cover;
+                cover->second =
+                    fetchImageBytes(read->info.cover, INT_MAX_COVER_BYTES, request.timeout, request.tries)
+                        .valueOr(std::string());
+            }
         },
         [this] { return m_stopLoading; });
     const bool abandoned = end == JobEnd::Cancelled && !progress;
@@ -487,6 +498,9 @@ void createTask::onResreshTask() {
         ctrl_entBookName->setText(q(name));
         const Settings settings = loadSettings(m_ctx.folder);
         ctrl_entSavePath->setText(q(defaultSaveFolder(m_ctx.folder, settings, name)));
+        fillBookInfo(result.info);
+        m_coverUrl = cover->first;
+        m_coverBytes = std::move(cover->second);
     }
     if (result.pages.empty()) {
         setStatus(QStringLiteral("未能捕获到任何章节信息，请用 "), image(QStringLiteral("refresh.png")),

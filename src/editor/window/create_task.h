@@ -12,6 +12,7 @@
 
 #include "editor/chapter_list.h"
 #include "editor/edit_history.h"
+#include "engine/book_info.h"
 #include "engine/request_profile.h"
 #include "storage/rule_set.h"
 
@@ -24,6 +25,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QModelIndex;
 class QPixmap;
+class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
 class QTimer;
@@ -56,7 +58,7 @@ class createTask : public QDialog {
     Q_OBJECT
 public:
     static constexpr int INT_WINDOW_WIDTH = 680;
-    static constexpr int INT_WINDOW_HEIGHT = 425;
+    static constexpr int INT_WINDOW_HEIGHT = 485;
 
     // url: the table-of-contents address as typed; link may be null (nothing is called back).
     // Tooltip time, time-out and tries come from ctx.settings.
@@ -67,6 +69,10 @@ public:
     void receiveRules(const RuleList& rules);
     // The request settings the task keeps (the wizard's); without them its site's preset's apply.
     void receiveRequest(const RequestProfile& request);
+    // The author, description and cover rules of the site (none: the page's meta tags alone).
+    void receiveBookRules(const BookInfoRules& rules) { m_infoRules = rules; }
+    // The book's information as the fields hold it.
+    BookInfo bookInfo() const;
 
     // True once the task has been stored.
     bool isOK() const { return m_isOK; }
@@ -97,6 +103,8 @@ private:
 
     void initUI();
     void initToolbar(QHBoxLayout* bar);
+    QWidget* initBookInfo(QWidget* parent);
+    void fillBookInfo(const BookInfo& info);
     void init_datas();
     void writeRulePane();
     void onModifyBookname(bool storing);
@@ -138,6 +146,9 @@ private:
     RuleList m_rules{};
     std::optional<RequestProfile> m_request;
     RuleSet m_ruleSet;  // the same rules by name
+    BookInfoRules m_infoRules;
+    std::string m_coverUrl;    // the cover fetched with the contents…
+    std::string m_coverBytes;  // …and its bytes (empty when it did not arrive)
     EditHistory m_history;
     std::vector<QToolButton*> m_tools;
     QTimer* m_busyTimer = nullptr;
@@ -162,6 +173,10 @@ private:
     QComboBox* ctrl_cbbSaveModel = nullptr;
     WholeLinesView* ctrl_txtRules = nullptr;
     ToolTip* m_tipRules = nullptr;  // the rules in full, one a line
+    QLineEdit* ctrl_entAuthor = nullptr;
+    QLineEdit* ctrl_entCategory = nullptr;
+    QLineEdit* ctrl_entCover = nullptr;
+    QPlainTextEdit* ctrl_txtDescription = nullptr;
     QToolButton* ctrl_btnRefresh = nullptr;
     QToolButton* ctrl_btnReverse = nullptr;
     QToolButton* ctrl_btnUndo = nullptr;

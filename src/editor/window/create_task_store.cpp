@@ -94,6 +94,11 @@ void createTask::OK(int start) {
                     ctrl_cbbSaveModel->currentIndex()};
     draft.request = m_request.value_or(RequestProfile{});
     draft.status = m_siteFinished ? TaskStatus::Finished : TaskStatus::Ongoing;
+    draft.info = bookInfo();
+    draft.infoRules = m_infoRules;
+    if (draft.info.cover == m_coverUrl) {
+        draft.coverBytes = m_coverBytes;
+    }
     auto id = storeEditedTask(m_ctx.folder, settings, draft, m_model->list());
     if (!id) {
         setStatus(QStringLiteral("@1任务保存失败@1：%1").arg(q(id.error())));

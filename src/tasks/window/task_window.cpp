@@ -274,6 +274,7 @@ RunnerHooks TaskStart::hooks() {
             return out;
         }
         showOutputDone(q(out->message));
+        convertEbookAfterOutput();
         return out;
     };
     h.finish = [this] { requestFinish(); };

@@ -225,6 +225,7 @@ void TaskStart::onChangeFinishedOutput(int index) {
         return;
     }
     showOutputDone(q(out->message));
+    convertEbookAfterOutput();
 }
 
 void TaskStart::onKeepListed() {

@@ -6,6 +6,7 @@
 // the one fetch that may run and what reaches across pages (the rule set, the source viewer).
 
 #include "editor/window/create_task.h"
+#include "engine/book_info.h"
 #include "storage/rule_set.h"
 #include "wizard/window/show_source_code.h"
 #include "wizard/window/wizard_page.h"
@@ -103,6 +104,7 @@ public:
     void setWidgetValue(const std::map<std::string, std::string>& map);
     // The rules as the fields show them now (page counts as stored: 1 when paging is off).
     RuleSet currentRules() const;
+    const BookInfoRules& bookRules() const { return m_bookRules; }
     // The source viewer's pick: type 0 contents rule, 1 chapter rule.
     void receiveTagInfo(int type, int model, const QString& name = {}, const QString& attribute = {},
                         const QString& value = {}) override;
@@ -174,6 +176,7 @@ private:
     QTimer* m_busyTimer = nullptr;
     // Controls disabled while a fetch runs, with whether they were enabled before.
     QList<QPair<QWidget*, bool>> m_disabledWhileBusy;
+    BookInfoRules m_bookRules;  // author, description and cover rules: from the preset or 自动识别
     QPointer<showSourceCode> m_sourceViewer;
     AddressOpener m_openAddress;
     EditorOpener m_openEditor;

@@ -10,6 +10,7 @@
 #include "gui/images.h"
 #include "gui/qt_strings.h"
 #include "gui/tooltip.h"
+#include "storage/book_info_store.h"
 #include "storage/cookie_store.h"
 #include "storage/db_operations.h"
 #include "storage/preset_store.h"
@@ -75,7 +76,9 @@ void captureTask::setWidgetValue(const std::map<std::string, std::string>& map) 
 
 void captureTask::loadPreset(std::int64_t site_id) {
     setWebsiteBaseValue(site_id);
-    setWidgetValue(getDictFromDb(m_ctx.folder, site_id));
+    const std::map<std::string, std::string> preset = getDictFromDb(m_ctx.folder, site_id);
+    setWidgetValue(preset);
+    m_bookRules = bookRulesFromMap(preset);
     m_request = readPresetRequest(m_ctx.folder, site_id);
     refreshRuleFields();
 }
@@ -87,6 +90,9 @@ void captureTask::applyProposal(const RuleProposal& proposal) {
         return;
     }
     setWidgetValue(rules->toMap());
+    if (isTocProposal(proposal)) {
+        m_bookRules = bookRulesOf(proposal);
+    }
     // A long proposed value shows from its start.
     m_tocRule->showValueFromStart();
     m_chapterRule->showValueFromStart();

@@ -74,7 +74,7 @@ bool captureTask::onSaveRule() {
     site.note = ss(m_save->siteNote());
     const RuleSet rules = currentRules();
     if (m_intTaskId != 0) {
-        Status updated = updateWebSite(m_ctx.folder, m_intTaskId, site, rules);
+        Status updated = updateWebSite(m_ctx.folder, m_intTaskId, site, rules, &m_bookRules);
         if (!updated) {
             setStatus(
                 QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, q(updated.error())));
@@ -97,8 +97,8 @@ bool captureTask::onSaveRule() {
         setStatus(QStringLiteral("预设网站“@1%1@1”已存在！").arg(q(site.domain)));
         return true;
     }
-    auto stored =
-        exists ? insertWebSite(m_ctx.folder, site, rules) : Result<std::int64_t>::failure(exists.error());
+    auto stored = exists ? insertWebSite(m_ctx.folder, site, rules, m_bookRules)
+                         : Result<std::int64_t>::failure(exists.error());
     if (!stored) {
         setStatus(QStringLiteral("预设网站“@1%1@1”保存失败，未作任何修改：%2").arg(name, q(stored.error())));
         return false;
@@ -211,6 +211,7 @@ void captureTask::onCreateTask() {
     createTask editor(m_ctx, url, this, this);
     editor.receiveRules(makeRuleList(currentRules(), tocCode, chapterCode));
     editor.receiveRequest(m_request);
+    editor.receiveBookRules(m_bookRules);
     if (m_openEditor) {
         m_openEditor(editor);
     } else {

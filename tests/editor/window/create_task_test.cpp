@@ -6,6 +6,7 @@
 #include "editor/window/chapter_index_format.h"
 #include "gui/emphasis.h"
 #include "gui/status_view.h"
+#include "storage/book_info_store.h"
 #include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 #include "support/http_server.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -164,7 +166,7 @@ private slots:
         open(site->url("/gbk/1002.html"), gbkRules());
         const auto& titles = site->books()[1].chapterTitles;
         QCOMPARE(w->windowTitle(), QStringLiteral("生成捕获任务"));
-        QCOMPARE(w->size(), QSize(680, 425));
+        QCOMPARE(w->size(), QSize(680, 485));
         QCOMPARE(tree()->model()->rowCount(), static_cast<int>(titles.size()));
         QCOMPARE(cell(0, 3), QStringLiteral("第1页"));
         QCOMPARE(cell(5, 3), QStringLiteral("第2页"));
@@ -793,6 +795,25 @@ private slots:
         QCOMPARE(link.added.size(), 1);
         QCOMPARE(scalar("SELECT saveModel FROM CaptureTask WHERE id=" + std::to_string(link.added[0].first)),
                  stored);
+    }
+
+    // The contents page's meta tags fill the book's fields; what the user changes there is stored.
+    void bookInfoIsShownEditedAndStored() {
+        open(site->url("/pic/index.html"), test::demoRuleList(test::demoBook("pic")));
+        auto* author = gui::control<QLineEdit>(*w, "ctrl_entAuthor");
+        QCOMPARE(author->text(), QStringLiteral("苏墨"));
+        QCOMPARE(gui::control<QLineEdit>(*w, "ctrl_entCategory")->text(), QStringLiteral("游记"));
+        QCOMPARE(gui::control<QLineEdit>(*w, "ctrl_entCover")->text(),
+                 QString::fromStdString(site->url("/pic/cover.png")));
+        auto* description = gui::control<QPlainTextEdit>(*w, "ctrl_txtDescription");
+        QVERIFY(description->toPlainText().startsWith(QStringLiteral("一位画师")));
+        author->setText(QStringLiteral("苏墨 著"));  // keyClicks types ASCII only
+        click("ctrl_btnSave");
+        QCOMPARE(link.added.size(), 1);
+        auto book = loadBookInfo(f->ctx.folder, link.added[0].first);
+        QVERIFY(book.ok());
+        QCOMPARE(QString::fromStdString(book->info.author), QStringLiteral("苏墨 著"));
+        QCOMPARE(QString::fromStdString(book->info.category), QStringLiteral("游记"));
     }
 
     void contentsThatDoNotArriveKeepTheList() {
