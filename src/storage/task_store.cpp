@@ -4,15 +4,8 @@
 
 #include "engine/chapter_capture.h"
 #include "engine/log.h"
-        // Renames of a task that is gone undo nothing worth having: a later task with its id must not
-        // find them.
-        if (Status s = connection.exec(DDL_RENAME_JOURNAL); !s) {
-            return s;
-        }
-        if (Status s = connection.exec("DELETE FROM RenameJournal WHERE task_id = ?", {task_id}); !s) {
-            return s;
-        }
-        return deleteBookInfo(connection, task_id);
+#include "storage/book_info_store.h"
+#include "storage/chapter_marks.h"
 #include "storage/chapter_refusal_store.h"
 #include "storage/db_operations.h"
 #include "storage/rename_journal.h"
@@ -330,8 +323,15 @@ Status deleteTaskRows(const ProgramFolder& folder, std::int64_t task_id) {
         if (Status s = connection.exec("DELETE FROM ChapterRefusal WHERE task_id = ?", {task_id}); !s) {
             return s;
         }
-#include "storage/book_info_store.h"
-#include "storage/chapter_marks.h"
+        // Renames of a task that is gone undo nothing worth having: a later task with its id must not
+        // find them.
+        if (Status s = connection.exec(DDL_RENAME_JOURNAL); !s) {
+            return s;
+        }
+        if (Status s = connection.exec("DELETE FROM RenameJournal WHERE task_id = ?", {task_id}); !s) {
+            return s;
+        }
+        return deleteBookInfo(connection, task_id);
     });
 }
 

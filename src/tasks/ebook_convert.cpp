@@ -93,6 +93,10 @@ Status convertEbook(const fs::path& epub, const fs::path& target) {
     return success();
 }
 
+bool convertsFromOutput(int saveModel) {
+    return saveModel == SAVE_EPUB_KEEP || saveModel == SAVE_EPUB_DELETE;
+}
+
 Result<fs::path> convertTaskBook(const ProgramFolder& folder, std::int64_t task_id, const std::string& format,
                                  std::optional<TextConversion> conversion) {
     using R = Result<fs::path>;
@@ -116,7 +120,7 @@ Result<fs::path> convertTaskBook(const ProgramFolder& folder, std::int64_t task_
     std::error_code ec;
     const fs::path stored = task->filename;
     if (stored.extension() == ".epub" && fs::is_regular_file(stored, ec) &&
-        (task->saveModel == SAVE_EPUB_KEEP || task->saveModel == SAVE_EPUB_DELETE)) {
+        convertsFromOutput(task->saveModel)) {
         if (Status s = convertEbook(stored, target); !s) {
             return R::failure(s.error());
         }

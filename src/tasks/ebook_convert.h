@@ -22,6 +22,10 @@ namespace tomewick {
 // STR_CALIBRE_MISSING when it is not installed.
 Status convertEbook(const std::filesystem::path& epub, const std::filesystem::path& target);
 
+// Whether the other format is made from the output itself (the EPUB forms), after it; the other
+// forms may delete the chapter files, so their conversion comes before the output.
+bool convertsFromOutput(int saveModel);
+
 // The task's book in `format` in its save folder ("<name>.<format>"): from its EPUB when its output is
 // one, else from an EPUB written for it from the chapter files (and removed again). Call it before
 // the output of a form that deletes the chapter files. The converted file.

@@ -25,11 +25,13 @@ export XDG_DATA_HOME=$work/xdg HOME=$work/home
 [ "$("$prefix/bin/tomewick-cli" --version)" = "tomewick-cli $version" ] || fail "tomewick-cli --version"
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/org.tomewick.Tomewick.metainfo.xml" ||
     fail "metainfo release is not $version"
-zcat "$prefix/share/man/man1/tomewick-cli.1.gz" | head -1 | grep -q "\"tomewick $version\"" ||
+# Read once: a reader stopping early would end zcat by SIGPIPE, which pipefail takes for a failure.
+zcat "$prefix/share/man/man1/tomewick-cli.1.gz" >"$work/tomewick-cli.1"
+head -1 "$work/tomewick-cli.1" | grep -q "\"tomewick $version\"" ||
     fail "manual page version is not $version"
 # The manual page names every command (the help and the page come from one table).
 for command in $("$prefix/bin/tomewick-cli" --help | sed -n 's/^  \([a-z]\+\) .*/\1/p'); do
-    zcat "$prefix/share/man/man1/tomewick-cli.1.gz" | grep -q "^\.SS \"$command " || fail "manual page lacks $command"
+    grep -q "^\.SS \"$command " "$work/tomewick-cli.1" || fail "manual page lacks $command"
 done
 if command -v man >/dev/null 2>&1; then
     for page in "$prefix"/share/man/man1/*.1.gz; do

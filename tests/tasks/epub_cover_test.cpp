@@ -35,7 +35,7 @@ TEST_P(EpubCover, OpensTheBook) {
     const Case c = GetParam();
     test::TempDir dir;
     const fs::path chapter = dir.path() / "1 第1章 开始.txt";
-    ASSERT_TRUE(saveTextFile(chapter, "第一行", "UTF-8"));
+    ASSERT_TRUE(writeTextFile(chapter, "第一行", "UTF-8").ok());
     fs::path cover;
     if (c.image) {
         cover = dir.path() / "cover.png";

@@ -289,8 +289,7 @@ int runRunCommand(const CliContext& context, const std::vector<std::string>& arg
     hooks.output = [&]() -> Result<OutputResult> {
         // Made before the output, whose form may delete the chapter files; from the EPUB after it.
         const auto task = loadTask(folder, options->taskId);
-        const bool fromEpub =
-            task && (task->saveModel == SAVE_EPUB_KEEP || task->saveModel == SAVE_EPUB_DELETE);
+        const bool fromEpub = task && convertsFromOutput(task->saveModel);
         auto convert = [&] {
             auto book = convertTaskBook(folder, options->taskId, *options->format, options->conversion);
             if (!book) {

@@ -269,12 +269,13 @@ RunnerHooks TaskStart::hooks() {
     };
     h.outputStarted = [this] { status(QStringLiteral("开始生成输出文件...")); };
     h.output = [this]() -> Result<OutputResult> {
+        convertEbook(false);
         auto out = outputTaskFile(m_ctx.folder, m_taskId);
         if (!out) {
             return out;
         }
         showOutputDone(q(out->message));
-        convertEbookAfterOutput();
+        convertEbook(true);
         return out;
     };
     h.finish = [this] { requestFinish(); };

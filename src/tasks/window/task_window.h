@@ -116,8 +116,9 @@ private:
     // The output's message with the "打开目录" button after "开始生成输出文件...".
     void showOutputDone(const QString& message);
     // The book in the format of the setting EbookFormat, made by Calibre off the window's thread with
-    // the progress window; the status line tells the file or why there is none.
-    void convertEbookAfterOutput();
+    // the progress window; the status line tells the file or why there is none. Called before and
+    // after the output: it acts at the one the task's form needs (convertsFromOutput).
+    void convertEbook(bool afterOutput);
     // Opens the save folder; the status line says when it cannot be opened.
     void openSaveFolder(const QString& folder);
 

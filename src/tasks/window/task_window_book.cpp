@@ -214,6 +214,7 @@ void TaskStart::onChangeFinishedOutput(int index) {
         status(QStringLiteral("未能改变输出方式：@1%1@1").arg(q(s.error())));
         return;
     }
+    convertEbook(false);
     status(QStringLiteral("开始生成输出文件..."));
     auto out = outputTaskFile(m_ctx.folder, m_taskId);
     // The runner follows the stored form (a deleting form leaves no chapter files behind).
@@ -225,7 +226,7 @@ void TaskStart::onChangeFinishedOutput(int index) {
         return;
     }
     showOutputDone(q(out->message));
-    convertEbookAfterOutput();
+    convertEbook(true);
 }
 
 void TaskStart::onKeepListed() {

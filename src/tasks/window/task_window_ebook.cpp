@@ -11,14 +11,19 @@
 #include "gui/background_job.h"
 #include "gui/qt_strings.h"
 #include "storage/settings.h"
+#include "storage/task_store.h"
 #include "tasks/ebook_convert.h"
 #include "tasks/window/task_window.h"
 
 namespace tomewick {
 
-void TaskStart::convertEbookAfterOutput() {
+void TaskStart::convertEbook(bool afterOutput) {
     const Settings settings = loadSettings(m_ctx.folder);
     if (settings.EbookFormat <= 0 || settings.EbookFormat > static_cast<int>(STRS_EBOOK_FORMATS.size())) {
+        return;
+    }
+    const auto task = loadTask(m_ctx.folder, m_taskId);
+    if (!task || convertsFromOutput(task->saveModel) != afterOutput) {
         return;
     }
     const std::string format(STRS_EBOOK_FORMATS[static_cast<std::size_t>(settings.EbookFormat - 1)]);
