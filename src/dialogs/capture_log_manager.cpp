@@ -1,18 +1,17 @@
 #include "dialogs/capture_log_manager.h"
 
-#include "dialogs/keyword_toolbar.h"
-#include "dialogs/record_list.h"
 #include "engine/constants.h"
 #include "engine/url.h"
 #include "gui/desktop.h"
 #include "gui/emphasis.h"
 #include "gui/fonts.h"
 #include "gui/images.h"
+#include "gui/keyword_toolbar.h"
 #include "gui/list_helpers.h"
+#include "gui/list_window.h"
 #include "gui/prompter.h"
 #include "gui/qt_strings.h"
 #include "gui/status_view.h"
-#include "gui/window_placement.h"
 #include "storage/db_operations.h"
 #include "storage/log_store.h"
 #include "storage/task_store.h"
@@ -20,7 +19,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -74,15 +72,9 @@ QString captureLogManager::progressPercent(std::int64_t capture, std::int64_t ch
 }
 
 void captureLogManager::initUI() {
-    setWindowTitle(QStringLiteral("小说下载历史记录"));
-    setWindowIcon(loadIcon(m_ctx.folder.imagesDir(), QStringLiteral("log.ico")));
-    resize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
-    setMinimumSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
-    centreOverParent(this, QSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT), QPoint(250, 100));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(3);
+    QVBoxLayout* layout =
+        frameListWindow(this, m_ctx.folder.imagesDir(), QStringLiteral("小说下载历史记录"),
+                        QStringLiteral("log.ico"), QSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT));
     const auto tipSeconds = [this] { return int_tipTime; };
     KeywordToolbar toolbar = makeKeywordToolbar(
         this, m_ctx.folder.imagesDir(),
@@ -116,25 +108,16 @@ void captureLogManager::initUI() {
     layout->addWidget(ctrl_txtDetails);
 
     connect(ctrl_treeLogs, &QTreeWidget::currentItemChanged, this, [this] { onShowDetails(); });
-    connect(ctrl_treeLogs, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* row = ctrl_treeLogs->itemAt(pos)) {
-            preparedPopupMenu(row)->popup(ctrl_treeLogs->viewport()->mapToGlobal(pos));
-        }
-    });
 }
 
 void captureLogManager::initMenu() {
-    ctrl_menu = new QMenu(this);
-    ctrl_menu->setObjectName(QStringLiteral("ctrl_menu"));
-    auto add = [this](const char* label, const char* image, std::function<void()> fn) {
-        addMenuEntry(ctrl_menu, m_ctx.folder.imagesDir(), label, image, this, std::move(fn));
-    };
-    add("查看下载任务", "task.ico", [this] { onOpenTask(); });
-    add("打开网站首页", "step01.png", [this] { onOpenSite(); });
-    add("打开目录页链接", "step01.png", [this] { onOpenAddress(); });
-    add("复制目录页链接", "copy.png", [this] { onCopyAddress(); });
-    add("打开下载目录", "path.png", [this] { onOpenFolder(); });
-    add("删除下载记录", "delete.png", [this] { onDeleteRecords(); });
+    ctrl_menu = makeRowMenu(ctrl_treeLogs, this, m_ctx.folder.imagesDir(),
+                            {{"查看下载任务", "task.ico", [this] { onOpenTask(); }},
+                             {"打开网站首页", "step01.png", [this] { onOpenSite(); }},
+                             {"打开目录页链接", "step01.png", [this] { onOpenAddress(); }},
+                             {"复制目录页链接", "copy.png", [this] { onCopyAddress(); }},
+                             {"打开下载目录", "path.png", [this] { onOpenFolder(); }},
+                             {"删除下载记录", "delete.png", [this] { onDeleteRecords(); }}});
 }
 
 void captureLogManager::init_datas() {
@@ -149,10 +132,7 @@ void captureLogManager::init_datas() {
 }
 
 QMenu* captureLogManager::preparedPopupMenu(QTreeWidgetItem* row) {
-    ctrl_treeLogs->clearSelection();
-    ctrl_treeLogs->setCurrentItem(row);
-    row->setSelected(true);
-    return ctrl_menu;
+    return prepareRowMenu(ctrl_treeLogs, row, ctrl_menu);
 }
 
 void captureLogManager::setStatus(const QString& text) {

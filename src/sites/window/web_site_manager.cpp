@@ -1,17 +1,16 @@
 #include "sites/window/web_site_manager.h"
 
-#include "dialogs/keyword_toolbar.h"
 #include "dialogs/progress_window.h"
-#include "dialogs/record_list.h"
 #include "gui/desktop.h"
 #include "gui/emphasis.h"
 #include "gui/fonts.h"
 #include "gui/images.h"
+#include "gui/keyword_toolbar.h"
 #include "gui/list_helpers.h"
+#include "gui/list_window.h"
 #include "gui/prompter.h"
 #include "gui/qt_strings.h"
 #include "gui/status_view.h"
-#include "gui/window_placement.h"
 #include "sites/preset_exchange.h"
 #include "storage/db_operations.h"
 #include "storage/site_store.h"
@@ -20,7 +19,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -48,15 +46,9 @@ int WebSiteManager::run() {
 }
 
 void WebSiteManager::initUI() {
-    setWindowTitle(QStringLiteral("预设网站管理器"));
-    setWindowIcon(loadIcon(m_ctx.folder.imagesDir(), QStringLiteral("web.ico")));
-    resize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
-    setMinimumSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT);
-    centreOverParent(this, QSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT), QPoint(250, 100));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(3);
+    QVBoxLayout* layout =
+        frameListWindow(this, m_ctx.folder.imagesDir(), QStringLiteral("预设网站管理器"),
+                        QStringLiteral("web.ico"), QSize(INT_WINDOW_WIDTH, INT_WINDOW_HEIGHT));
     KeywordToolbar toolbar = makeKeywordToolbar(
         this, m_ctx.folder.imagesDir(),
         {{"ctrl_btnSort", "sort.png", "@1保存@1当前预设网站的@1排序@1，将影响软件中出现预设网站列表的顺序",
@@ -103,27 +95,18 @@ void WebSiteManager::initUI() {
 
     connect(ctrl_treeSites, &QTreeWidget::itemSelectionChanged, this, [this] { onShowNote(); });
     connect(ctrl_treeSites, &QTreeWidget::itemDoubleClicked, this, [this] { onEditWebsite(); });
-    connect(ctrl_treeSites, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* row = ctrl_treeSites->itemAt(pos)) {
-            preparedPopupMenu(row)->popup(ctrl_treeSites->viewport()->mapToGlobal(pos));
-        }
-    });
 }
 
 void WebSiteManager::initMenu() {
-    ctrl_menu = new QMenu(this);
-    ctrl_menu->setObjectName(QStringLiteral("ctrl_menu"));
-    auto add = [this](const char* label, const char* image, std::function<void()> fn) {
-        addMenuEntry(ctrl_menu, m_ctx.folder.imagesDir(), label, image, this, std::move(fn));
-    };
-    add("编辑预设网站", "edit_web.ico", [this] { onEditWebsite(); });
-    ctrl_menu->addSeparator();
-    add("打开网站首页", "step01.png", [this] { onOpenSite(); });
-    add("打开参考链接", "step01.png", [this] { onOpenReference(); });
-    ctrl_menu->addSeparator();
-    add("请求设置", "edit_web.ico", [this] { onRequestSettings(); });
-    add("导入 Cookie", "in.png", [this] { onImportCookies(); });
-    add("清除 Cookie", "delete.png", [this] { onForgetCookies(); });
+    ctrl_menu = makeRowMenu(ctrl_treeSites, this, m_ctx.folder.imagesDir(),
+                            {{"编辑预设网站", "edit_web.ico", [this] { onEditWebsite(); }},
+                             {nullptr, nullptr, {}},
+                             {"打开网站首页", "step01.png", [this] { onOpenSite(); }},
+                             {"打开参考链接", "step01.png", [this] { onOpenReference(); }},
+                             {nullptr, nullptr, {}},
+                             {"请求设置", "edit_web.ico", [this] { onRequestSettings(); }},
+                             {"导入 Cookie", "in.png", [this] { onImportCookies(); }},
+                             {"清除 Cookie", "delete.png", [this] { onForgetCookies(); }}});
 }
 
 void WebSiteManager::init_datas() {
@@ -136,10 +119,7 @@ void WebSiteManager::init_datas() {
 }
 
 QMenu* WebSiteManager::preparedPopupMenu(QTreeWidgetItem* row) {
-    ctrl_treeSites->clearSelection();
-    ctrl_treeSites->setCurrentItem(row);
-    row->setSelected(true);
-    return ctrl_menu;
+    return prepareRowMenu(ctrl_treeSites, row, ctrl_menu);
 }
 
 void WebSiteManager::setStatus(const QString& text) {

@@ -1,4 +1,4 @@
-#include "dialogs/keyword_toolbar.h"
+#include "gui/keyword_toolbar.h"
 
 #include <QFontMetrics>
 #include <QFrame>
