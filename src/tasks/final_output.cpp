@@ -188,11 +188,17 @@ Status compressInZip(const std::vector<fs::path>& files, const fs::path& filenam
         m.name = folderName.empty() ? fileName : folderName + "/" + fileName;
         members.push_back(std::move(m));
     }
+    // Beside the text as they lie beside it in the save folder (the illustrations in images/).
+    const fs::path base = files.front().parent_path();
     for (const auto& f : extras) {
-        const std::string folderName = f.parent_path().filename().string();
+        fs::path inside = f.lexically_relative(base);
+        if (inside.empty() || *inside.begin() == "..") {
+            inside = f.filename();
+        }
+        const std::string folderName = base.filename().string();
         ZipMember m;
         m.file = f;
-        m.name = folderName.empty() ? f.filename().string() : folderName + "/" + f.filename().string();
+        m.name = folderName.empty() ? inside.generic_string() : folderName + "/" + inside.generic_string();
         members.push_back(std::move(m));
     }
     if (auto written = writeZipArchive(filename, members); !written) {
@@ -221,6 +227,11 @@ Result<OutputResult> OutputFinalFile(int model, const std::vector<fs::path>& fil
     std::vector<fs::path> extras;
     if (!options.cover.empty()) {
         extras.push_back(options.cover);
+    }
+    if (model == SAVE_ZIP_KEEP || model == SAVE_ZIP_DELETE || model == SAVE_MERGE_ZIP) {
+        for (fs::path& image : illustrationFiles(files.front().parent_path(), files, code)) {
+            extras.push_back(std::move(image));
+        }
     }
     switch (model) {
         case SAVE_CHAPTER_FILES:

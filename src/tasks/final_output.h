@@ -72,7 +72,8 @@ Status mergeTextFromPath(const std::vector<std::filesystem::path>& files,
 
 // A ZIP of `files` (deflate); each member named "<folder name>/<file name>".
 // With a conversion the members are the chapter files read in `code`, converted and written back in it.
-// `extras` (the cover) follow as they are, named the same way; they are never deleted.
+// `extras` (the cover, the illustrations) follow as they are, named by their place beside the first
+// file ("<folder name>/images/2-1.png"); they are never deleted.
 Status compressInZip(const std::vector<std::filesystem::path>& files, const std::filesystem::path& filename,
                      bool deleteFiles, TextConversion conversion = TextConversion::None,
                      const std::string& code = {}, const std::vector<std::filesystem::path>& extras = {});

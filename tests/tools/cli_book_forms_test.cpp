@@ -107,6 +107,11 @@ TEST_P(BookForms, CoverMetadataAndIllustrationsInTheOutput) {
         case 5: {
             const auto zip = members(output);
             EXPECT_EQ(zip.count(folderName + "/cover.png"), 1u);
+            // The text's [插图：FILE] lines name files the archive carries.
+            for (const char* image : {"2-1.png", "2-2.gif", "3-1.png"}) {
+                EXPECT_EQ(zip.count(folderName + "/images/" + image), 1u) << image;
+            }
+            EXPECT_EQ(zip.size(), (form.saveModel == 5 ? 1u : 4u) + 4u);
             break;
         }
         default: {

@@ -78,7 +78,9 @@ void TaskStart::initUI() {
     auto* root = new QVBoxLayout(this);
 
     auto* output = new QGroupBox(QStringLiteral("输出设置"));
-    auto* outRow = new QHBoxLayout(output);
+    auto* outRows = new QVBoxLayout(output);
+    auto* outRow = new QHBoxLayout;
+    outRows->addLayout(outRow);
     outRow->addWidget(new QLabel(QStringLiteral(" 保存位置")));
     ctrl_entrySavePath = new QLineEdit;
     // The fixed-width window must hold the longest output form whole; the path takes what is left.
@@ -107,6 +109,13 @@ void TaskStart::initUI() {
     }
     ctrl_cbbCode->setMinimumWidth(9 * 9);
     outRow->addWidget(ctrl_cbbCode);
+    // Its own line: the first one holds the longest output form whole and has no room left.
+    auto* ebookRow = new QHBoxLayout;
+    ebookRow->addWidget(new QLabel(QStringLiteral(" 另存")));
+    ebookRow->addWidget(makeEbookFormatBox());
+    ebookRow->addWidget(new QLabel(QStringLiteral("（由 EPUB 经 Calibre 转换，随输出文件生成）")));
+    ebookRow->addStretch(1);
+    outRows->addLayout(ebookRow);
     root->addWidget(output);
 
     auto* listBox = new QGroupBox(QStringLiteral("章节捕获信息列表"));
@@ -269,13 +278,13 @@ RunnerHooks TaskStart::hooks() {
     };
     h.outputStarted = [this] { status(QStringLiteral("开始生成输出文件...")); };
     h.output = [this]() -> Result<OutputResult> {
-        convertEbook(false);
+        QString converted = convertEbook(false);
         auto out = outputTaskFile(m_ctx.folder, m_taskId);
         if (!out) {
             return out;
         }
-        showOutputDone(q(out->message));
-        convertEbook(true);
+        converted += convertEbook(true);
+        showOutputDone(q(out->message) + converted);
         return out;
     };
     h.finish = [this] { requestFinish(); };

@@ -115,10 +115,14 @@ private:
     void onChangeFinishedOutput(int index);
     // The output's message with the "打开目录" button after "开始生成输出文件...".
     void showOutputDone(const QString& message);
-    // The book in the format of the setting EbookFormat, made by Calibre off the window's thread with
-    // the progress window; the status line tells the file or why there is none. Called before and
-    // after the output: it acts at the one the task's form needs (convertsFromOutput).
-    void convertEbook(bool afterOutput);
+    // The book in the format chosen in ctrl_cbbEbookFormat, made by Calibre off the window's thread
+    // with the progress window. Called before and after the output, it acts at the one the task's form
+    // needs (convertsFromOutput); the line for the output's message telling the file or why there is
+    // none, empty when it did nothing.
+    QString convertEbook(bool afterOutput);
+    // The choice of the other format, from the setting EbookFormat; it names the package to install
+    // when the converter is missing.
+    QComboBox* makeEbookFormatBox();
     // Opens the save folder; the status line says when it cannot be opened.
     void openSaveFolder(const QString& folder);
 
@@ -163,6 +167,7 @@ private:
     QPushButton* ctrl_btnBrowse = nullptr;
     QComboBox* ctrl_cbbSaveModel = nullptr;
     QComboBox* ctrl_cbbCode = nullptr;
+    QComboBox* ctrl_cbbEbookFormat = nullptr;
     QTreeWidget* ctrl_treeChapters = nullptr;
     QPushButton* ctrl_btnMulti = nullptr;
     QPushButton* ctrl_btnSingle = nullptr;

@@ -214,7 +214,7 @@ void TaskStart::onChangeFinishedOutput(int index) {
         status(QStringLiteral("未能改变输出方式：@1%1@1").arg(q(s.error())));
         return;
     }
-    convertEbook(false);
+    QString converted = convertEbook(false);
     status(QStringLiteral("开始生成输出文件..."));
     auto out = outputTaskFile(m_ctx.folder, m_taskId);
     // The runner follows the stored form (a deleting form leaves no chapter files behind).
@@ -225,8 +225,8 @@ void TaskStart::onChangeFinishedOutput(int index) {
         status(QStringLiteral("开始生成输出文件...未能生成：@1%1@1").arg(q(out.error())));
         return;
     }
-    showOutputDone(q(out->message));
-    convertEbook(true);
+    converted += convertEbook(true);
+    showOutputDone(q(out->message) + converted);
 }
 
 void TaskStart::onKeepListed() {

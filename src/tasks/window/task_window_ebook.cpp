@@ -1,6 +1,7 @@
-// The task window's other e-book format: after the output, the book converted by Calibre as the
-// setting EbookFormat asks, off the window's thread with the progress window.
+// The task window's other e-book format: with the output, the book converted by Calibre as the
+// window's choice (from the setting EbookFormat) asks, off the window's thread with the progress window.
 
+#include <QComboBox>
 #include <QString>
 
 #include <filesystem>
@@ -10,26 +11,62 @@
 #include "gui/app_context.h"
 #include "gui/background_job.h"
 #include "gui/qt_strings.h"
+#include "gui/tooltip.h"
 #include "storage/settings.h"
 #include "storage/task_store.h"
+#include "tasks/capture_runner.h"
 #include "tasks/ebook_convert.h"
 #include "tasks/window/task_window.h"
 
 namespace tomewick {
 
-void TaskStart::convertEbook(bool afterOutput) {
-    const Settings settings = loadSettings(m_ctx.folder);
-    if (settings.EbookFormat <= 0 || settings.EbookFormat > static_cast<int>(STRS_EBOOK_FORMATS.size())) {
-        return;
+QComboBox* TaskStart::makeEbookFormatBox() {
+    ctrl_cbbEbookFormat = new QComboBox;
+    ctrl_cbbEbookFormat->setObjectName(QStringLiteral("ctrl_cbbEbookFormat"));
+    const bool calibre = findEbookConvert().has_value();
+    ctrl_cbbEbookFormat->addItem(QStringLiteral("不另存"));
+    for (std::string_view format : STRS_EBOOK_FORMATS) {
+        ctrl_cbbEbookFormat->addItem(
+            QString::fromLatin1(format.data(), static_cast<int>(format.size())).toUpper() +
+            (calibre ? QString() : QStringLiteral("（需安装 calibre）")));
+    }
+    ctrl_cbbEbookFormat->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int chosen = loadSettings(m_ctx.folder).EbookFormat;
+    ctrl_cbbEbookFormat->setCurrentIndex(chosen > 0 && chosen < ctrl_cbbEbookFormat->count() ? chosen : 0);
+    createToolTip(
+        ctrl_cbbEbookFormat,
+        QStringLiteral("生成输出文件后另存为@1AZW3、MOBI、PDF@1或@1DOCX@1（由 EPUB 经 Calibre 转换）\n"
+                       "默认取设置；未安装时请安装软件包 @2calibre@2"),
+        [this] { return m_ctx.settings.TipTime; });
+    // A whole book already written takes the format at once.
+    connect(ctrl_cbbEbookFormat, qOverload<int>(&QComboBox::activated), this, [this] {
+        if (!m_runner || m_runner->busy() || !bookWhole()) {
+            return;
+        }
+        const auto task = loadTask(m_ctx.folder, m_taskId);
+        if (!task || task->filename.empty()) {
+            return;  // not written yet: the format comes with its output
+        }
+        const QString made = convertEbook(convertsFromOutput(task->saveModel));
+        if (!made.isEmpty()) {
+            status(made.mid(1));
+        }
+    });
+    return ctrl_cbbEbookFormat;
+}
+
+QString TaskStart::convertEbook(bool afterOutput) {
+    const int chosen = ctrl_cbbEbookFormat->currentIndex();
+    if (chosen <= 0 || chosen > static_cast<int>(STRS_EBOOK_FORMATS.size())) {
+        return {};
     }
     const auto task = loadTask(m_ctx.folder, m_taskId);
     if (!task || convertsFromOutput(task->saveModel) != afterOutput) {
-        return;
+        return {};
     }
-    const std::string format(STRS_EBOOK_FORMATS[static_cast<std::size_t>(settings.EbookFormat - 1)]);
+    const std::string format(STRS_EBOOK_FORMATS[static_cast<std::size_t>(chosen - 1)]);
     if (!findEbookConvert()) {
-        status(q(std::string(STR_CALIBRE_MISSING)));
-        return;
+        return QStringLiteral("\n") + q(std::string(STR_CALIBRE_MISSING));
     }
     auto result = std::make_shared<Result<std::filesystem::path>>(Result<std::filesystem::path>::failure(""));
     progressWindow progress(m_ctx.prompter, QStringLiteral("转换电子书格式"), 0, this);
@@ -45,11 +82,10 @@ void TaskStart::convertEbook(bool afterOutput) {
         },
         [] { return false; });
     if (!*result) {
-        status(QStringLiteral("电子书格式转换失败：@1%1@1").arg(q(result->error())));
-        return;
+        return QStringLiteral("\n电子书格式转换失败：@1%1@1").arg(q(result->error()));
     }
-    status(QStringLiteral("已另存为 %1 电子书：@2%2@2")
-               .arg(QString::fromStdString(format).toUpper(), q((*result)->string())));
+    return QStringLiteral("\n已另存为 %1 电子书：@2%2@2")
+        .arg(QString::fromStdString(format).toUpper(), q((*result)->string()));
 }
 
 }  // namespace tomewick
