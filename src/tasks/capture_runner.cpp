@@ -348,6 +348,7 @@ void CaptureRunner::autoCaptureAction() {
         return;
     }
     retryWhileDue(autoStep());
+    endRun();
 }
 
 void CaptureRunner::multithreadingStart(int part) {
@@ -355,6 +356,7 @@ void CaptureRunner::multithreadingStart(int part) {
         return;
     }
     retryWhileDue(runPass(PassKind::Multi, part));
+    endRun();
 }
 
 void CaptureRunner::generalCaptureStart(int part) {
@@ -362,6 +364,14 @@ void CaptureRunner::generalCaptureStart(int part) {
         return;
     }
     retryWhileDue(runPass(PassKind::Single, part));
+    endRun();
+}
+
+void CaptureRunner::endRun() {
+    // The run is over (finished, stopped or failed): its browser goes now, not when the window closes.
+    if (m_fetch.renderer) {
+        m_fetch.renderer->release();
+    }
 }
 
 void CaptureRunner::enterPaused() {
@@ -455,6 +465,7 @@ void CaptureRunner::onCaptureSelectionChapters(const std::vector<std::size_t>& s
     const int part = static_cast<int>(m_pending.size());
     m_passSize = static_cast<std::size_t>(part);
     retryWhileDue(runPass(model == 0 ? PassKind::Multi : PassKind::Single, part));
+    endRun();
     if (pendingBefore > 0 && !closing()) {
         m_pending.clear();
         for (auto& r : m_rows) {

@@ -205,6 +205,7 @@ private:
     PassEnd runPass(PassKind kind, int part);
     PassEnd autoStep();
     void retryWhileDue(PassEnd end);
+    void endRun();
     void doReset(bool deleteFiles);
     void setUpPolite();
     void seedChecksFromBook();
