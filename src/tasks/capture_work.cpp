@@ -34,7 +34,31 @@ void CaptureRunner::submit(std::size_t row) {
     }
     m_workers.push(std::move(job));
     ++m_inFlight;
-    m_maxInFlight = std::max(m_maxInFlight, m_inFlight);
+}
+
+int CaptureRunner::handOutLimit(std::size_t row) const {
+    // Not before the smart checkpoint: it judges the first captures by their answers.
+    const bool ahead =
+        (m_config.mode == CAPTURE_MULTI || m_checkpoint) && (!m_polite.enabled || m_pace.unhindered(row));
+    return ahead ? m_config.threads + static_cast<int>(reportBatch()) * 2 : m_config.threads;
+}
+
+std::size_t CaptureRunner::reportBatch() const {
+    return static_cast<std::size_t>(std::max(m_config.threads / 2, 8));
+}
+
+void CaptureRunner::reclaimQueued() {
+    std::deque<CaptureJob> jobs = m_workers.takeBack();
+    // After the head: the chapter being handed out may have been read from there already.
+    const auto at = m_pending.empty() ? 0 : 1;
+    for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) {
+        m_pending.insert(m_pending.begin() + at, it->id);
+        --m_inFlight;
+        --m_counter;
+        if (m_polite.enabled) {
+            m_pace.answered(static_cast<std::size_t>(it->index));
+        }
+    }
 }
 
 // On a worker thread: reads only the config, the checks and the pace, which are thread safe.
@@ -71,12 +95,14 @@ CaptureReport CaptureRunner::runJob(const CaptureJob& job) {
 }
 
 void CaptureRunner::drainReports() {
+    bool hindered = false;
     for (const auto& r : m_workers.take()) {
         --m_inFlight;
         const std::size_t row = rowOf(r.id);
         if (m_polite.enabled) {
             m_pace.answered(row);
             m_refusals.note(r, row < m_rows.size() && m_rows[row].complete);
+            hindered = hindered || !m_pace.unhindered(row);
         }
         if (r.ok) {
             m_successes.push_back(r.id);
@@ -89,14 +115,18 @@ void CaptureRunner::drainReports() {
         m_lastStatus[r.id] = r.ok ? 0 : r.status;
     }
     if (m_polite.enabled) {
+        // The site held the pace back: what waits in the queue starts at the new pace, not the old.
+        if (hindered) {
+            reclaimQueued();
+        }
         saveRefusals(false);
     }
 }
 
-void CaptureRunner::waitReports() {
+void CaptureRunner::waitReports(std::size_t wanted) {
     // The database is written while the workers are busy, whatever keeps the queue waiting.
     m_marks.flush(m_tailSave, false);
-    m_workers.waitForReport(std::chrono::milliseconds(m_config.pumpIntervalMs));
+    m_workers.waitForReport(std::chrono::milliseconds(m_config.pumpIntervalMs), wanted);
     drainReports();
     applyWaitingSuccesses();
     m_hooks.pump();
@@ -104,7 +134,7 @@ void CaptureRunner::waitReports() {
 
 void CaptureRunner::waitAllWorkers() {
     while (m_inFlight > 0) {
-        waitReports();
+        waitReports(static_cast<std::size_t>(m_inFlight));
     }
     drainReports();
 }
@@ -198,6 +228,8 @@ bool CaptureRunner::waitForPace(std::size_t row) {
             m_ticket = step.ticket;
             return true;
         }
+        // Held back: nothing waiting in the queue may start before the pace lets it.
+        reclaimQueued();
         if (!step.giveUp.empty()) {
             m_gaveUp = step.giveUp;
             m_state = RunnerState::GaveUp;
@@ -212,7 +244,7 @@ bool CaptureRunner::waitForPace(std::size_t row) {
 }
 
 bool CaptureRunner::hostHasRoom(std::size_t row) const {
-    return !m_polite.enabled || m_pace.hasRoom(row);
+    return !m_polite.enabled || m_pace.hasRoom(row) || handOutLimit(row) > m_config.threads;
 }
 
 bool CaptureRunner::outputAllowed() {

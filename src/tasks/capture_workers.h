@@ -1,10 +1,14 @@
 #pragma once
 
 // The worker threads of the capture runner: jobs go in, reports come out, one lock guards both.
+// Nobody is woken for nothing: a job wakes a worker only when one waits, and reports wake the runner
+// in the batch it asked for.
 // Workers never touch the runner's rows or the databases; they run the work they are handed.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -55,17 +59,25 @@ public:
     // Starts workers until `threads` run.
     void ensure(int threads);
     void push(CaptureJob job);
+    // The jobs no worker took yet, oldest first; they are not run.
+    std::deque<CaptureJob> takeBack();
+    // Jobs no worker took yet.
+    std::size_t queued();
     // Every report waiting, oldest first.
     std::deque<CaptureReport> take();
-    // Returns once a report waits or `max` has passed.
-    void waitForReport(std::chrono::milliseconds max);
+    // Returns once `reports` reports wait, one waits and a worker has nothing to do, or `max` has
+    // passed.
+    void waitForReport(std::chrono::milliseconds max, std::size_t reports = 1);
     // Returns at `until` or a little earlier when a report arrives.
     void waitUntil(std::chrono::steady_clock::time_point until);
+    // The most jobs that ran at once.
+    int maxRunning() const { return m_maxRunning.load(); }
     // Returns once the workers took every job pushed.
     void waitJobsTaken();
 
 private:
     void loop();
+    bool reportsDue() const;  // with the lock held
 
     Work m_work;
     std::mutex m_mutex;
@@ -73,6 +85,11 @@ private:
     std::deque<CaptureJob> m_jobs;
     std::deque<CaptureReport> m_reports;
     bool m_stop = false;
+    int m_running = 0;
+    std::atomic<int> m_maxRunning{0};
+    int m_idle = 0;            // workers waiting for a job
+    bool m_waiting = false;    // the runner waits for reports…
+    std::size_t m_wanted = 1;  // …this many
     std::vector<std::thread> m_threads;
 };
 
