@@ -176,7 +176,8 @@ void CaptureRunner::waitForSlot() {
     auto full = [&] {
         return m_inFlight >= (m_pending.empty() ? m_config.threads : handOutLimit(rowOf(m_pending.front())));
     };
-    while (full() || (m_inFlight > 0 && headWaits())) {
+    // Paused or closed: the pass ends without waiting for a slot.
+    while (going() && (full() || (m_inFlight > 0 && headWaits()))) {
         // A queue run ahead is topped up by the batch; otherwise each report frees a slot.
         const bool ahead = m_inFlight > m_config.threads;
         waitReports(ahead ? std::min(reportBatch(), static_cast<std::size_t>(m_inFlight)) : 1);

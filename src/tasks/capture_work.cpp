@@ -27,6 +27,7 @@ void CaptureRunner::submit(std::size_t row) {
     job.request[16] = r.filename;
     job.index = static_cast<std::int64_t>(row);
     if (m_polite.enabled) {
+        job.ahead = m_inFlight >= m_config.threads;
         job.host = m_pace.host(row);
         job.ticket = m_ticket;
         m_ticket.reset();
@@ -65,6 +66,11 @@ void CaptureRunner::reclaimQueued() {
 CaptureReport CaptureRunner::runJob(const CaptureJob& job) {
     CaptureReport report;
     report.id = job.id;
+    // The site slowed the pace down after this capture was queued: it waits for the runner again.
+    if (job.ahead && !m_pace.unhindered(static_cast<std::size_t>(job.index))) {
+        report.notRun = true;
+        return report;
+    }
     ChapterGate gate;
     if (m_polite.enabled) {
         gate = m_refusals.gate(job, report);
@@ -99,6 +105,12 @@ void CaptureRunner::drainReports() {
     for (const auto& r : m_workers.take()) {
         --m_inFlight;
         const std::size_t row = rowOf(r.id);
+        if (r.notRun) {
+            m_pending.insert(m_pending.empty() ? m_pending.begin() : m_pending.begin() + 1, r.id);
+            --m_counter;
+            m_pace.answered(row);
+            continue;
+        }
         if (m_polite.enabled) {
             m_pace.answered(row);
             m_refusals.note(r, row < m_rows.size() && m_rows[row].complete);

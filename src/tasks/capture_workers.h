@@ -31,6 +31,7 @@ struct CaptureJob {
     std::int64_t index = 0;            // row, as the checks count chapters
     std::string host;                  // the pace's key; empty when polite capture is off
     std::optional<PaceTicket> ticket;  // the pace's count of its start
+    bool ahead = false;                // queued beyond the threads: it starts only if the pace still lets it
 };
 
 struct CaptureReport {
@@ -44,7 +45,8 @@ struct CaptureReport {
     std::int64_t sharedWith = -1;
     std::optional<std::uintmax_t> fileBytes;  // as the capture reported it
     std::optional<std::uint64_t> fileHash;
-    long status = 0;  // the site's answer
+    long status = 0;      // the site's answer
+    bool notRun = false;  // queued ahead, held back by the pace before it started: pending again
 };
 
 class CaptureWorkers {
