@@ -90,18 +90,21 @@ bool CaptureRunner::willSubmit(std::size_t row, int part) const {
 }
 
 void CaptureRunner::multiLoop(int part) {
-    while (!m_pending.empty() && going()) {
-        handOutWave(part);
-        if (going() && checkpointDue() && checkpoint(part)) {
-            return;
+    do {
+        while (!m_pending.empty() && going()) {
+            handOutWave(part);
+            if (going() && checkpointDue() && checkpoint(part)) {
+                return;
+            }
+            waitForSlot();
         }
-        waitForSlot();
-    }
-    // Paused or closed: what no worker took yet stays pending.
-    if (!going()) {
-        reclaimQueued();
-    }
-    waitAllWorkers();
+        // Paused or closed: what no worker took yet stays pending.
+        if (!going()) {
+            reclaimQueued();
+        }
+        waitAllWorkers();
+        // Captures queued ahead that the pace held back came back meanwhile: this pass hands them out.
+    } while (!m_pending.empty() && going());
 }
 
 void CaptureRunner::handOutWave(int part) {

@@ -251,8 +251,9 @@ private:
     int handOutLimit(std::size_t row) const;
     // Reports the runner waits for at once while the queue runs ahead.
     std::size_t reportBatch() const;
-    // The chapters waiting in the workers' queue go back among the first pending ones.
-    void reclaimQueued();
+    // The chapters waiting in the workers' queue (only those queued ahead when `aheadOnly`) go back
+    // among the first pending ones.
+    void reclaimQueued(bool aheadOnly = false);
     void applySuccess(std::int64_t id, const std::string& text, Show show);
     void applyWaitingSuccesses();
     void waitAllWorkers();

@@ -48,8 +48,8 @@ std::size_t CaptureRunner::reportBatch() const {
     return static_cast<std::size_t>(std::max(m_config.threads / 2, 8));
 }
 
-void CaptureRunner::reclaimQueued() {
-    std::deque<CaptureJob> jobs = m_workers.takeBack();
+void CaptureRunner::reclaimQueued(bool aheadOnly) {
+    std::deque<CaptureJob> jobs = m_workers.takeBack(aheadOnly);
     // After the head: the chapter being handed out may have been read from there already.
     const auto at = m_pending.empty() ? 0 : 1;
     for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) {
@@ -129,7 +129,7 @@ void CaptureRunner::drainReports() {
     if (m_polite.enabled) {
         // The site held the pace back: what waits in the queue starts at the new pace, not the old.
         if (hindered) {
-            reclaimQueued();
+            reclaimQueued(true);
         }
         saveRefusals(false);
     }
@@ -240,8 +240,8 @@ bool CaptureRunner::waitForPace(std::size_t row) {
             m_ticket = step.ticket;
             return true;
         }
-        // Held back: nothing waiting in the queue may start before the pace lets it.
-        reclaimQueued();
+        // Held back: nothing queued ahead may start before the pace lets it.
+        reclaimQueued(true);
         if (!step.giveUp.empty()) {
             m_gaveUp = step.giveUp;
             m_state = RunnerState::GaveUp;

@@ -39,11 +39,19 @@ void CaptureWorkers::push(CaptureJob job) {
     }
 }
 
-std::deque<CaptureJob> CaptureWorkers::takeBack() {
+std::deque<CaptureJob> CaptureWorkers::takeBack(bool aheadOnly) {
     std::deque<CaptureJob> jobs;
     {
         std::lock_guard lock(m_mutex);
-        jobs.swap(m_jobs);
+        if (aheadOnly) {
+            std::deque<CaptureJob> kept;
+            for (auto& job : m_jobs) {
+                (job.ahead ? jobs : kept).push_back(std::move(job));
+            }
+            m_jobs.swap(kept);
+        } else {
+            jobs.swap(m_jobs);
+        }
     }
     m_jobTaken.notify_all();
     return jobs;

@@ -61,8 +61,9 @@ public:
     // Starts workers until `threads` run.
     void ensure(int threads);
     void push(CaptureJob job);
-    // The jobs no worker took yet, oldest first; they are not run.
-    std::deque<CaptureJob> takeBack();
+    // The jobs no worker took yet (only those queued ahead when `aheadOnly`), oldest first; they are
+    // not run.
+    std::deque<CaptureJob> takeBack(bool aheadOnly);
     // Jobs no worker took yet.
     std::size_t queued();
     // Every report waiting, oldest first.
