@@ -383,6 +383,8 @@ void CaptureRunner::enterPaused() {
 
 void CaptureRunner::stop() {
     enterPaused();
+    // At once: the workers would otherwise go on with what waits in their queue.
+    reclaimQueued();
     m_hooks.passKind(PassKind::None);
     m_hooks.status(std::string(kPausedText));
     m_hooks.stateChanged();
@@ -390,6 +392,7 @@ void CaptureRunner::stop() {
 
 void CaptureRunner::close() {
     m_state = RunnerState::Closing;
+    reclaimQueued();
 }
 
 void CaptureRunner::recaptureBook(bool deleteFiles) {

@@ -45,7 +45,8 @@ int CaptureRunner::handOutLimit(std::size_t row) const {
 }
 
 std::size_t CaptureRunner::reportBatch() const {
-    return static_cast<std::size_t>(std::max(m_config.threads / 2, 8));
+    // Small at few threads: a pause in the window stops within a few chapters however fast they come.
+    return static_cast<std::size_t>(std::max(m_config.threads / 2, 4));
 }
 
 void CaptureRunner::reclaimQueued(bool aheadOnly) {
