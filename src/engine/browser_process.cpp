@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,11 @@ std::string browserMissingText() {
 
 bool browserInstalled() {
     return ::access(std::string(STR_BROWSER_PATH).c_str(), X_OK) == 0;
+}
+
+fs::path browserProgram() {
+    const std::string binary(STR_BROWSER_BINARY);
+    return ::access(binary.c_str(), X_OK) == 0 ? fs::path(binary) : fs::path(std::string(STR_BROWSER_PATH));
 }
 
 BrowserProcess::~BrowserProcess() {
@@ -123,6 +129,17 @@ bool BrowserProcess::send(std::string_view message) {
     }
     std::string data(message);
     data.push_back('\0');
+    // A write to a browser that died raises SIGPIPE, which would end the whole program: held back for
+    // this thread, and the one the write raised taken away before it is let through again.
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    bool written = true;
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(m_toBrowser, data.data() + done, data.size() - done);
@@ -130,11 +147,17 @@ bool BrowserProcess::send(std::string_view message) {
             continue;
         }
         if (n <= 0) {
-            return false;
+            if (n < 0 && errno == EPIPE && !alreadyPending) {
+                const timespec now{0, 0};
+                static_cast<void>(sigtimedwait(&pipeSignal, nullptr, &now));
+            }
+            written = false;
+            break;
         }
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return written;
 }
 
 std::string BrowserProcess::receive(int timeoutMs, bool& closed) {

@@ -19,6 +19,11 @@ namespace tomewick {
 // Debian's headless shell, the browser rendering needs.
 inline constexpr std::string_view STR_BROWSER_PATH = "/usr/bin/chromium-headless-shell";
 inline constexpr std::string_view STR_BROWSER_PACKAGE = "chromium-headless-shell";
+// The program that script starts; run directly, so the process the renderer holds (and a crash
+// ends) is Chromium itself rather than the shell waiting for it.
+inline constexpr std::string_view STR_BROWSER_BINARY = "/usr/lib/chromium/chromium-headless-shell";
+// STR_BROWSER_BINARY when it is there, else STR_BROWSER_PATH.
+std::filesystem::path browserProgram();
 // What a missing browser is reported as.
 std::string browserMissingText();
 // Whether STR_BROWSER_PATH can be run.

@@ -163,6 +163,15 @@ bool isTemporaryName(std::string_view name) {
     });
 }
 
+// Renames only when `to` does not exist; false when it does, or when the system cannot rename that way.
+bool renameIfAbsent([[maybe_unused]] const fs::path& from, [[maybe_unused]] const fs::path& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+#else
+    return false;
+#endif
+}
+
 void syncFolder([[maybe_unused]] const fs::path& folder) {
 #ifdef TOMEWICK_HAVE_FSYNC
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -298,10 +307,7 @@ Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSin
 Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSink& sink,
                            Durability durability) {
     std::error_code ec;
-    // One look at the target: a folder is refused, a file that is replaced keeps its permissions.
-    const fs::file_status old = fs::status(file, ec);
-    const bool keepPermissions = !ec && fs::is_regular_file(old);
-    if (file.filename().empty() || fs::is_directory(old)) {
+    if (file.filename().empty()) {
         return Status::failure("不是文件名: " + file.string());
     }
     fs::path temp;
@@ -332,12 +338,22 @@ Status writeFileAtomically(const fs::path& file, std::string_view bytes, FileSin
     if (!finished.ok()) {
         return giveUp(finished.error());
     }
-    if (keepPermissions) {
-        fs::permissions(temp, old.permissions(), ec);
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        return giveUp(ec.message());
+    // A new file (the common case) needs no look at the target first.
+    if (!renameIfAbsent(temp, file)) {
+        // The target is there: a folder is refused, a file that is replaced keeps its permissions.
+        const fs::file_status old = fs::status(file, ec);
+        if (fs::is_directory(old)) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return Status::failure("不是文件名: " + file.string());
+        }
+        if (!ec && fs::is_regular_file(old)) {
+            fs::permissions(temp, old.permissions(), ec);
+        }
+        fs::rename(temp, file, ec);
+        if (ec) {
+            return giveUp(ec.message());
+        }
     }
     if (durability == Durability::Now) {
         syncFolder(file.parent_path());

@@ -54,6 +54,10 @@ Cookie cookieOf(const json& c) {
 
 }  // namespace
 
+std::string browserGaveUpText() {
+    return "浏览器在本任务中已意外退出 " + std::to_string(INT_BROWSER_DEATHS) + " 次，其余页面不再渲染";
+}
+
 PageRenderer::PageRenderer(RenderOptions options) : m_options(std::move(options)) {
     m_freeTabs = std::max(1, m_options.tabs);
 }
@@ -63,12 +67,34 @@ PageRenderer::~PageRenderer() {
 }
 
 Status PageRenderer::start() {
+    Status why = success();
+    return browser(why) ? success() : why;
+}
+
+std::shared_ptr<DevToolsBrowser> PageRenderer::browser(Status& why) {
     std::lock_guard lock(m_startMutex);
-    if (m_started) {
-        return *m_started;
-    }
     if (m_closed) {
-        return Status::failure("浏览器已关闭");
+        why = Status::failure("浏览器已关闭");
+        return nullptr;
+    }
+    if (m_failed) {
+        why = *m_failed;
+        return nullptr;
+    }
+    if (m_browser && !m_browser->gone()) {
+        return m_browser;
+    }
+    if (m_browser) {
+        // It died: reaped (with what it started) before another one starts.
+        logLine("browser " + std::to_string(m_browser->pid()) + " ended unexpectedly");
+        m_browser->stop();
+        m_browser.reset();
+        ++m_deaths;
+    }
+    if (m_deaths >= INT_BROWSER_DEATHS) {
+        m_failed = Status::failure(browserGaveUpText());
+        why = *m_failed;
+        return nullptr;
     }
     std::vector<std::string> args;
     if (!m_options.profile.proxy.empty()) {
@@ -76,133 +102,72 @@ Status PageRenderer::start() {
         // Chromium would go around the proxy for the machine itself; a page on 127.0.0.1 is a page too.
         args.emplace_back("--proxy-bypass-list=<-loopback>");
     }
-    Status started = m_process.start(m_options.browser, args);
-    if (started) {
-        m_reader = std::thread([this] { readLoop(); });
-        // The browser answers once it is up; a browser that cannot start says so here.
-        auto version = call("Browser.getVersion", "{}", "", 30000);
-        if (!version) {
-            started = Status::failure("浏览器未能启动：" + version.error());
+    auto started = std::make_shared<DevToolsBrowser>();
+    ++m_starts;
+    if (Status up = started->start(m_options.browser, args); !up) {
+        if (up.error() == browserMissingText()) {
+            m_failed = up;
+        } else {
+            ++m_deaths;
+        }
+        why = up;
+        return nullptr;
+    }
+    m_browser = std::move(started);
+    return m_browser;
+}
+
+pid_t PageRenderer::browserPid() const {
+    std::lock_guard lock(m_startMutex);
+    return m_browser && !m_browser->gone() ? m_browser->pid() : 0;
+}
+
+int PageRenderer::browserStarts() const {
+    std::lock_guard lock(m_startMutex);
+    return m_starts;
+}
+
+void PageRenderer::release() {
+    std::shared_ptr<DevToolsBrowser> running;
+    {
+        std::lock_guard lock(m_startMutex);
+        running = std::move(m_browser);
+        m_deaths = 0;
+        if (m_failed && m_failed->error() == browserGaveUpText()) {
+            m_failed.reset();
         }
     }
-    m_started = started;
-    return started;
+    if (running) {
+        running->stop();
+    }
 }
 
 void PageRenderer::close() {
-    if (m_closed.exchange(true)) {
-        return;
+    std::shared_ptr<DevToolsBrowser> running;
+    {
+        std::lock_guard lock(m_startMutex);
+        if (m_closed.exchange(true)) {
+            return;
+        }
+        running = std::move(m_browser);
     }
     {
-        std::lock_guard lock(m_mutex);
-        m_changed.notify_all();
+        std::lock_guard lock(m_tabMutex);
+        m_tabFreed.notify_all();
     }
-    // The reader sees the browser go (or the flag) and ends before the process is ended and its pipe closed.
-    m_process.closeInput();
-    if (m_reader.joinable()) {
-        m_reader.join();
+    if (running) {
+        running->stop();
     }
-    m_process.stop();
-}
-
-void PageRenderer::readLoop() {
-    while (true) {
-        bool closed = false;
-        std::string message = m_process.receive(200, closed);
-        if (closed) {
-            break;
-        }
-        if (message.empty()) {
-            if (m_closed) {
-                break;
-            }
-            continue;
-        }
-        json parsed = json::parse(message, nullptr, false);
-        if (parsed.is_discarded()) {
-            continue;
-        }
-        std::lock_guard lock(m_mutex);
-        if (parsed.contains("id")) {
-            const std::int64_t id = parsed["id"].get<std::int64_t>();
-            auto it = m_answers.find(id);
-            if (it != m_answers.end()) {
-                it->second = std::move(message);
-            }
-        } else if (parsed.contains("method")) {
-            const std::string session = parsed.value("sessionId", "");
-            if (!session.empty()) {
-                auto it = m_events.find(session);
-                if (it != m_events.end()) {
-                    it->second.push_back(std::move(message));
-                }
-            }
-        }
-        m_changed.notify_all();
-    }
-    std::lock_guard lock(m_mutex);
-    m_gone = true;
-    m_changed.notify_all();
-}
-
-Result<PageRenderer::Json> PageRenderer::call(const std::string& method, const std::string& paramsJson,
-                                              const std::string& session, int timeoutMs) {
-    std::int64_t id = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        id = m_nextId++;
-        m_answers[id] = std::nullopt;
-    }
-    std::string message =
-        "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + paramsJson;
-    if (!session.empty()) {
-        message += ",\"sessionId\":\"" + session + "\"";
-    }
-    message += "}";
-    if (!m_process.send(message)) {
-        std::lock_guard lock(m_mutex);
-        m_answers.erase(id);
-        return Result<Json>::failure("浏览器已关闭");
-    }
-    std::unique_lock lock(m_mutex);
-    const bool answered = m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                             [&] { return m_answers[id].has_value() || ended(); });
-    std::optional<Json> answer = std::move(m_answers[id]);
-    m_answers.erase(id);
-    if (!answered || !answer) {
-        return Result<Json>::failure(ended() ? "浏览器已关闭" : method + " 无回应");
-    }
-    lock.unlock();
-    json parsed = json::parse(*answer, nullptr, false);
-    if (parsed.contains("error")) {
-        return Result<Json>::failure(parsed["error"].value("message", std::string("error")));
-    }
-    return parsed.value("result", json::object()).dump();
-}
-
-std::optional<PageRenderer::Json> PageRenderer::nextEvent(const std::string& session, int timeoutMs) {
-    std::unique_lock lock(m_mutex);
-    auto& queue = m_events[session];
-    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !queue.empty() || ended(); });
-    if (queue.empty()) {
-        return std::nullopt;
-    }
-    Json event = std::move(queue.front());
-    queue.pop_front();
-    return event;
 }
 
 Result<HttpResponse> PageRenderer::render(const std::string& url, const std::string& referer,
                                           CookieJar* cookies, int timeoutSeconds) {
     using R = Result<HttpResponse>;
-    if (Status started = start(); !started) {
-        return R::failure(started.error());
-    }
     // A tab for this page, when one of the task's is free.
     {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_freeTabs > 0 || ended(); });
-        if (ended()) {
+        std::unique_lock lock(m_tabMutex);
+        m_tabFreed.wait(lock, [&] { return m_freeTabs > 0 || m_closed.load(); });
+        if (m_closed) {
             return R::failure("浏览器已关闭");
         }
         --m_freeTabs;
@@ -210,54 +175,67 @@ Result<HttpResponse> PageRenderer::render(const std::string& url, const std::str
     struct TabRelease {
         PageRenderer* self;
         ~TabRelease() {
-            std::lock_guard lock(self->m_mutex);
+            std::lock_guard lock(self->m_tabMutex);
             ++self->m_freeTabs;
-            self->m_changed.notify_all();
+            self->m_tabFreed.notify_all();
         }
     } release{this};
+    // Each round either renders the page, or finds its browser dead and counts that death when the
+    // next one starts; the deaths are bounded, so this ends.
+    while (true) {
+        Status why = success();
+        std::shared_ptr<DevToolsBrowser> running = browser(why);
+        if (!running) {
+            return R::failure(why.error());
+        }
+        R page = renderIn(*running, url, referer, cookies, timeoutSeconds);
+        if (page || !running->gone() || m_closed) {
+            return page;
+        }
+        logLine("render " + url + ": the browser ended while rendering, again in another one");
+    }
+}
 
+Result<HttpResponse> PageRenderer::renderIn(DevToolsBrowser& browser, const std::string& url,
+                                            const std::string& referer, CookieJar* cookies,
+                                            int timeoutSeconds) {
+    using R = Result<HttpResponse>;
     const int callMs = 10000;
-    auto target = call("Target.createTarget", R"({"url":"about:blank"})", "", callMs);
+    auto target = browser.call("Target.createTarget", R"({"url":"about:blank"})", "", callMs);
     if (!target) {
         return R::failure(target.error());
     }
     const std::string targetId = json::parse(*target).value("targetId", "");
     struct TabClose {
-        PageRenderer* self;
+        DevToolsBrowser* self;
         std::string id;
         ~TabClose() {
             static_cast<void>(self->call("Target.closeTarget", json{{"targetId", id}}.dump(), "", 5000));
         }
-    } tabClose{this, targetId};
-    auto attached =
-        call("Target.attachToTarget", json{{"targetId", targetId}, {"flatten", true}}.dump(), "", callMs);
+    } tabClose{&browser, targetId};
+    auto attached = browser.call("Target.attachToTarget",
+                                 json{{"targetId", targetId}, {"flatten", true}}.dump(), "", callMs);
     if (!attached) {
         return R::failure(attached.error());
     }
     const std::string session = json::parse(*attached).value("sessionId", "");
-    {
-        std::lock_guard lock(m_mutex);
-        m_events[session];
-    }
+    browser.openSession(session);
     struct EventsDrop {
-        PageRenderer* self;
+        DevToolsBrowser* self;
         std::string session;
-        ~EventsDrop() {
-            std::lock_guard lock(self->m_mutex);
-            self->m_events.erase(session);
-        }
-    } eventsDrop{this, session};
+        ~EventsDrop() { self->dropSession(session); }
+    } eventsDrop{&browser, session};
 
     const RequestProfile& profile = m_options.profile;
     for (const char* method : {"Page.enable", "Network.enable"}) {
-        if (auto done = call(method, "{}", session, callMs); !done) {
+        if (auto done = browser.call(method, "{}", session, callMs); !done) {
             return R::failure(done.error());
         }
     }
-    static_cast<void>(call("Page.setLifecycleEventsEnabled", R"({"enabled":true})", session, callMs));
+    static_cast<void>(browser.call("Page.setLifecycleEventsEnabled", R"({"enabled":true})", session, callMs));
     if (!profile.userAgent.empty()) {
-        static_cast<void>(call("Network.setUserAgentOverride", json{{"userAgent", profile.userAgent}}.dump(),
-                               session, callMs));
+        static_cast<void>(browser.call("Network.setUserAgentOverride",
+                                       json{{"userAgent", profile.userAgent}}.dump(), session, callMs));
     }
     if (!profile.headers.empty()) {
         json headers = json::object();
@@ -265,14 +243,15 @@ Result<HttpResponse> PageRenderer::render(const std::string& url, const std::str
             headers[h.name] = h.value;
         }
         static_cast<void>(
-            call("Network.setExtraHTTPHeaders", json{{"headers", headers}}.dump(), session, callMs));
+            browser.call("Network.setExtraHTTPHeaders", json{{"headers", headers}}.dump(), session, callMs));
     }
     if (cookies && cookies->size() > 0) {
         json list = json::array();
         for (const Cookie& c : cookies->cookies()) {
             list.push_back(cookieParams(c));
         }
-        static_cast<void>(call("Network.setCookies", json{{"cookies", list}}.dump(), session, callMs));
+        static_cast<void>(
+            browser.call("Network.setCookies", json{{"cookies", list}}.dump(), session, callMs));
     }
 
     json navigate = {{"url", url}};
@@ -280,7 +259,7 @@ Result<HttpResponse> PageRenderer::render(const std::string& url, const std::str
         navigate["referrer"] = referer;
     }
     const auto deadline = Clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 1));
-    auto navigated = call("Page.navigate", navigate.dump(), session, msLeft(deadline));
+    auto navigated = browser.call("Page.navigate", navigate.dump(), session, msLeft(deadline));
     if (!navigated) {
         return R::failure(navigated.error());
     }
@@ -301,9 +280,9 @@ Result<HttpResponse> PageRenderer::render(const std::string& url, const std::str
         if (left == 0) {
             break;
         }
-        auto event = nextEvent(session, left);
+        auto event = browser.nextEvent(session, left);
         if (!event) {
-            if (ended()) {
+            if (browser.gone()) {
                 return R::failure("浏览器已关闭");
             }
             continue;
@@ -328,13 +307,13 @@ Result<HttpResponse> PageRenderer::render(const std::string& url, const std::str
     if (!loaded) {
         return R::failure("页面在 " + std::to_string(timeoutSeconds) + " 秒内未能载入");
     }
-    auto evaluated = call("Runtime.evaluate",
-                          json{{"expression",
-                                "JSON.stringify([location.href, document.documentElement ? "
-                                "document.documentElement.outerHTML : ''])"},
-                               {"returnByValue", true}}
-                              .dump(),
-                          session, callMs);
+    auto evaluated = browser.call("Runtime.evaluate",
+                                  json{{"expression",
+                                        "JSON.stringify([location.href, document.documentElement ? "
+                                        "document.documentElement.outerHTML : ''])"},
+                                       {"returnByValue", true}}
+                                      .dump(),
+                                  session, callMs);
     if (!evaluated) {
         return R::failure(evaluated.error());
     }
@@ -344,7 +323,7 @@ Result<HttpResponse> PageRenderer::render(const std::string& url, const std::str
         return R::failure("未能读取渲染后的页面");
     }
     if (cookies) {
-        if (auto got = call("Network.getCookies", "{}", session, callMs)) {
+        if (auto got = browser.call("Network.getCookies", "{}", session, callMs)) {
             std::vector<std::string> lines;
             for (const json& c : json::parse(*got).value("cookies", json::array())) {
                 lines.push_back(cookieLine(cookieOf(c)));
@@ -392,7 +371,8 @@ std::optional<HttpResponse> renderedPage(const FetchContext& context, const std:
         }
         logLine("render " + url + ": attempt " + std::to_string(attempt) + " of " + std::to_string(attempts) +
                 " failed: " + page.error());
-        if (page.error() == browserMissingText()) {
+        // No browser will come for another attempt: said once, not tried again.
+        if (page.error() == browserMissingText() || page.error() == browserGaveUpText()) {
             if (limits.refusal) {
                 *limits.refusal = page.error();
             }

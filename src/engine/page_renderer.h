@@ -8,16 +8,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/browser_process.h"
+#include "engine/devtools_browser.h"
 #include "engine/fetch.h"
 
 namespace tomewick {
@@ -26,10 +24,15 @@ namespace tomewick {
 inline constexpr int INT_RENDER_SETTLE_MS = 5000;
 
 struct RenderOptions {
-    std::filesystem::path browser{std::string(STR_BROWSER_PATH)};
+    std::filesystem::path browser = browserProgram();
     int tabs = 1;  // pages rendered at once (the task's Thread)
     RequestProfile profile;
 };
+
+// A browser that dies is started again for the next page, at most this many times a task; after
+// that the pages left fail with browserGaveUpText().
+inline constexpr int INT_BROWSER_DEATHS = 3;
+std::string browserGaveUpText();
 
 class PageRenderer {
 public:
@@ -38,43 +41,40 @@ public:
     PageRenderer(const PageRenderer&) = delete;
     PageRenderer& operator=(const PageRenderer&) = delete;
 
-    // Starts the browser (once; later calls give the first answer). Fails with what to install when
-    // the browser is missing.
+    // Starts the browser when none runs (again after it died). Fails with what to install when the
+    // browser is missing, or with browserGaveUpText() once it has died too often.
     Status start();
     // The rendered page: status of its document, final address, the DOM as HTML (UTF-8). Fails when
-    // the page did not load within `timeoutSeconds` or the browser went; `cookies` (may be null) are
+    // the page did not load within `timeoutSeconds` or no browser can render it; a browser that dies
+    // while it renders the page is replaced and the page rendered again. `cookies` (may be null) are
     // sent and take what the page set.
     Result<HttpResponse> render(const std::string& url, const std::string& referer, CookieJar* cookies,
                                 int timeoutSeconds);
-    // The browser's process (0 when none): for the memory figures and the tests.
-    pid_t browserPid() const { return m_process.pid(); }
+    // The running browser's process (0 when none): for the memory figures and the tests.
+    pid_t browserPid() const;
+    // Browsers started so far (1 until one died).
+    int browserStarts() const;
+    // Ends the running browser at the end of a run, without counting it as a death; the next page
+    // starts another, and a browser that gave up is tried again.
+    void release();
     void close();
 
 private:
-    struct Waiter;
-    using Json = std::string;
-
-    void readLoop();
-    // Sends a command (with sessionId when not empty) and waits for its answer's "result" as JSON text.
-    Result<Json> call(const std::string& method, const std::string& paramsJson, const std::string& session,
-                      int timeoutMs);
-    // The next event of the session, or nothing when none came in time.
-    std::optional<Json> nextEvent(const std::string& session, int timeoutMs);
+    // The running browser, started when there is none; null with the reason when none can run.
+    std::shared_ptr<DevToolsBrowser> browser(Status& why);
+    Result<HttpResponse> renderIn(DevToolsBrowser& browser, const std::string& url,
+                                  const std::string& referer, CookieJar* cookies, int timeoutSeconds);
 
     RenderOptions m_options;
-    BrowserProcess m_process;
-    std::optional<Status> m_started;
-    std::mutex m_startMutex;
-    std::thread m_reader;
-    std::atomic<bool> m_closed{false};  // close() was called
-    std::atomic<bool> m_gone{false};    // the browser's pipe closed
-    bool ended() const { return m_closed.load() || m_gone.load(); }
+    mutable std::mutex m_startMutex;
+    std::shared_ptr<DevToolsBrowser> m_browser;
+    std::optional<Status> m_failed;  // no browser will run: missing, or died too often
+    int m_starts = 0;
+    int m_deaths = 0;
+    std::atomic<bool> m_closed{false};
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::int64_t m_nextId = 1;
-    std::map<std::int64_t, std::optional<Json>> m_answers;  // by command id, set when answered
-    std::map<std::string, std::deque<Json>> m_events;       // by session id
+    std::mutex m_tabMutex;
+    std::condition_variable m_tabFreed;
     int m_freeTabs = 1;
 };
 

@@ -202,6 +202,15 @@ bool CapturePace::hasRoom(std::size_t row) const {
     return it == m_inFlight.end() || it->second < m_pace->atOnce(m_hosts[row]);
 }
 
+bool CapturePace::unhindered(std::size_t row) const {
+    if (row >= m_hosts.size()) {
+        return true;
+    }
+    const std::string& h = m_hosts[row];
+    return m_pace->atOnce(h) >= m_threads && m_pace->spacingMs(h) <= 0 && m_pace->refusalsInRow(h) == 0 &&
+           !m_pace->pausedUntil();
+}
+
 void CapturePace::submitted(std::size_t row) {
     if (row < m_hosts.size()) {
         ++m_inFlight[m_hosts[row]];

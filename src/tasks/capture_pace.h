@@ -86,6 +86,9 @@ public:
 
     // Whether another capture may run on the row's host now.
     bool hasRoom(std::size_t row) const;
+    // The row's host takes every thread at once, unspaced, with no refusal or pause standing: captures
+    // may wait in the workers' queue beyond the threads without changing the pace.
+    bool unhindered(std::size_t row) const;
     void submitted(std::size_t row);
     void answered(std::size_t row);
     // One answer from a host; thread safe (workers call it).

@@ -90,20 +90,30 @@ bool CaptureRunner::willSubmit(std::size_t row, int part) const {
 }
 
 void CaptureRunner::multiLoop(int part) {
-    while (!m_pending.empty() && going()) {
-        handOutWave(part);
-        if (going() && checkpointDue() && checkpoint(part)) {
-            return;
+    do {
+        while (!m_pending.empty() && going()) {
+            handOutWave(part);
+            if (going() && checkpointDue() && checkpoint(part)) {
+                return;
+            }
+            waitForSlot();
         }
-        waitForSlot();
-    }
-    waitAllWorkers();
+        // Paused or closed: what no worker took yet stays pending.
+        if (!going()) {
+            reclaimQueued();
+        }
+        waitAllWorkers();
+        // Captures queued ahead that the pace held back came back meanwhile: this pass hands them out.
+    } while (!m_pending.empty() && going());
 }
 
 void CaptureRunner::handOutWave(int part) {
-    while (m_inFlight < m_config.threads && !m_pending.empty() && going()) {
+    while (!m_pending.empty() && going()) {
         const std::int64_t id = m_pending.front();
         const std::size_t row = rowOf(id);
+        if (m_inFlight >= handOutLimit(row)) {
+            return;
+        }
         if (willSubmit(row, part) && (!hostHasRoom(row) || !waitForPace(row))) {
             return;
         }
@@ -147,6 +157,7 @@ bool CaptureRunner::checkpoint(int part) {
     if (!doSwitch) {
         return false;
     }
+    reclaimQueued();
     waitAllWorkers();
     applyWaitingSuccesses();
     if (m_config.mode != CAPTURE_MANUAL) {
@@ -165,12 +176,14 @@ bool CaptureRunner::checkpoint(int part) {
 
 void CaptureRunner::waitForSlot() {
     auto headWaits = [&] { return !m_pending.empty() && going() && !hostHasRoom(rowOf(m_pending.front())); };
-    auto mustWait = [&] { return m_inFlight >= m_config.threads || (m_inFlight > 0 && headWaits()); };
-    if (!mustWait()) {
-        return;
-    }
-    while (mustWait()) {
-        waitReports();
+    auto full = [&] {
+        return m_inFlight >= (m_pending.empty() ? m_config.threads : handOutLimit(rowOf(m_pending.front())));
+    };
+    // Paused or closed: the pass ends without waiting for a slot.
+    while (going() && (full() || (m_inFlight > 0 && headWaits()))) {
+        // A queue run ahead is topped up by the batch; otherwise each report frees a slot.
+        const bool ahead = m_inFlight > m_config.threads;
+        waitReports(ahead ? std::min(reportBatch(), static_cast<std::size_t>(m_inFlight)) : 1);
     }
 }
 

@@ -348,6 +348,7 @@ void CaptureRunner::autoCaptureAction() {
         return;
     }
     retryWhileDue(autoStep());
+    endRun();
 }
 
 void CaptureRunner::multithreadingStart(int part) {
@@ -355,6 +356,7 @@ void CaptureRunner::multithreadingStart(int part) {
         return;
     }
     retryWhileDue(runPass(PassKind::Multi, part));
+    endRun();
 }
 
 void CaptureRunner::generalCaptureStart(int part) {
@@ -362,6 +364,14 @@ void CaptureRunner::generalCaptureStart(int part) {
         return;
     }
     retryWhileDue(runPass(PassKind::Single, part));
+    endRun();
+}
+
+void CaptureRunner::endRun() {
+    // The run is over (finished, stopped or failed): its browser goes now, not when the window closes.
+    if (m_fetch.renderer) {
+        m_fetch.renderer->release();
+    }
 }
 
 void CaptureRunner::enterPaused() {
@@ -373,6 +383,8 @@ void CaptureRunner::enterPaused() {
 
 void CaptureRunner::stop() {
     enterPaused();
+    // At once: the workers would otherwise go on with what waits in their queue.
+    reclaimQueued();
     m_hooks.passKind(PassKind::None);
     m_hooks.status(std::string(kPausedText));
     m_hooks.stateChanged();
@@ -380,6 +392,7 @@ void CaptureRunner::stop() {
 
 void CaptureRunner::close() {
     m_state = RunnerState::Closing;
+    reclaimQueued();
 }
 
 void CaptureRunner::recaptureBook(bool deleteFiles) {
@@ -455,6 +468,7 @@ void CaptureRunner::onCaptureSelectionChapters(const std::vector<std::size_t>& s
     const int part = static_cast<int>(m_pending.size());
     m_passSize = static_cast<std::size_t>(part);
     retryWhileDue(runPass(model == 0 ? PassKind::Multi : PassKind::Single, part));
+    endRun();
     if (pendingBefore > 0 && !closing()) {
         m_pending.clear();
         for (auto& r : m_rows) {

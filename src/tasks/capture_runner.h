@@ -159,7 +159,7 @@ public:
     std::int64_t completeCount() const { return m_completeCount; }
     std::vector<std::int64_t> pendingIds() const;
     std::size_t failureCount() const { return m_failures.size(); }
-    int maxLiveWorkers() const { return m_maxInFlight; }
+    int maxLiveWorkers() const { return m_workers.maxRunning(); }
     int passesRun() const { return m_passesRun; }
     const std::string& lastOutputError() const { return m_outputError; }
     // Chapters complete here whose marks task.db has refused so far (each flush tries them again).
@@ -205,6 +205,7 @@ private:
     PassEnd runPass(PassKind kind, int part);
     PassEnd autoStep();
     void retryWhileDue(PassEnd end);
+    void endRun();
     void doReset(bool deleteFiles);
     void setUpPolite();
     void seedChecksFromBook();
@@ -240,9 +241,19 @@ private:
     // capture_work.cpp: handing out, reports, successes, waiting, the output check
     void submit(std::size_t row);
     CaptureReport runJob(const CaptureJob& job);
-    // Waits for a report (or the pump interval), drains every report.
-    void waitReports();
+    // Waits for `wanted` reports (fewer when a worker runs out of work, or the pump interval), drains
+    // every report.
+    void waitReports(std::size_t wanted = 1);
     void drainReports();
+    // Captures handed out at most while the chapter at `row` heads the queue: the threads, and as
+    // many more waiting in the queue while nothing holds the pace back, so that a worker finds its
+    // next chapter without waiting for the runner.
+    int handOutLimit(std::size_t row) const;
+    // Reports the runner waits for at once while the queue runs ahead.
+    std::size_t reportBatch() const;
+    // The chapters waiting in the workers' queue (only those queued ahead when `aheadOnly`) go back
+    // among the first pending ones.
+    void reclaimQueued(bool aheadOnly = false);
     void applySuccess(std::int64_t id, const std::string& text, Show show);
     void applyWaitingSuccesses();
     void waitAllWorkers();
@@ -286,7 +297,7 @@ private:
     bool m_retryLabels = false;            // a pass ended with failures since the last reset
     bool m_outputLocked = false;           // a fresh start fixed the output settings and the request tail
     std::optional<bool> m_resetAfterPass;  // a reset asked for during a pass; true deletes the files
-    int m_inFlight = 0, m_maxInFlight = 0, m_passesRun = 0;
+    int m_inFlight = 0, m_passesRun = 0;   // in flight: handed out, queued or running
     std::string m_outputError;
     std::unordered_map<std::int64_t, long> m_lastStatus;  // each chapter's last answer when it failed
     std::string m_gaveUp;

@@ -27,6 +27,7 @@ void CaptureRunner::submit(std::size_t row) {
     job.request[16] = r.filename;
     job.index = static_cast<std::int64_t>(row);
     if (m_polite.enabled) {
+        job.ahead = m_inFlight >= m_config.threads;
         job.host = m_pace.host(row);
         job.ticket = m_ticket;
         m_ticket.reset();
@@ -34,13 +35,43 @@ void CaptureRunner::submit(std::size_t row) {
     }
     m_workers.push(std::move(job));
     ++m_inFlight;
-    m_maxInFlight = std::max(m_maxInFlight, m_inFlight);
+}
+
+int CaptureRunner::handOutLimit(std::size_t row) const {
+    // Not before the smart checkpoint: it judges the first captures by their answers.
+    const bool ahead =
+        (m_config.mode == CAPTURE_MULTI || m_checkpoint) && (!m_polite.enabled || m_pace.unhindered(row));
+    return ahead ? m_config.threads + static_cast<int>(reportBatch()) * 2 : m_config.threads;
+}
+
+std::size_t CaptureRunner::reportBatch() const {
+    // Small at few threads: a pause in the window stops within a few chapters however fast they come.
+    return static_cast<std::size_t>(std::max(m_config.threads / 2, 4));
+}
+
+void CaptureRunner::reclaimQueued(bool aheadOnly) {
+    std::deque<CaptureJob> jobs = m_workers.takeBack(aheadOnly);
+    // After the head: the chapter being handed out may have been read from there already.
+    const auto at = m_pending.empty() ? 0 : 1;
+    for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) {
+        m_pending.insert(m_pending.begin() + at, it->id);
+        --m_inFlight;
+        --m_counter;
+        if (m_polite.enabled) {
+            m_pace.answered(static_cast<std::size_t>(it->index));
+        }
+    }
 }
 
 // On a worker thread: reads only the config, the checks and the pace, which are thread safe.
 CaptureReport CaptureRunner::runJob(const CaptureJob& job) {
     CaptureReport report;
     report.id = job.id;
+    // The site slowed the pace down after this capture was queued: it waits for the runner again.
+    if (job.ahead && !m_pace.unhindered(static_cast<std::size_t>(job.index))) {
+        report.notRun = true;
+        return report;
+    }
     ChapterGate gate;
     if (m_polite.enabled) {
         gate = m_refusals.gate(job, report);
@@ -71,12 +102,20 @@ CaptureReport CaptureRunner::runJob(const CaptureJob& job) {
 }
 
 void CaptureRunner::drainReports() {
+    bool hindered = false;
     for (const auto& r : m_workers.take()) {
         --m_inFlight;
         const std::size_t row = rowOf(r.id);
+        if (r.notRun) {
+            m_pending.insert(m_pending.empty() ? m_pending.begin() : m_pending.begin() + 1, r.id);
+            --m_counter;
+            m_pace.answered(row);
+            continue;
+        }
         if (m_polite.enabled) {
             m_pace.answered(row);
             m_refusals.note(r, row < m_rows.size() && m_rows[row].complete);
+            hindered = hindered || !m_pace.unhindered(row);
         }
         if (r.ok) {
             m_successes.push_back(r.id);
@@ -89,14 +128,18 @@ void CaptureRunner::drainReports() {
         m_lastStatus[r.id] = r.ok ? 0 : r.status;
     }
     if (m_polite.enabled) {
+        // The site held the pace back: what waits in the queue starts at the new pace, not the old.
+        if (hindered) {
+            reclaimQueued(true);
+        }
         saveRefusals(false);
     }
 }
 
-void CaptureRunner::waitReports() {
+void CaptureRunner::waitReports(std::size_t wanted) {
     // The database is written while the workers are busy, whatever keeps the queue waiting.
     m_marks.flush(m_tailSave, false);
-    m_workers.waitForReport(std::chrono::milliseconds(m_config.pumpIntervalMs));
+    m_workers.waitForReport(std::chrono::milliseconds(m_config.pumpIntervalMs), wanted);
     drainReports();
     applyWaitingSuccesses();
     m_hooks.pump();
@@ -104,7 +147,7 @@ void CaptureRunner::waitReports() {
 
 void CaptureRunner::waitAllWorkers() {
     while (m_inFlight > 0) {
-        waitReports();
+        waitReports(static_cast<std::size_t>(m_inFlight));
     }
     drainReports();
 }
@@ -198,6 +241,8 @@ bool CaptureRunner::waitForPace(std::size_t row) {
             m_ticket = step.ticket;
             return true;
         }
+        // Held back: nothing queued ahead may start before the pace lets it.
+        reclaimQueued(true);
         if (!step.giveUp.empty()) {
             m_gaveUp = step.giveUp;
             m_state = RunnerState::GaveUp;
@@ -212,7 +257,7 @@ bool CaptureRunner::waitForPace(std::size_t row) {
 }
 
 bool CaptureRunner::hostHasRoom(std::size_t row) const {
-    return !m_polite.enabled || m_pace.hasRoom(row);
+    return !m_polite.enabled || m_pace.hasRoom(row) || handOutLimit(row) > m_config.threads;
 }
 
 bool CaptureRunner::outputAllowed() {

@@ -1,10 +1,14 @@
 #pragma once
 
 // The worker threads of the capture runner: jobs go in, reports come out, one lock guards both.
+// Nobody is woken for nothing: a job wakes a worker only when one waits, and reports wake the runner
+// in the batch it asked for.
 // Workers never touch the runner's rows or the databases; they run the work they are handed.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -27,6 +31,7 @@ struct CaptureJob {
     std::int64_t index = 0;            // row, as the checks count chapters
     std::string host;                  // the pace's key; empty when polite capture is off
     std::optional<PaceTicket> ticket;  // the pace's count of its start
+    bool ahead = false;                // queued beyond the threads: it starts only if the pace still lets it
 };
 
 struct CaptureReport {
@@ -40,7 +45,8 @@ struct CaptureReport {
     std::int64_t sharedWith = -1;
     std::optional<std::uintmax_t> fileBytes;  // as the capture reported it
     std::optional<std::uint64_t> fileHash;
-    long status = 0;  // the site's answer
+    long status = 0;      // the site's answer
+    bool notRun = false;  // queued ahead, held back by the pace before it started: pending again
 };
 
 class CaptureWorkers {
@@ -55,17 +61,26 @@ public:
     // Starts workers until `threads` run.
     void ensure(int threads);
     void push(CaptureJob job);
+    // The jobs no worker took yet (only those queued ahead when `aheadOnly`), oldest first; they are
+    // not run.
+    std::deque<CaptureJob> takeBack(bool aheadOnly);
+    // Jobs no worker took yet.
+    std::size_t queued();
     // Every report waiting, oldest first.
     std::deque<CaptureReport> take();
-    // Returns once a report waits or `max` has passed.
-    void waitForReport(std::chrono::milliseconds max);
+    // Returns once `reports` reports wait, one waits and a worker has nothing to do, or `max` has
+    // passed.
+    void waitForReport(std::chrono::milliseconds max, std::size_t reports = 1);
     // Returns at `until` or a little earlier when a report arrives.
     void waitUntil(std::chrono::steady_clock::time_point until);
+    // The most jobs that ran at once.
+    int maxRunning() const { return m_maxRunning.load(); }
     // Returns once the workers took every job pushed.
     void waitJobsTaken();
 
 private:
     void loop();
+    bool reportsDue() const;  // with the lock held
 
     Work m_work;
     std::mutex m_mutex;
@@ -73,6 +88,11 @@ private:
     std::deque<CaptureJob> m_jobs;
     std::deque<CaptureReport> m_reports;
     bool m_stop = false;
+    int m_running = 0;
+    std::atomic<int> m_maxRunning{0};
+    int m_idle = 0;            // workers waiting for a job
+    bool m_waiting = false;    // the runner waits for reports…
+    std::size_t m_wanted = 1;  // …this many
     std::vector<std::thread> m_threads;
 };
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 #include "demo_site/demo_guarded.h"
 #include "demo_site/demo_site.h"
@@ -107,6 +110,65 @@ TEST_F(Rendering, TheBrowserAsksWithTheRefererAndTheCookies) {
     auto refused = getHtmlRequests(site->url("/guard/3.html"), 10, 0);
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->status, 403);
+}
+
+// Killed as a crash kills it, and waited for until it is a zombie its renderer has to reap.
+void killBrowser(pid_t pid) {
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+}
+
+// No process of that id any more: reaped, not a zombie.
+bool reaped(pid_t pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+TEST_F(Rendering, ABrowserThatDiesIsReplacedForTheNextPage) {
+    FetchContext context;
+    context.profile.render = RENDER_CHAPTERS;
+    context.renderer = rendererFor(context.profile, 2);
+    FetchContextScope scope(&context);
+    EXPECT_EQ(joined(chapter("/script/1.html")), site->chapterText("script", 0));
+    const pid_t first = context.renderer->browserPid();
+    killBrowser(first);
+
+    // No retry asked for: the page itself goes to a new browser.
+    EXPECT_EQ(joined(chapter("/script/2.html")), site->chapterText("script", 1));
+    const pid_t second = context.renderer->browserPid();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(reaped(first));
+    EXPECT_EQ(context.renderer->browserStarts(), 2);
+    context.renderer->close();
+    EXPECT_TRUE(reaped(second));
+}
+
+TEST_F(Rendering, ABrowserThatKeepsDyingLeavesTheRestUnrendered) {
+    FetchContext context;
+    context.profile.render = RENDER_CHAPTERS;
+    context.renderer = rendererFor(context.profile, 1);
+    FetchContextScope scope(&context);
+    std::vector<pid_t> browsers;
+    for (int i = 0; i < INT_BROWSER_DEATHS; ++i) {
+        EXPECT_EQ(joined(chapter("/script/" + std::to_string(i + 1) + ".html")),
+                  site->chapterText("script", i));
+        browsers.push_back(context.renderer->browserPid());
+        killBrowser(browsers.back());
+    }
+    const int requests = site->requestCount();
+    for (const char* path : {"/script/5.html", "/script/6.html"}) {
+        const ChapterTexts left = chapter(path);
+        EXPECT_EQ(joined(left), "");
+        EXPECT_EQ(left.error, browserGaveUpText()) << path;
+    }
+    EXPECT_EQ(site->requestCount(), requests);
+    EXPECT_EQ(context.renderer->browserStarts(), INT_BROWSER_DEATHS);
+    EXPECT_EQ(context.renderer->browserPid(), 0);
+    for (pid_t pid : browsers) {
+        EXPECT_TRUE(reaped(pid)) << pid;
+    }
 }
 
 TEST_F(Rendering, AMissingBrowserSaysWhatToInstall) {

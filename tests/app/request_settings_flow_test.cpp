@@ -1,0 +1,312 @@
+// 请求设置 as the user reaches it: opened from the wizard and from the site manager's menu, a header, a
+// proxy and 浏览器渲染 set by clicking and typing, kept with the preset and the task, and used by every
+// fetch afterwards: the wizard's tests, the editor's contents and the task window's capture, against a
+// site that refuses a request without the header and writes its chapter text by script.
+
+#include "demo_site/demo_books.h"
+#include "dialogs/request_dialog.h"
+#include "editor/window/create_task.h"
+#include "engine/url.h"
+#include "gui/emphasis.h"
+#include "gui/status_view.h"
+#include "sites/window/web_site_manager.h"
+#include "storage/preset_store.h"
+#include "storage/request_store.h"
+#include "storage/site_store.h"
+#include "support/gui/gui_fixture.h"
+#include "support/http_proxy.h"
+#include "support/http_server.h"
+#include "tasks/capture_runner.h"
+#include "tasks/window/task_window.h"
+#include "tasks/zip_writer.h"
+#include "wizard/window/capture_task.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+using namespace tomewick;
+
+namespace {
+
+constexpr int kChapters = 3;
+const char* const kHeader = "X-Reader";
+const char* const kHeaderValue = "night-owl";
+
+std::string chapterText(int i) {
+    return "夜航第" + std::to_string(i) + "章的正文，由页面脚本取来写入。";
+}
+
+// A book that answers only a request carrying the header; its chapter pages leave the text element
+// empty and a script fills it from JSON, which also wants the header.
+struct GuardedScriptSite {
+    test::HttpServer server;
+    std::atomic<int> refused{0};
+    std::atomic<int> answered{0};
+
+    GuardedScriptSite() {
+        auto guard = [this](const httplib::Request& req, httplib::Response& res, const std::string& type,
+                            const std::string& body) {
+            if (req.get_header_value(kHeader) != kHeaderValue) {
+                ++refused;
+                res.status = 403;
+                res.set_content("<html><body>forbidden</body></html>", "text/html");
+                return;
+            }
+            ++answered;
+            res.set_content(body, type);
+        };
+        server.server().Get("/book/index.html", [guard](const httplib::Request& req, httplib::Response& res) {
+            std::string html =
+                "<html><head><meta charset=\"utf-8\"><title>夜航书</title></head><body>"
+                "<h1>夜航书</h1><dl>";
+            for (int i = 1; i <= kChapters; ++i) {
+                html += "<dd><a href=\"" + std::to_string(i) + ".html\">第" + std::to_string(i) + "章 夜航" +
+                        std::to_string(i) + "</a></dd>";
+            }
+            guard(req, res, "text/html; charset=utf-8", html + "</dl></body></html>");
+        });
+        server.server().Get(R"(/book/(\d+)\.html)", [guard](const httplib::Request& req,
+                                                            httplib::Response& res) {
+            const std::string n = req.matches[1];
+            guard(req, res, "text/html; charset=utf-8",
+                  "<html><head><meta charset=\"utf-8\"><title>第" + n + "章</title></head><body><h1>第" + n +
+                      "章 夜航" + n + "</h1><div id=\"content\"></div><script>fetch('/book/api/" + n +
+                      ".json').then(function (r) { return r.json(); }).then(function (d) {"
+                      " document.getElementById('content').textContent = d.text; });</script></body></html>");
+        });
+        server.server().Get(R"(/book/api/(\d+)\.json)",
+                            [guard](const httplib::Request& req, httplib::Response& res) {
+                                guard(req, res, "application/json; charset=utf-8",
+                                      "{\"text\":\"" + chapterText(std::stoi(req.matches[1])) + "\"}");
+                            });
+        server.start();
+    }
+    std::string toc() const { return server.url("/book/index.html"); }
+};
+
+struct MainLink : MainWindowLink {
+    std::vector<std::int64_t> added;
+    void addTaskToMainWindow(std::int64_t task_id, int) override { added.push_back(task_id); }
+    void openTaskWindow(std::int64_t) override {}
+    void setTaskInfo(std::int64_t, int) override {}
+    void refreshTask(std::int64_t) override {}
+};
+
+void click(QWidget& w, const char* name) {
+    auto* button = gui::control<QPushButton>(w, name);
+    if (!button->isEnabled()) {
+        qFatal("%s is disabled", name);
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void choose(QComboBox* box, int index) {
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    const QModelIndex entry = view->model()->index(index, 0);
+    view->scrollTo(entry);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
+    if (box->currentIndex() != index) {
+        qFatal("entry %d of %s was not chosen", index, qPrintable(box->objectName()));
+    }
+}
+
+// What the user does in the dialog once it is up: the header typed into the header lines, the proxy into
+// its field, the render mode chosen from its list, 确定 pressed. Runs from the event loop the dialog's
+// exec() turns.
+void fillRequestDialogWhenShown(QObject* context, const QString& proxy, int render, bool& filled) {
+    QTimer::singleShot(0, context, [proxy, render, &filled] {
+        auto* dialog = qobject_cast<requestSettings*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            qWarning("no request settings dialog");
+            return;
+        }
+        auto* headers = gui::control<QPlainTextEdit>(*dialog, "ctrl_txtHeaders");
+        headers->setFocus();
+        QTest::keyClicks(headers, QStringLiteral("%1: %2").arg(QString::fromUtf8(kHeader),
+                                                               QString::fromUtf8(kHeaderValue)));
+        auto* proxyField = gui::control<QLineEdit>(*dialog, "ctrl_entProxy");
+        proxyField->setFocus();
+        QTest::keyClicks(proxyField, proxy);
+        choose(gui::control<QComboBox>(*dialog, "ctrl_cbbRender"), render);
+        QTest::mouseClick(gui::control<QPushButton>(*dialog, "ctrl_btnOk"), Qt::LeftButton);
+        filled = true;
+    });
+}
+
+// The written book's text: every chapter file of a folder, every entry of an EPUB or ZIP, else the file.
+std::string bookText(const std::string& file) {
+    std::string text;
+    if (std::filesystem::is_directory(file)) {
+        for (const auto& entry : std::filesystem::directory_iterator(file)) {
+            text += bookText(entry.path().string());
+        }
+        return text;
+    }
+    if (auto entries = readZipArchive(file)) {
+        for (const auto& e : *entries) {
+            text += e.data;
+        }
+        return text;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+}  // namespace
+
+class RequestSettingsFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { gui::startGuiTest(); }
+
+    // From the wizard to a captured book: every request the site sees went through the proxy with the
+    // header, and the chapter text is the one the page's script wrote.
+    void setInTheWizardAndUsedToTheLastChapter() {
+        GuardedScriptSite site;
+        test::HttpProxy proxy;
+        QVERIFY(proxy.start());
+        gui::GuiFolder f;
+        MainLink main;
+        f.ctx.mainWindow = &main;
+        const QString proxyUrl = QString::fromStdString(proxy.url());
+
+        captureTask w(f.ctx);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::keyClicks(gui::control<QLineEdit>(w, "ctrl_entryUrl"), QString::fromStdString(site.toc()));
+        bool filled = false;
+        fillRequestDialogWhenShown(&w, proxyUrl, RENDER_CHAPTERS, filled);
+        click(w, "ctrl_btnRequest");
+        QVERIFY(filled);
+        QVERIFY2(stripEmphasis(w.statusLine()->toPlainText()).contains(QStringLiteral("请求设置已更改")),
+                 qPrintable(w.statusLine()->toPlainText()));
+
+        click(w, "ctrl_btnNext");
+        QCOMPARE(w.currentPage(), 1);
+        choose(gui::control<QComboBox>(w, "ctrl_cbbDirRules"), 0);  // dd links, text in div id=content
+        click(w, "ctrl_btnDirTest");
+        QVERIFY2(w.currentPage() == 2, qPrintable(w.statusLine()->toPlainText()));
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeChapters")->topLevelItemCount(), kChapters + 1);
+        click(w, "ctrl_btnNext");
+        QCOMPARE(w.currentPage(), 3);
+        click(w, "ctrl_btnTextTest");
+        QCOMPARE(w.currentPage(), 4);
+        // Only a rendered page holds the text its script fetched.
+        const QString shown = gui::control<QTextEdit>(w, "ctrl_textTest")->toPlainText();
+        QVERIFY2(shown.contains(QString::fromStdString(chapterText(1))), qPrintable(shown));
+
+        click(w, "ctrl_btnSaveRule");
+        gui::control<QComboBox>(w, "ctrl_cbbSiteName")->setCurrentText(QStringLiteral("夜航站"));
+        click(w, "ctrl_btnSaveRule");
+        auto sites = loadSites(f.ctx.folder);
+        QCOMPARE(sites->size(), std::size_t{1});
+        const RequestProfile preset = readPresetRequest(f.ctx.folder, sites->front().id);
+        QCOMPARE(preset.headers.size(), std::size_t{1});
+        QCOMPARE(preset.headers[0].name, std::string(kHeader));
+        QCOMPARE(preset.headers[0].value, std::string(kHeaderValue));
+        QCOMPARE(preset.proxy, proxy.url());
+        QCOMPARE(preset.render, static_cast<int>(RENDER_CHAPTERS));
+
+        // 生成任务: the editor reads the contents with the same settings and stores them with the task.
+        w.setEditorOpener([&](createTask& editor) {
+            editor.show();
+            auto* list = editor.findChild<QTreeView*>("ctrl_treeChapters");
+            QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() == kChapters, 20000);
+            QTest::mouseClick(gui::control<QPushButton>(editor, "ctrl_btnSave"), Qt::LeftButton);
+        });
+        click(w, "ctrl_btnNext");
+        QCOMPARE(main.added.size(), std::size_t{1});
+        const std::int64_t task = main.added.front();
+        QCOMPARE(readTaskRequest(f.ctx.folder, task), preset);
+
+        // The task window's capture: fetched contents, rendered chapters, all through the proxy.
+        TaskStart window(f.ctx, task, false, CAPTURE_SMART);
+        window.exec();  // the automatic mode finishes the window by itself
+        QVERIFY(window.isOK());
+        auto stored = loadTask(f.ctx.folder, task);
+        QVERIFY(stored.ok());
+        const std::string book = bookText(stored->filename);
+        for (int i = 1; i <= kChapters; ++i) {
+            QVERIFY2(book.find(chapterText(i)) != std::string::npos, qPrintable(QString::number(i)));
+        }
+        QCOMPARE(site.refused.load(), 0);
+        QVERIFY(site.answered.load() >= 1 + 3 * kChapters);
+        // Every request the site answered came through the proxy.
+        QCOMPARE(proxy.forwarded(), site.server.requestCount());
+        gui::verifyPrompterDrained(f.prompter);
+    }
+
+    // The site manager's menu opens the same dialog on a preset; what is set there is the preset's, and
+    // the wizard opened on the preset reads the site with it.
+    void setInTheSiteManagerAndUsedByTheWizard() {
+        GuardedScriptSite site;
+        test::HttpProxy proxy;
+        QVERIFY(proxy.start());
+        gui::GuiFolder f;
+        SiteRow row;
+        row.name = "夜航站";
+        row.code = "UTF-8";
+        row.url = site.toc();
+        row.domain = getDomainFromeUrl(row.url);
+        RuleSet rules;
+        for (const auto& [key, value] : demo::demoDdBookRules(1)) {
+            QVERIFY(rules.set(key, value).ok());
+        }
+        auto id = insertWebSite(f.ctx.folder, row, rules);
+        QVERIFY(id.ok());
+
+        WebSiteManager manager(f.ctx);
+        manager.show();
+        QMenu* menu =
+            manager.preparedPopupMenu(gui::control<QTreeWidget>(manager, "ctrl_treeSites")->topLevelItem(0));
+        QAction* settings = nullptr;
+        for (QAction* a : menu->actions()) {
+            settings = a->text() == QString::fromUtf8(STR_REQUEST_SETTINGS) ? a : settings;
+        }
+        QVERIFY(settings);
+        bool filled = false;
+        fillRequestDialogWhenShown(&manager, QString::fromStdString(proxy.url()), RENDER_BOTH, filled);
+        settings->trigger();
+        QVERIFY(filled);
+        const RequestProfile preset = readPresetRequest(f.ctx.folder, *id);
+        QCOMPARE(preset.headers.size(), std::size_t{1});
+        QCOMPARE(preset.proxy, proxy.url());
+        QCOMPARE(preset.render, static_cast<int>(RENDER_BOTH));
+
+        // The wizard finds the preset by its address and reads the contents, rendered, with it.
+        captureTask w(f.ctx);
+        w.show();
+        QTest::keyClicks(gui::control<QLineEdit>(w, "ctrl_entryUrl"), QString::fromStdString(site.toc()));
+        f.prompter.queueAnswer(Answer::Yes);  // 查询预设网站: take its rules
+        click(w, "ctrl_btnQuery");
+        click(w, "ctrl_btnNext");
+        click(w, "ctrl_btnDirTest");
+        QVERIFY2(w.currentPage() == 2, qPrintable(w.statusLine()->toPlainText()));
+        QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeChapters")->topLevelItemCount(), kChapters + 1);
+        QCOMPARE(site.refused.load(), 0);
+        QVERIFY(proxy.forwarded() >= 1);
+        QCOMPARE(proxy.forwarded(), site.server.requestCount());
+        gui::verifyPrompterDrained(f.prompter);
+    }
+};
+
+QTEST_MAIN(RequestSettingsFlowTest)
+#include "request_settings_flow_test.moc"
