@@ -21,6 +21,8 @@ struct RuleProposal {
     // Contents pages only: links at the start of the list that repeat later ones (a "最新章节" block
     // inside the same list, which no rule can leave out); removing duplicates keeping the last undoes it.
     int repeatedAtStart = 0;
+    // The (first) page read, when nothing fits: the wizard looks in it for scripts that may write the text.
+    std::string pageHtml;
 
     bool found() const { return !rules.empty(); }
     // The value proposed for `key`, or nullopt when the proposal leaves it alone.

@@ -63,7 +63,11 @@ RuleProposal suggestTocRules(const std::string& url, std::string_view code, int 
     if (page->url != url) {
         base = page->url.substr(0, page->url.find_first_of("?#"));
     }
-    return proposeTocRules(page->html, url, base);
+    RuleProposal proposal = proposeTocRules(page->html, url, base);
+    if (!proposal.found()) {
+        proposal.pageHtml = std::move(page->html);
+    }
+    return proposal;
 }
 
 RuleProposal suggestChapterRules(const std::vector<std::string>& urls, std::string_view code, int timeout,
@@ -93,6 +97,9 @@ RuleProposal suggestChapterRules(const std::vector<std::string>& urls, std::stri
     if (allLoaded) {
         RuleProposal together = proposeChapterRules(chapters, fetch);
         if (together.found() || chapters.size() < 2) {
+            if (!together.found()) {
+                together.pageHtml = std::move(chapters.front().html);
+            }
             return together;
         }
     }
@@ -101,6 +108,8 @@ RuleProposal suggestChapterRules(const std::vector<std::string>& urls, std::stri
     RuleProposal alone = proposeChapterRules(chapters, fetch);
     if (alone.found()) {
         alone.reason = std::string(aloneNote) + alone.reason;
+    } else {
+        alone.pageHtml = std::move(chapters.front().html);
     }
     return alone;
 }

@@ -177,21 +177,20 @@ RequestProfile presetProfile(const ProgramFolder& folder, const std::string& url
     return readPresetRequest(folder, sites->front().id);
 }
 
-void withSettingsProxy(const ProgramFolder& folder, RequestProfile& profile) {
+}  // namespace
+
+RequestProfile withSettingsProxy(const ProgramFolder& folder, RequestProfile profile) {
     if (profile.proxy.empty()) {
         const std::string proxy = loadSettings(folder).Proxy;
         if (checkProxy(proxy)) {
             profile.proxy = proxy;
         }
     }
+    return profile;
 }
 
-}  // namespace
-
 RequestProfile requestProfileForAddress(const ProgramFolder& folder, const std::string& url) {
-    RequestProfile profile = presetProfile(folder, url);
-    withSettingsProxy(folder, profile);
-    return profile;
+    return withSettingsProxy(folder, presetProfile(folder, url));
 }
 
 RequestProfile requestProfileForTask(const ProgramFolder& folder, std::int64_t task_id,
@@ -200,8 +199,7 @@ RequestProfile requestProfileForTask(const ProgramFolder& folder, std::int64_t t
     if (profile.empty()) {
         profile = presetProfile(folder, url);
     }
-    withSettingsProxy(folder, profile);
-    return profile;
+    return withSettingsProxy(folder, std::move(profile));
 }
 
 }  // namespace tomewick

@@ -58,6 +58,9 @@ Status writeTaskRequest(Connection& connection, std::int64_t task_id, const Requ
 // Empty when the task stores none.
 RequestProfile readTaskRequest(const ProgramFolder& folder, std::int64_t task_id);
 
+// `profile` as its fetches go out: with the settings' proxy when it names none (the wizard's and the
+// editor's settings, which are kept without it).
+RequestProfile withSettingsProxy(const ProgramFolder& folder, RequestProfile profile);
 // What pages of `url` are asked with when nothing of a task says otherwise: the settings of the first
 // preset of the address's domain, the settings' proxy when the preset names none.
 RequestProfile requestProfileForAddress(const ProgramFolder& folder, const std::string& url);

@@ -4,6 +4,7 @@
 // site that refuses a request without the header and writes its chapter text by script.
 
 #include "demo_site/demo_books.h"
+#include "demo_site/demo_site.h"
 #include "dialogs/request_dialog.h"
 #include "editor/window/create_task.h"
 #include "engine/url.h"
@@ -12,6 +13,7 @@
 #include "sites/window/web_site_manager.h"
 #include "storage/preset_store.h"
 #include "storage/request_store.h"
+#include "storage/settings.h"
 #include "storage/site_store.h"
 #include "support/gui/gui_fixture.h"
 #include "support/http_proxy.h"
@@ -79,6 +81,15 @@ struct GuardedScriptSite {
             }
             guard(req, res, "text/html; charset=utf-8", html + "</dl></body></html>");
         });
+        // The same list written by a script, as a contents page that only a browser shows whole.
+        server.server().Get("/book/list.html", [guard](const httplib::Request& req, httplib::Response& res) {
+            guard(req, res, "text/html; charset=utf-8",
+                  "<html><head><meta charset=\"utf-8\"><title>夜航书</title></head><body><h1>夜航书</h1>"
+                  "<dl id=\"list\"></dl><script>for (var i = 1; i <= " +
+                      std::to_string(kChapters) +
+                      "; ++i) { document.getElementById('list').innerHTML += '<dd><a href=\"' + i + "
+                      "'.html\">第' + i + '章 夜航' + i + '</a></dd>'; }</script></body></html>");
+        });
         server.server().Get(R"(/book/(\d+)\.html)", [guard](const httplib::Request& req,
                                                             httplib::Response& res) {
             const std::string n = req.matches[1];
@@ -128,20 +139,25 @@ void choose(QComboBox* box, int index) {
 // What the user does in the dialog once it is up: the header typed into the header lines, the proxy into
 // its field, the render mode chosen from its list, 确定 pressed. Runs from the event loop the dialog's
 // exec() turns.
-void fillRequestDialogWhenShown(QObject* context, const QString& proxy, int render, bool& filled) {
-    QTimer::singleShot(0, context, [proxy, render, &filled] {
+void fillRequestDialogWhenShown(QObject* context, const QString& proxy, int render, bool& filled,
+                                const QString& header = QStringLiteral("%1: %2").arg(
+                                    QString::fromUtf8(kHeader), QString::fromUtf8(kHeaderValue))) {
+    QTimer::singleShot(0, context, [proxy, render, header, &filled] {
         auto* dialog = qobject_cast<requestSettings*>(QApplication::activeModalWidget());
         if (!dialog) {
             qWarning("no request settings dialog");
             return;
         }
-        auto* headers = gui::control<QPlainTextEdit>(*dialog, "ctrl_txtHeaders");
-        headers->setFocus();
-        QTest::keyClicks(headers, QStringLiteral("%1: %2").arg(QString::fromUtf8(kHeader),
-                                                               QString::fromUtf8(kHeaderValue)));
-        auto* proxyField = gui::control<QLineEdit>(*dialog, "ctrl_entProxy");
-        proxyField->setFocus();
-        QTest::keyClicks(proxyField, proxy);
+        if (!header.isEmpty()) {
+            auto* headers = gui::control<QPlainTextEdit>(*dialog, "ctrl_txtHeaders");
+            headers->setFocus();
+            QTest::keyClicks(headers, header);
+        }
+        if (!proxy.isEmpty()) {
+            auto* proxyField = gui::control<QLineEdit>(*dialog, "ctrl_entProxy");
+            proxyField->setFocus();
+            QTest::keyClicks(proxyField, proxy);
+        }
         choose(gui::control<QComboBox>(*dialog, "ctrl_cbbRender"), render);
         QTest::mouseClick(gui::control<QPushButton>(*dialog, "ctrl_btnOk"), Qt::LeftButton);
         filled = true;
@@ -291,19 +307,116 @@ private slots:
         QCOMPARE(preset.proxy, proxy.url());
         QCOMPARE(preset.render, static_cast<int>(RENDER_BOTH));
 
-        // The wizard finds the preset by its address and reads the contents, rendered, with it.
+        // The wizard finds the preset by its address and reads the contents, rendered, with it; so does
+        // the editor it hands the task to. Only a browser sees this list.
+        MainLink main;
+        f.ctx.mainWindow = &main;
         captureTask w(f.ctx);
         w.show();
-        QTest::keyClicks(gui::control<QLineEdit>(w, "ctrl_entryUrl"), QString::fromStdString(site.toc()));
+        QTest::keyClicks(gui::control<QLineEdit>(w, "ctrl_entryUrl"),
+                         QString::fromStdString(site.server.url("/book/list.html")));
         f.prompter.queueAnswer(Answer::Yes);  // 查询预设网站: take its rules
         click(w, "ctrl_btnQuery");
         click(w, "ctrl_btnNext");
         click(w, "ctrl_btnDirTest");
         QVERIFY2(w.currentPage() == 2, qPrintable(w.statusLine()->toPlainText()));
         QCOMPARE(gui::control<QTreeWidget>(w, "ctrl_treeChapters")->topLevelItemCount(), kChapters + 1);
+        click(w, "ctrl_btnNext");
+        click(w, "ctrl_btnTextTest");
+        QCOMPARE(w.currentPage(), 4);
+        int listed = -1;
+        w.setEditorOpener([&](createTask& editor) {
+            editor.show();
+            auto* list = editor.findChild<QTreeView*>("ctrl_treeChapters");
+            QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() > 0, 20000);
+            listed = list->model()->rowCount();
+        });
+        click(w, "ctrl_btnNext");
+        QCOMPARE(listed, kChapters);
         QCOMPARE(site.refused.load(), 0);
         QVERIFY(proxy.forwarded() >= 1);
         QCOMPARE(proxy.forwarded(), site.server.requestCount());
+        gui::verifyPrompterDrained(f.prompter);
+    }
+
+    // 自动识别 on a chapter whose text a script writes: the status says the text may be built by scripts
+    // and offers 浏览器渲染; with 章节页 rendered the same press finds the rule, without that note.
+    void autoDetectOnAScriptedChapterOffersRendering() {
+        demo::DemoOptions options;
+        options.guardedBooks = true;
+        demo::DemoSite site(options);
+        QVERIFY(site.start() > 0);
+        gui::GuiFolder f;
+        captureTask w(f.ctx);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::keyClicks(gui::control<QLineEdit>(w, "ctrl_entryUrl"),
+                         QString::fromStdString(site.url("/script/index.html")));
+        click(w, "ctrl_btnNext");
+        choose(gui::control<QComboBox>(w, "ctrl_cbbDirRules"), 0);
+        click(w, "ctrl_btnDirTest");
+        QCOMPARE(w.currentPage(), 2);
+        click(w, "ctrl_btnNext");
+        QCOMPARE(w.currentPage(), 3);
+        auto status = [&w] { return stripEmphasis(w.statusLine()->toPlainText()); };
+        click(w, "ctrl_btnTextSuggest");
+        QVERIFY2(status().contains(QStringLiteral("正文可能由脚本生成")), qPrintable(status()));
+        QVERIFY2(status().contains(QStringLiteral("浏览器渲染")), qPrintable(status()));
+
+        bool filled = false;
+        fillRequestDialogWhenShown(&w, QString(), RENDER_CHAPTERS, filled, QString());
+        click(w, "ctrl_btnRequest");
+        QVERIFY(filled);
+        click(w, "ctrl_btnTextSuggest");
+        QVERIFY2(!status().contains(QStringLiteral("脚本")), qPrintable(status()));
+        QCOMPARE(gui::control<QLineEdit>(w, "ctrl_entryTextValue")->text(), QStringLiteral("content"));
+        // A rule that misses on the rendered page is just a rule that misses: rendering was done already.
+        auto* value = gui::control<QLineEdit>(w, "ctrl_entryTextValue");
+        value->selectAll();
+        QTest::keyClicks(value, QStringLiteral("missing"));
+        click(w, "ctrl_btnTextTest");
+        QVERIFY2(status().contains(QStringLiteral("missing")), qPrintable(status()));
+        QVERIFY2(!status().contains(QStringLiteral("脚本生成")), qPrintable(status()));
+        gui::verifyPrompterDrained(f.prompter);
+    }
+
+    // The proxy of the settings carries the wizard's and the editor's fetches when the site's request
+    // settings name none, as it carries the task's.
+    void theSettingsProxyCarriesTheWizardAndTheEditor() {
+        demo::DemoSite site;
+        QVERIFY(site.start() > 0);
+        test::HttpProxy proxy;
+        QVERIFY(proxy.start());
+        gui::GuiFolder f;
+        MainLink main;
+        f.ctx.mainWindow = &main;
+        Settings settings = loadSettings(f.ctx.folder);
+        settings.Proxy = proxy.url();
+        QVERIFY(saveSettings(f.ctx.folder, settings));
+        f.ctx.settings = settings;
+
+        captureTask w(f.ctx);
+        w.show();
+        QTest::keyClicks(gui::control<QLineEdit>(w, "ctrl_entryUrl"),
+                         QString::fromStdString(site.url(site.books()[0].tocPath)));
+        click(w, "ctrl_btnNext");
+        choose(gui::control<QComboBox>(w, "ctrl_cbbDirRules"), 0);
+        click(w, "ctrl_btnDirTest");
+        QCOMPARE(w.currentPage(), 2);
+        const int byWizard = proxy.forwarded();
+        QVERIFY(byWizard >= 1);
+        QCOMPARE(byWizard, site.requestCount());
+        click(w, "ctrl_btnNext");
+        click(w, "ctrl_btnTextTest");
+        QCOMPARE(w.currentPage(), 4);
+        w.setEditorOpener([&](createTask& editor) {
+            editor.show();
+            auto* list = editor.findChild<QTreeView*>("ctrl_treeChapters");
+            QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() > 0, 20000);
+        });
+        click(w, "ctrl_btnNext");
+        QVERIFY(proxy.forwarded() > byWizard + 1);
+        QCOMPARE(proxy.forwarded(), site.requestCount());
         gui::verifyPrompterDrained(f.prompter);
     }
 };

@@ -39,6 +39,7 @@
 #include "engine/constants.h"
 #include "engine/directory.h"
 #include "engine/fetch.h"
+#include "engine/page_renderer.h"
 #include "gui/app_context.h"
 #include "gui/background_job.h"
 #include "gui/desktop.h"
@@ -459,9 +460,12 @@ void createTask::onResreshTask() {
     // The work owns what it touches: a stopped one-page fetch finishes on its own and is dropped.
     auto read = std::make_shared<DirectoryResult>();
     FetchContext context;
-    context.profile = m_request ? *m_request : requestProfileForAddress(m_ctx.folder, m_url);
+    context.profile = m_request ? withSettingsProxy(m_ctx.folder, *m_request)
+                                : requestProfileForAddress(m_ctx.folder, m_url);
     context.contentsUrl = m_url;
     context.cookies = cookieJarFor(m_ctx.folder, m_url);
+    // A contents page the settings have rendered is read in a browser here too, as the task will read it.
+    context.renderer = rendererFor(context.profile, 1);
     auto cover = std::make_shared<std::pair<std::string, std::string>>();  // address, bytes
     setLoading(true);
     const JobEnd end = runBackgroundJob(

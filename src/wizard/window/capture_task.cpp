@@ -14,6 +14,7 @@
 #include "gui/window_placement.h"
 #include "storage/cookie_store.h"
 #include "storage/db_operations.h"
+#include "storage/request_store.h"
 #include "wizard/window/capture_task_texts.h"
 #include "wizard/window/wizard_address_page.h"
 #include "wizard/window/wizard_chapter_rule_page.h"
@@ -222,6 +223,13 @@ std::string captureTask::toc() const {
     return ss(m_address->address());
 }
 
+std::shared_ptr<const FetchContext> captureTask::fetchContext() const {
+    // The settings' proxy when the site's settings name none, as the task will ask.
+    const RequestProfile profile = withSettingsProxy(m_ctx.folder, m_request);
+    return std::make_shared<const FetchContext>(FetchContext{
+        profile, toc(), cookieJarFor(m_ctx.folder, toc(), 0, m_intTaskId), rendererFor(profile, 1)});
+}
+
 bool captureTask::runJob(const QString& what, bool progress,
                          const std::function<void(ProgressReporter&)>& work) {
     m_busy = true;
@@ -234,8 +242,7 @@ bool captureTask::runJob(const QString& what, bool progress,
         view->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     // Every fetch of the job asks as the site's settings say; the job owns its copy of them.
-    auto context = std::make_shared<const FetchContext>(FetchContext{
-        m_request, toc(), cookieJarFor(m_ctx.folder, toc(), 0, m_intTaskId), rendererFor(m_request, 1)});
+    auto context = fetchContext();
     const JobEnd end = runBackgroundJob(
         view.get(),
         [context, work](ProgressReporter& reporter) {

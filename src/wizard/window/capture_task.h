@@ -7,6 +7,7 @@
 
 #include "editor/window/create_task.h"
 #include "engine/book_info.h"
+#include "engine/fetch.h"
 #include "storage/rule_set.h"
 #include "wizard/window/show_source_code.h"
 #include "wizard/window/wizard_page.h"
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QPushButton;
@@ -124,6 +126,7 @@ public:
     void openAddress(const QString& url) override;
     bool runJob(const QString& what, bool progress,
                 const std::function<void(ProgressReporter&)>& work) override;
+    bool rendersPages(PageKind kind) const override { return rendersPage(m_request.render, kind); }
 
     // Replaces the browser and the editor for tests: the address opened, the editor shown.
     using AddressOpener = std::function<void(const QString& url)>;
@@ -156,6 +159,8 @@ private:
     void clearBusy();
     void showBusyStatus();
     std::string toc() const;
+    // A copy of what the wizard's fetches ask with, for one job or the source viewer.
+    std::shared_ptr<const FetchContext> fetchContext() const;
 
     AppContext& m_ctx;
     SiteManagerLink* m_manager = nullptr;

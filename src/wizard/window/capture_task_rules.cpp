@@ -16,6 +16,7 @@
 #include "storage/preset_store.h"
 #include "storage/request_store.h"
 #include "storage/task_store.h"
+#include "wizard/rule_diagnosis.h"
 #include "wizard/rule_proposal_fill.h"
 #include "wizard/viewer_placement.h"
 #include "wizard/window/capture_task_texts.h"
@@ -120,6 +121,9 @@ void captureTask::onSuggestDirRules() {
                 [=](ProgressReporter&) { *proposal = suggestTocRules(url, code, timeout, tries); })) {
         return;
     }
+    if (!proposal->found() && !rendersPages(PageKind::Contents)) {
+        proposal->reason += scriptedPageNote(proposal->pageHtml);
+    }
     applyProposal(*proposal);
 }
 
@@ -145,6 +149,9 @@ void captureTask::onSuggestTextRules() {
                 suggestChapterRules(urls, code, timeout, tries, "相邻章节无法用于比较，只按选中的章节推荐：");
         })) {
         return;
+    }
+    if (!proposal->found() && !rendersPages(PageKind::Chapter)) {
+        proposal->reason += scriptedPageNote(proposal->pageHtml);
     }
     applyProposal(*proposal);
 }
@@ -279,8 +286,7 @@ void captureTask::onSeeSourceCode(int op, const QString& url) {
         encoding = m_tocRule->codeText();
     }
     const ViewerRule rule = viewerRule(op);
-    auto fetch = std::make_shared<const FetchContext>(FetchContext{
-        m_request, toc(), cookieJarFor(m_ctx.folder, toc(), 0, m_intTaskId), rendererFor(m_request, 1)});
+    auto fetch = fetchContext();
     if (m_sourceViewer) {
         m_sourceViewer->setFetchContext(fetch);
         m_sourceViewer->reloadHtmlCode(address, op, encoding, rule);

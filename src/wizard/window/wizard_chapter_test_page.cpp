@@ -261,6 +261,7 @@ bool WizardChapterTestPage::runTest(const QString& link, const QString& name, Wi
     const int regular = ctrl_chkAdRegular->isChecked() ? 1 : 0;
     const int timeout = m_host.context().settings.Timeout;
     const int tries = m_host.context().settings.TryTime;
+    const bool rendered = m_host.rendersPages(PageKind::Chapter);
     // "自动检测" is resolved by the capture on the first page itself: the page is fetched once.
     const bool finished = m_host.runJob(QStringLiteral("章节页"), false, [=](ProgressReporter&) {
         out->chapter = getChapterTexts(url, code, model, tag, attr, value, paging ? 1 : 0, pageModel, count,
@@ -280,8 +281,8 @@ bool WizardChapterTestPage::runTest(const QString& link, const QString& name, Wi
                                                                ahead, behind, ad1, ad2, regular);
                 if (d.step != ChapterStep::Found) {
                     out->why = d.message();
-                    if (const std::string note = scriptedPageNote(page.html); !note.empty()) {
-                        out->why += note;
+                    if (!rendered) {
+                        out->why += scriptedPageNote(page.html);
                     }
                 }
             }

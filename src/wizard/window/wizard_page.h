@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "engine/request_profile.h"
+
 class QTextEdit;
 class QWidget;
 
@@ -27,6 +29,9 @@ public:
     // false when it was stopped or the wizard was closed meanwhile.
     virtual bool runJob(const QString& what, bool progress,
                         const std::function<void(ProgressReporter&)>& work) = 0;
+    // Whether the request settings have pages of that kind rendered: a page that was rendered gets no
+    // note that rendering might find its text.
+    virtual bool rendersPages(PageKind kind) const = 0;
 };
 
 // A tooltip shown for the configured tooltip time.

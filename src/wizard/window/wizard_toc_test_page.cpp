@@ -123,7 +123,10 @@ bool WizardTocTestPage::runTest(const std::string& url, WizardTocRulePage& rule)
         const ContentsDiagnosis why =
             diagnoseContentsRule(result.firstPageHtml, url, model, tag, attr, value, regular);
         if (why.step != ContentsStep::Found) {
-            m_host.setStatus(q(why.message() + scriptedPageNote(result.firstPageHtml)), false);
+            const std::string note = m_host.rendersPages(PageKind::Contents)
+                                         ? std::string()
+                                         : scriptedPageNote(result.firstPageHtml);
+            m_host.setStatus(q(why.message() + note), false);
         }
         return false;
     }
