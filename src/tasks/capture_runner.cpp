@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "engine/chapter_images.h"
 #include "engine/constants.h"
 #include "engine/file_utils.h"
 #include "engine/log.h"
@@ -216,7 +217,19 @@ IntegrityReport CaptureRunner::integrityReport() const {
         outcomes[i].captured = m_rows[i].complete;
         m_refusals.fillOutcome(m_rows[i].id, outcomes[i]);
     }
-    return buildIntegrityReport(outcomes);
+    IntegrityReport report = buildIntegrityReport(outcomes);
+    // An image's name starts with what stands before the first blank of its chapter file's name.
+    for (MissingImage& image : readMissingImages(m_tailSave)) {
+        const std::string stem = image.file.substr(0, image.file.rfind('-'));
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_rows[i].filename.substr(0, m_rows[i].filename.find(' ')) == stem) {
+                report.illustrations.push_back(
+                    {static_cast<std::int64_t>(i), std::move(image.file), std::move(image.url)});
+                break;
+            }
+        }
+    }
+    return report;
 }
 
 // ---- rows ----------------------------------------------------------------------------------

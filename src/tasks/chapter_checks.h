@@ -104,6 +104,12 @@ struct RetriedChapter {
     std::int64_t index = 0;
     std::vector<std::string> reasons;
 };
+// An illustration of a captured chapter that has not arrived (images/missing.txt): named, never a fault.
+struct MissingIllustration {
+    std::int64_t index = 0;  // the chapter's row
+    std::string file;        // inside images/
+    std::string url;
+};
 // Chapter numbers missing between two neighbouring numbered chapters.
 struct NumberGap {
     std::int64_t afterIndex = 0;
@@ -117,8 +123,9 @@ struct IntegrityReport {
     std::vector<DuplicatedChapter> duplicated;
     std::vector<std::int64_t> suspiciouslyShort;
     std::vector<NumberGap> gaps;
-    std::vector<RetriedChapter> retried;  // not counted by clean()
-    std::vector<KeptChapter> kept;        // not counted by clean(): decided, not to capture again
+    std::vector<RetriedChapter> retried;             // not counted by clean()
+    std::vector<KeptChapter> kept;                   // not counted by clean(): decided, not to capture again
+    std::vector<MissingIllustration> illustrations;  // not counted by clean(): never blocks the book
 
     bool clean() const;
     // Missing, rejected, duplicated and short chapters, ascending, each once.

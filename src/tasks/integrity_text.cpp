@@ -59,6 +59,10 @@ std::vector<ReportLine> integrityReportLines(const IntegrityReport& report,
     for (const auto& r : report.retried) {
         add(ReportLineKind::Retried, r.index, "重试后下载成功（" + joined(r.reasons) + "）");
     }
+    for (const auto& i : report.illustrations) {
+        add(ReportLineKind::Illustration, i.index,
+            "插图 " + i.file + " 未能获取（" + i.url + "），生成输出时再试，不影响成书");
+    }
     // Contents order; a chapter's own faults before the gap after it.
     std::stable_sort(lines.begin(), lines.end(), [](const ReportLine& a, const ReportLine& b) {
         if (a.index != b.index) {
@@ -74,7 +78,10 @@ std::string integritySummary(const IntegrityReport& report) {
            std::to_string(report.rejected.size()) + "章，重复" + std::to_string(report.duplicated.size()) +
            "章，过短" + std::to_string(report.suspiciouslyShort.size()) + "章，编号缺口" +
            std::to_string(report.gaps.size()) + "处，重试后成功" + std::to_string(report.retried.size()) +
-           "章" + (report.kept.empty() ? "" : "，保留" + std::to_string(report.kept.size()) + "章");
+           "章" + (report.kept.empty() ? "" : "，保留" + std::to_string(report.kept.size()) + "章") +
+           (report.illustrations.empty()
+                ? ""
+                : "，插图未能获取" + std::to_string(report.illustrations.size()) + "张");
 }
 
 }  // namespace tomewick

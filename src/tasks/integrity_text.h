@@ -11,7 +11,7 @@
 
 namespace tomewick {
 
-enum class ReportLineKind { Missing, Rejected, Duplicated, Short, Gap, Retried, Kept };
+enum class ReportLineKind { Missing, Rejected, Duplicated, Short, Gap, Retried, Kept, Illustration };
 
 struct ReportLine {
     ReportLineKind kind = ReportLineKind::Missing;
@@ -24,7 +24,7 @@ std::vector<ReportLine> integrityReportLines(const IntegrityReport& report,
                                              const std::vector<std::string>& titles);
 
 // "完整性检查：缺失1章，拒收2章，重复0章，过短0章，编号缺口0处，重试后成功3章", and "，保留N章"
-// when chapters were kept with their refused text.
+// when chapters were kept with their refused text, "，插图未能获取N张" when illustrations are missing.
 std::string integritySummary(const IntegrityReport& report);
 
 }  // namespace tomewick

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "demo_site/demo_site.h"
 #include "engine/file_utils.h"
 #include "storage/program_folder.h"
@@ -12,6 +14,7 @@
 #include "support/cli_run.h"
 #include "support/demo_rules.h"
 #include "support/epubcheck.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "tasks/zip_writer.h"
 
@@ -171,6 +174,62 @@ TEST(BookFormsSetting, IllustrationsOffLeavesThemOut) {
     const std::string text = getTextfileContent(task->filename, "UTF-8").valueOr("");
     EXPECT_EQ(text.find("[插图"), std::string::npos) << text;
     EXPECT_NE(text.find("（2-1-2）"), std::string::npos) << text;
+}
+
+// An illustration the site does not have: the chapter and the book are made all the same, and the
+// integrity report names the image (the lines, the summary and the JSON object).
+TEST(BookFormsSetting, AMissingIllustrationIsNamedAndNeverBlocksTheBook) {
+    test::HttpServer server;
+    const std::string story(40, 'x');
+    server.server().Get("/b/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            "<html><body><dl><dd><a href=\"1.html\">c1</a></dd><dd><a href=\"2.html\">c2</a></dd>"
+            "</dl></body></html>",
+            "text/html");
+    });
+    for (const char* chapter : {"1", "2"}) {
+        const std::string image = std::string(chapter) == "2" ? "<img src=\"gone.png\">" : "";
+        const std::string page = "<html><body><div id=\"content\">第" + std::string(chapter) +
+                                 "章 山路蜿蜒，旅人前行。" + story + "<br>" + image + "<br>夜色渐深。" +
+                                 story + "</div></body></html>";
+        server.server().Get("/b/" + std::string(chapter) + ".html",
+                            [page](const httplib::Request&, httplib::Response& res) {
+                                res.set_content(page, "text/html; charset=utf-8");
+                            });
+    }
+    server.start();
+    test::TempDir dir;
+    const std::string program = (dir.path() / "program").string();
+    const test::CliRun added = test::runCli({"--program-dir", program,
+                                             "add",           server.url("/b/"),
+                                             "--name",        "书",
+                                             "--save-model",  "2",
+                                             "--rule",        "DirModel=0",
+                                             "--rule",        "DirTagName=dd",
+                                             "--rule",        "ContentModel=3",
+                                             "--rule",        "ContentTagName=div",
+                                             "--rule",        "ContentAttrName=id",
+                                             "--rule",        "ContentAttrValue=content"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string id = added.out.substr(0, added.out.find('\n'));
+    const test::CliRun run =
+        test::runCli({"--program-dir", program, "run", id, "--json", "--timeout", "2", "--try", "0"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("插图未能获取1张"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("c2：插图 2-1.png 未能获取（" + server.url("/b/gone.png") + "）"),
+              std::string::npos)
+        << run.err;
+    const auto json = nlohmann::json::parse(run.out.substr(run.out.find('{')), nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << run.out;
+    const auto& listed = json["report"]["illustrations"];
+    ASSERT_EQ(listed.size(), 1u) << run.out;
+    EXPECT_EQ(listed[0]["chapter"], 2);
+    EXPECT_EQ(listed[0]["file"], "2-1.png");
+    auto task = loadTask(programFolderAt(program), std::stoll(id));
+    ASSERT_TRUE(task.ok());
+    const std::string text = getTextfileContent(task->filename, "UTF-8").valueOr("");
+    EXPECT_NE(text.find("[插图：2-1.png]"), std::string::npos) << text;
+    EXPECT_NE(text.find("夜色渐深"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BookForms,

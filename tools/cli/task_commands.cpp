@@ -87,6 +87,13 @@ nlohmann::ordered_json reportJson(const std::vector<RunnerRow>& runner, const In
         item["reason"] = k.reason;
         kept.push_back(item);
     }
+    ordered_json illustrations = ordered_json::array();
+    for (const auto& i : report.illustrations) {
+        ordered_json item = chapterJson(runner, i.index);
+        item["file"] = i.file;
+        item["url"] = i.url;
+        illustrations.push_back(item);
+    }
     return {{"clean", report.clean()},
             {"missing", missing},
             {"rejected", rejected},
@@ -95,6 +102,7 @@ nlohmann::ordered_json reportJson(const std::vector<RunnerRow>& runner, const In
             {"gaps", gaps},
             {"retried", retried},
             {"kept", kept},
+            {"illustrations", illustrations},
             {"toRecapture", [&] {
                  ordered_json list = ordered_json::array();
                  for (auto index : report.toRecapture()) {
@@ -138,7 +146,8 @@ int reportRun(const CaptureRunner& capture, const RunOptions& options) {
     }
     const IntegrityReport report = capture.integrityReport();
     if (capture.politeEnabled() && !options.quiet &&
-        (!report.clean() || !report.retried.empty() || !report.kept.empty())) {
+        (!report.clean() || !report.retried.empty() || !report.kept.empty() ||
+         !report.illustrations.empty())) {
         printReport(capture, report);
     }
     if (options.json) {

@@ -31,6 +31,8 @@ QString kindText(ReportLineKind kind) {
             return QStringLiteral("重试");
         case ReportLineKind::Kept:
             return QStringLiteral("保留");
+        case ReportLineKind::Illustration:
+            return QStringLiteral("插图");
     }
     return {};
 }

@@ -1,6 +1,7 @@
 // The task window and the polite capture: the site's pause counted down in the status line, the
 // integrity report as a list, the question before a broken book is written (a kept text another
-// chapter returned later), and 重新捕获这些章节.
+// chapter returned later), 重新捕获这些章节, and an illustration that did not arrive named without a
+// question.
 
 #include "tasks/window/task_window.h"
 
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -83,6 +85,31 @@ private slots:
     void cleanup() {
         gui::verifyPrompterDrained(f->prompter);
         f.reset();
+    }
+
+    void aMissingIllustrationIsListedAndTheBookWritten() {
+        const auto id = test::storeRunnerTask(f->ctx.folder, 3, SAVE_MERGE_KEEP);
+        const fs::path save = loadTask(f->ctx.folder, id)->save;
+        Capture c;
+        // What the chapter capture leaves when one of chapter 2's images does not arrive.
+        c.fake->during = [save](const std::string& url) {
+            if (chapterOf(url) == 2) {
+                fs::create_directories(save / "images");
+                std::ofstream(save / "images" / "missing.txt") << "2-1.png\thttp://127.0.0.1:1/gone.png\n";
+            }
+        };
+        TaskStart w(f->ctx, id, false, 0, nullptr, c.adjust());
+        w.show();
+        QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
+        QTRY_VERIFY(!w.runner().busy());
+        QVERIFY2(w.runner().finished(), w.runner().lastOutputError().c_str());  // no question was asked
+        QVERIFY(!gui::control<QGroupBox>(w, "ctrl_grpReport")->isHidden());
+        QCOMPARE(report(w)->topLevelItemCount(), 1);
+        QCOMPARE(report(w)->topLevelItem(0)->text(0), QStringLiteral("2"));
+        QCOMPARE(report(w)->topLevelItem(0)->text(1), QStringLiteral("插图"));
+        QVERIFY2(report(w)->topLevelItem(0)->text(2).contains(QStringLiteral("插图 2-1.png 未能获取")),
+                 qPrintable(report(w)->topLevelItem(0)->text(2)));
+        QVERIFY(fs::is_regular_file(loadTask(f->ctx.folder, id)->filename));
     }
 
     void thePauseCountsDownInTheStatusLine() {
