@@ -157,6 +157,12 @@ Status writeTaskRequest(Connection& connection, std::int64_t task_id, const Requ
     return success();
 }
 
+Status writeTaskRequest(const ProgramFolder& folder, std::int64_t task_id, const RequestProfile& profile) {
+    return inTransaction(folder.database(TASK_DB), [&](Connection& connection) {
+        return writeTaskRequest(connection, task_id, profile);
+    });
+}
+
 RequestProfile readTaskRequest(const ProgramFolder& folder, std::int64_t task_id) {
     return requestProfileFromRows(rowsOf(getDatabFromSQL(
         folder, "SELECT name, value FROM CaptureSetup WHERE task_id = ? AND type = ? ORDER BY id",
@@ -165,7 +171,7 @@ RequestProfile readTaskRequest(const ProgramFolder& folder, std::int64_t task_id
 
 namespace {
 
-RequestProfile presetProfile(const ProgramFolder& folder, const std::string& url) {
+RequestProfile firstPresetProfile(const ProgramFolder& folder, const std::string& url) {
     const std::string domain = getDomainFromeUrl(url);
     if (domain.empty()) {
         return {};
@@ -179,6 +185,10 @@ RequestProfile presetProfile(const ProgramFolder& folder, const std::string& url
 
 }  // namespace
 
+RequestProfile presetRequestForAddress(const ProgramFolder& folder, const std::string& url) {
+    return firstPresetProfile(folder, url);
+}
+
 RequestProfile withSettingsProxy(const ProgramFolder& folder, RequestProfile profile) {
     if (profile.proxy.empty()) {
         const std::string proxy = loadSettings(folder).Proxy;
@@ -190,14 +200,14 @@ RequestProfile withSettingsProxy(const ProgramFolder& folder, RequestProfile pro
 }
 
 RequestProfile requestProfileForAddress(const ProgramFolder& folder, const std::string& url) {
-    return withSettingsProxy(folder, presetProfile(folder, url));
+    return withSettingsProxy(folder, firstPresetProfile(folder, url));
 }
 
 RequestProfile requestProfileForTask(const ProgramFolder& folder, std::int64_t task_id,
                                      const std::string& url) {
     RequestProfile profile = readTaskRequest(folder, task_id);
     if (profile.empty()) {
-        profile = presetProfile(folder, url);
+        profile = firstPresetProfile(folder, url);
     }
     return withSettingsProxy(folder, std::move(profile));
 }

@@ -55,8 +55,11 @@ RequestProfile readPresetRequest(const ProgramFolder& folder, std::int64_t site_
 
 // A task's own request settings, inside the caller's transaction; replaces what was stored.
 Status writeTaskRequest(Connection& connection, std::int64_t task_id, const RequestProfile& profile);
+Status writeTaskRequest(const ProgramFolder& folder, std::int64_t task_id, const RequestProfile& profile);
 // Empty when the task stores none.
 RequestProfile readTaskRequest(const ProgramFolder& folder, std::int64_t task_id);
+// The settings of the first preset of the address's domain, without the settings' proxy; empty when none.
+RequestProfile presetRequestForAddress(const ProgramFolder& folder, const std::string& url);
 
 // `profile` as its fetches go out: with the settings' proxy when it names none (the wizard's and the
 // editor's settings, which are kept without it).

@@ -380,6 +380,15 @@ void CaptureRunner::generalCaptureStart(int part) {
     endRun();
 }
 
+void CaptureRunner::reloadRequest() {
+    if (busy()) {
+        return;
+    }
+    m_fetch.profile = requestProfileForTask(m_config.folder, m_config.taskId, m_task.url);
+    // The old browser, if one is up, goes with its renderer; the new settings start their own.
+    m_fetch.renderer = rendererFor(m_fetch.profile, m_config.threads);
+}
+
 void CaptureRunner::endRun() {
     // The run is over (finished, stopped or failed): its browser goes now, not when the window closes.
     if (m_fetch.renderer) {

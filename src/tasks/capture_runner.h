@@ -130,8 +130,10 @@ public:
 
     void multithreadingStart(int part = 0);
     void generalCaptureStart(int part = 0);
-    void stop();               // pause
-    void close();              // closing confirmed
+    void stop();   // pause
+    void close();  // closing confirmed
+    // The task's request settings read again after they changed; not while a pass runs.
+    void reloadRequest();
     void autoCaptureAction();  // the automatic-retry step
     // Reset; deleteFiles removes the chapter files and the recorded output first.
     void recaptureBook(bool deleteFiles);

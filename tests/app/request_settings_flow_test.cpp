@@ -15,6 +15,7 @@
 #include "storage/request_store.h"
 #include "storage/settings.h"
 #include "storage/site_store.h"
+#include "support/demo_rules.h"
 #include "support/gui/gui_fixture.h"
 #include "support/http_proxy.h"
 #include "support/http_server.h"
@@ -417,6 +418,46 @@ private slots:
         click(w, "ctrl_btnNext");
         QVERIFY(proxy.forwarded() > byWizard + 1);
         QCOMPARE(proxy.forwarded(), site.requestCount());
+        gui::verifyPrompterDrained(f.prompter);
+    }
+
+    // A task made without rendering whose chapters turn out to be written by script: 请求设置 in its task
+    // window switches the task to 章节页 rendered, and the next start reads every chapter.
+    void setInTheTaskWindowForTheNextStart() {
+        demo::DemoOptions options;
+        options.guardedBooks = true;
+        demo::DemoSite site(options);
+        QVERIFY(site.start() > 0);
+        demo::DemoBook book;
+        for (const auto& b : site.books()) {
+            book = b.id == "script" ? b : book;
+        }
+        gui::GuiFolder f;
+        test::SampleTask sample;
+        sample.name = book.name;
+        sample.url = site.url(book.tocPath);
+        sample.rules = test::demoRuleList(book);
+        for (std::size_t i = 0; i < book.chapterTitles.size(); ++i) {
+            sample.chapterUrls.push_back(site.url("/script/" + std::to_string(i + 1) + ".html"));
+        }
+        const std::int64_t id = f.stored(sample);
+        const auto chapters = static_cast<std::int64_t>(book.chapterTitles.size());
+
+        TaskStart window(f.ctx, id, false, CAPTURE_MANUAL);
+        window.show();
+        click(window, "ctrl_btnMulti");  // read as sent, every chapter page has an empty text element
+        QCOMPARE(loadTaskCount(f.ctx.folder, id)->complete, 0);
+        bool filled = false;
+        fillRequestDialogWhenShown(&window, QString(), RENDER_CHAPTERS, filled, QString());
+        click(window, "ctrl_btnRequest");
+        QVERIFY(filled);
+        QCOMPARE(readTaskRequest(f.ctx.folder, id).render, static_cast<int>(RENDER_CHAPTERS));
+        QVERIFY2(stripEmphasis(gui::control<StatusView>(window, "ctrl_textProgress")->toPlainText())
+                     .contains(QStringLiteral("请求设置已保存")),
+                 qPrintable(gui::control<StatusView>(window, "ctrl_textProgress")->toPlainText()));
+        click(window, "ctrl_btnMulti");
+        QCOMPARE(loadTaskCount(f.ctx.folder, id)->complete, chapters);
+        click(window, "ctrl_btnClose");
         gui::verifyPrompterDrained(f.prompter);
     }
 };

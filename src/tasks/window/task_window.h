@@ -137,6 +137,8 @@ private:
     QLayout* makePaceRow();
     void showPace();
     void onResetPace();
+    // The task's own request settings, edited in their dialog (task_window_request.cpp).
+    void onRequestSettings();
 
     AppContext& m_ctx;
     std::int64_t m_taskId;
@@ -179,6 +181,7 @@ private:
     QProgressBar* ctrl_progress = nullptr;
     QLabel* ctrl_labPace = nullptr;
     QPushButton* ctrl_btnResetPace = nullptr;
+    QPushButton* ctrl_btnRequest = nullptr;
     IntegrityPanel* ctrl_grpReport = nullptr;
     QSplitter* ctrl_splitReport = nullptr;
 };

@@ -1,5 +1,5 @@
 // The task window's pace row: the pace the task's sites are captured at (what an earlier task on the
-// site taught, or the Thread setting), and 重置节奏, which forgets what was learned.
+// site taught, or the Thread setting), 重置节奏, which forgets what was learned, and 请求设置.
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "dialogs/request_dialog.h"
 #include "gui/app_context.h"
 #include "gui/images.h"
 #include "gui/prompter.h"
@@ -29,9 +30,17 @@ QLayout* TaskStart::makePaceRow() {
     ctrl_btnResetPace->setAutoDefault(false);
     ctrl_btnResetPace->setToolTip(QStringLiteral("忘记本任务网站上次学得的下载节奏，按线程设置重新开始"));
     row->addWidget(ctrl_btnResetPace);
+    ctrl_btnRequest = new QPushButton(loadIcon(images(), QStringLiteral("edit_web.ico")),
+                                      QString::fromUtf8(STR_REQUEST_SETTINGS));
+    ctrl_btnRequest->setAutoDefault(false);
+    ctrl_btnRequest->setToolTip(
+        QStringLiteral("本任务的浏览器标识、来源页、请求头、代理和浏览器渲染，之后的下载按新的设置读取页面"));
+    row->addWidget(ctrl_btnRequest);
     ctrl_labPace->setObjectName(QStringLiteral("ctrl_labPace"));
     ctrl_btnResetPace->setObjectName(QStringLiteral("ctrl_btnResetPace"));
+    ctrl_btnRequest->setObjectName(QStringLiteral("ctrl_btnRequest"));
     connect(ctrl_btnResetPace, &QPushButton::clicked, this, [this] { onResetPace(); });
+    connect(ctrl_btnRequest, &QPushButton::clicked, this, [this] { onRequestSettings(); });
     return row;
 }
 
@@ -48,8 +57,9 @@ void TaskStart::showPace() {
         ctrl_labPace->setText(text);
         ctrl_labPace->setToolTip(text);
     }
-    ctrl_btnResetPace->setEnabled(ready && m_runner->politeEnabled() && !m_runner->busy() &&
-                                  !m_runner->closing() && !m_finishing && !m_closeConfirmed);
+    const bool idle = ready && !m_runner->busy() && !m_runner->closing() && !m_finishing && !m_closeConfirmed;
+    ctrl_btnResetPace->setEnabled(idle && m_runner->politeEnabled());
+    ctrl_btnRequest->setEnabled(idle && !m_busyElsewhere);
 }
 
 void TaskStart::onResetPace() {
