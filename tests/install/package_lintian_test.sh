@@ -9,6 +9,11 @@ cpack -G DEB -B "$work" --config "$build_dir/CPackConfig.cmake" >"$work/cpack.tx
     { cat "$work/cpack.txt" >&2; exit 1; }
 deb=$(ls "$work"/tomewick_*.deb)
 lintian --fail-on error,warning "$deb"
+# What the optional modes run on is suggested, every one of them.
+suggests=$(dpkg-deb -f "$deb" Suggests)
+for package in chromium-headless-shell calibre; do
+    grep -qw "$package" <<<"$suggests" || { echo "Suggests lacks $package: $suggests" >&2; exit 1; }
+done
 # Stripped, as lintian asks, yet the programs still run.
 dpkg-deb -x "$deb" "$work/root"
 file "$work/root/usr/bin/tomewick-cli" | grep -q ', stripped' || { echo "not stripped" >&2; exit 1; }
