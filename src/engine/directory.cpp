@@ -296,9 +296,14 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
         if (links->names.empty()) {
             if (page == 1) {
                 result.firstPageHtml = doc->source();
-                result.error = isRedirectPage(doc)
-                                   ? "目录页是一个跳转页（多为网站的反爬虫验证），其中没有章节链接。"
-                                   : "未能捕获到章节链接，请重设规则。";
+                if (response->status >= 400) {
+                    result.error =
+                        "未能获取目录页（服务器返回 " + std::to_string(response->status) + "）：" + url;
+                } else {
+                    result.error = isRedirectPage(doc)
+                                       ? "目录页是一个跳转页（多为网站的反爬虫验证），其中没有章节链接。"
+                                       : "未能捕获到章节链接，请重设规则。";
+                }
             }
             break;
         }

@@ -245,6 +245,9 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
         } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
             error = "page larger than " + std::to_string(maxBody) + " bytes, refused";
             end = AttemptEnd::Final;
+        } else if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT) {
+            error = "网址不正确，只能读取以 http:// 或 https:// 开头的网页：" + url;
+            end = AttemptEnd::Final;
         } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
             error = "cancelled";  // the loop sees the stop and tries no more
         } else {

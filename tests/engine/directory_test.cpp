@@ -401,10 +401,12 @@ TEST(DirectoryWalk, FailuresOfTheFirstPageSayWhy) {
         EXPECT_EQ(site.fetched(), std::vector<int>{1});
     }
     {
+        // A page that does not exist is not a rule to change: its status says so.
         TocSite site(std::vector<std::vector<std::string>>{{"!404"}});
         DirectoryResult result = walk(site, 1);
         EXPECT_TRUE(result.pages.empty());
         EXPECT_EQ(result.status, 404);
+        EXPECT_EQ(result.error, "未能获取目录页（服务器返回 404）：" + site.url());
     }
     {
         TocSite site({pageHrefs(1)});

@@ -310,11 +310,16 @@ TEST(Fetch, RefusesSchemesOtherThanHttp) {
         res.set_redirect("file:///etc/hostname");
     });
     server.start();
-    for (const std::string& url :
-         {server.url("/evil"), std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/")}) {
+    // Trying such an address again cannot help, and the reason says what to type instead.
+    for (const std::string& url : {server.url("/evil"), std::string("file:///etc/hostname"),
+                                   std::string("ftp://127.0.0.1/"), std::string("/tmp/book/index.html")}) {
         LogCapture log;
-        EXPECT_FALSE(getHtmlRequests(url, 5, 0).has_value()) << url;
+        std::string refusal;
+        FetchLimits limits;
+        limits.refusal = &refusal;
+        EXPECT_FALSE(getHtmlRequests(url, 5, 3, limits).has_value()) << url;
         EXPECT_EQ(log.lines().size(), 1u) << url;
+        EXPECT_NE(refusal.find("http:// 或 https://"), std::string::npos) << url << ": " << refusal;
     }
 }
 
