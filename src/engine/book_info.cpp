@@ -58,6 +58,34 @@ std::string tidyDescription(std::string_view text) {
     return out;
 }
 
+// A <br>, <p> or </p> written into a tag's value, as sites copy their page's description there: a line
+// end. Other text between < and > is the description's own.
+std::string lineMarkupAsLineEnds(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t close = text[i] == '<' ? text.find('>', i) : std::string_view::npos;
+        if (close != std::string_view::npos) {
+            std::string name;
+            for (char ch : text.substr(i + 1, close - i - 1)) {
+                name += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+            }
+            while (!name.empty() && (name.back() == '/' || name.back() == ' ')) {
+                name.pop_back();
+            }
+            const std::string first = name.substr(0, name.find(' '));
+            if (first == "br" || first == "p" || first == "/p") {
+                out += '\n';
+                i = close + 1;
+                continue;
+            }
+        }
+        out += text[i];
+        ++i;
+    }
+    return out;
+}
+
 // The image address an element stands for: a lazy page's data-src before the placeholder src.
 std::string imageAddressOf(const GumboNode* node) {
     if (html::hasName(node, "meta")) {
@@ -157,7 +185,7 @@ BookInfo readBookMeta(const std::shared_ptr<const HtmlDocument>& doc, const std:
         if (property == "og:novel:author" && info.author.empty()) {
             info.author = withoutAuthorLabel(content);
         } else if (property == "og:description" && info.description.empty()) {
-            info.description = tidyDescription(content);
+            info.description = tidyDescription(lineMarkupAsLineEnds(content));
         } else if (property == "og:image" && info.cover.empty() && !trimName(content).empty()) {
             info.cover = getWholeURL(trimName(content), pageUrl);
         } else if (property == "og:novel:category" && info.category.empty()) {

@@ -44,6 +44,21 @@ TEST(BookInfoTest, MetaTagsGiveTheBookAndRulesWinWhereTheyFind) {
     }
 }
 
+TEST(BookInfoTest, LineBreaksWrittenAsMarkupInTheDescriptionTagBreakTheLines) {
+    // Sites copy the page's own <br/> and <p> into the tag's value; other text with < and > stays.
+    const std::pair<const char*, const char*> cases[] = {
+        {"第一行。<br/><br/>第二行", "第一行。\n第二行"},
+        {"第一行<BR>第二行<br />第三行", "第一行\n第二行\n第三行"},
+        {"<p>第一段</p><p>第二段</p>", "第一段\n第二段"},
+        {"《书》<不是标签> 1<2", "《书》<不是标签> 1<2"},
+    };
+    for (const auto& [content, want] : cases) {
+        const std::string html = std::string("<html><head><meta property=\"og:description\" content=\"") +
+                                 content + "\"></head><body></body></html>";
+        EXPECT_EQ(readBookInfo(html, "http://novel.test/", {}).description, want) << content;
+    }
+}
+
 TEST(BookInfoTest, AuthorLabelsAreTakenOff) {
     const std::pair<const char*, const char*> cases[] = {{"作者：林远", "林远"},
                                                          {"作　者: 林远", "林远"},
