@@ -376,12 +376,15 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
                 std::string(STRS_SAVE_MODEL_MESSAGE[static_cast<std::size_t>(task->saveModel)]), done};
         }
     }
+    // The book is made without the picture; the message says why, as the log is not read.
+    std::string coverNote;
     if (auto book = loadBookInfo(folder, task_id); book && !book->info.cover.empty()) {
         const Settings settings = loadSettings(folder);
         auto cover =
             fetchCoverFile(book->info.cover, fs::path(task->save), settings.Timeout, settings.TryTime);
         if (!cover) {
             logLine("cover " + book->info.cover + ": " + cover.error());
+            coverNote = "（封面未能获取（" + cover.error() + "），下次生成时再试）";
         }
     }
     // Illustrations that did not come with their chapters are tried again; the book never waits for them.
@@ -401,6 +404,7 @@ Result<OutputResult> outputTaskFile(const ProgramFolder& folder, std::int64_t ta
         out->message += "（@1" + std::to_string(missingImages.size()) + "@1张插图未能获取，已列在 images/" +
                         std::string(STR_MISSING_IMAGES_FILE) + "，下次生成时再试）";
     }
+    out->message += coverNote;
     if (auto s = updateTaskFilename(folder, task_id, out->path.string()); !s) {
         return R::failure(s.error());
     }

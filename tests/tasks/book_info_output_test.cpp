@@ -7,6 +7,7 @@
 #include "storage/book_info_store.h"
 #include "storage/task_store.h"
 #include "support/epubcheck.h"
+#include "support/http_server.h"
 #include "support/sample_task.h"
 #include "support/temp_dir.h"
 #include "tasks/final_output.h"
@@ -75,6 +76,42 @@ INSTANTIATE_TEST_SUITE_P(Forms, BookInfoOutput,
                          ::testing::Values(Case{"merged", SAVE_MERGE_KEEP},
                                            Case{"merged_zip", SAVE_MERGE_ZIP}, Case{"epub", SAVE_EPUB_KEEP}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A cover address that answers a page or nothing leaves the book with its text cover, and the
+// message says why the picture is missing.
+TEST(BookInfoOutput, ACoverThatIsNoPictureIsNamedInTheMessage) {
+    test::HttpServer server;
+    server.server().Get("/page.jpg", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>请先登录</body></html>", "text/html");
+    });
+    server.start();
+    const std::pair<std::string, std::string> cases[] = {{server.url("/page.jpg"), "不是图片"},
+                                                         {server.url("/gone.jpg"), "服务器返回 404"}};
+    for (const auto& [cover, why] : cases) {
+        test::TempDir dir;
+        const ProgramFolder folder = programFolderAt(dir.path());
+        test::SampleTask sample;
+        sample.name = "山海书";
+        sample.chapters = 2;
+        sample.complete = 2;
+        sample.files = true;
+        sample.saveModel = SAVE_EPUB_KEEP;
+        auto id = test::storeSampleTask(folder, sample);
+        ASSERT_TRUE(id.ok()) << id.error();
+        TaskBookInfo book;
+        book.info.author = "李白";
+        book.info.cover = cover;
+        ASSERT_TRUE(saveBookInfo(folder, *id, book).ok());
+
+        auto out = outputTaskFile(folder, *id);
+        ASSERT_TRUE(out.ok()) << out.error();
+        EXPECT_NE(out->message.find("封面未能获取（" + why + "）"), std::string::npos) << out->message;
+        EXPECT_NE(entry(out->path, "OEBPS/cover.xhtml").find("山海书"), std::string::npos);
+        if (test::epubcheckInstalled()) {
+            EXPECT_EQ(test::epubcheckProblems(out->path), "");
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tomewick
