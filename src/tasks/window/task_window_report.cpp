@@ -45,6 +45,11 @@ void TaskStart::fitReportRoom() {
     const QScreen* shown = screen();
     const int room = shown ? shown->availableGeometry().height() - 40 : kWindowHeight;
     setFixedHeight(std::max(kWindowHeight, std::min(kWindowHeight + wanted, room)));
+    // Grown downwards the window's foot (the status line, the book's message) could leave the screen.
+    if (shown && frameGeometry().bottom() > shown->availableGeometry().bottom()) {
+        const int over = frameGeometry().bottom() - shown->availableGeometry().bottom();
+        move(x(), std::max(shown->availableGeometry().top(), y() - over));
+    }
     layout()->activate();  // the splitter at its new height before it is shared out
     ctrl_splitReport->setSizes({listHeight, ctrl_splitReport->height() - listHeight});
 }

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -134,6 +135,9 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const int listBefore = gui::control<QTreeWidget>(w, "ctrl_treeChapters")->height();
+        // Low on the screen, as a window the user dragged down: the report must not push it off.
+        const QRect screenRoom = w.screen()->availableGeometry();
+        w.move(w.x(), screenRoom.bottom() - w.height() / 2);
         QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
         QTRY_VERIFY(!w.runner().busy());
         for (const char* text : {"网站要求暂停3秒", "网站要求暂停2秒", "网站要求暂停1秒"}) {
@@ -155,6 +159,11 @@ private slots:
                                 .arg(listBefore)
                                 .arg(report(w)->height())
                                 .arg(w.height())));
+        QVERIFY2(w.frameGeometry().bottom() <= screenRoom.bottom() && w.y() >= screenRoom.top(),
+                 qPrintable(QStringLiteral("window at %1, %2 high, screen to %3")
+                                .arg(w.y())
+                                .arg(w.frameGeometry().height())
+                                .arg(screenRoom.bottom())));
         QCOMPARE(report(w)->topLevelItem(0)->text(0), QStringLiteral("5"));
         QCOMPARE(report(w)->topLevelItem(0)->text(1), QStringLiteral("缺失"));
         QTest::mouseClick(button(w, "ctrl_btnMulti"), Qt::LeftButton);
