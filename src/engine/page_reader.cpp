@@ -1,5 +1,6 @@
 #include "engine/page_reader.h"
 
+#include "engine/book_images.h"
 #include "engine/html_tree.h"
 #include "engine/log.h"
 #include "engine/markup_bounds.h"
@@ -43,6 +44,11 @@ PageText readPageText(const std::string& url, std::string_view code, std::size_t
         return page;
     }
     const std::string& body = page.response->body;
+    // A picture pasted where a page belongs would otherwise read as a page without links.
+    if (!imageMediaType(body).empty()) {
+        page.refusal = "网址指向一张图片，不是网页：" + url;
+        return page;
+    }
     if (!hold.reserve(base + body.capacity() + pageParseEstimate(body))) {
         page.refusal = "页面过大，超出内存预算，未解析：" + url;
         logLine(page.refusal);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/constants.h"
+#include "engine/rule_proposal.h"
 #include "support/http_server.h"
 
 namespace tomewick {
@@ -424,6 +425,22 @@ TEST(DirectoryWalk, FailuresOfTheFirstPageSayWhy) {
     EXPECT_TRUE(result.pages.empty());
     EXPECT_NE(result.error.find(deadUrl), std::string::npos);
     EXPECT_EQ(result.status, 0);
+}
+
+// A picture's address pasted where the contents page belongs: the words say it is no page at all.
+TEST(DirectoryWalk, AnAddressOfAPictureIsNamedAsOne) {
+    test::HttpServer server;
+    server.server().Get("/cover.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string("\x89PNG\r\n\x1A\n") + std::string(40, '\0'), "image/png");
+    });
+    server.start();
+    const std::string url = server.url("/cover.png");
+    const std::string want = "网址指向一张图片，不是网页：" + url;
+    DirectoryResult walked =
+        getPageChapterHyperlinks(url, "自动检测", 0, 0, "_2", 0, "dd", "", "", 0, nullptr, 5, 0);
+    EXPECT_TRUE(walked.pages.empty());
+    EXPECT_EQ(walked.error, want);
+    EXPECT_EQ(suggestTocRules(url, "自动检测", 5, 0).reason, want);
 }
 
 TEST(DirectoryWalk, OnlyAPageThatSendsTheBrowserElsewhereIsCalledARedirect) {
