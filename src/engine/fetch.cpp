@@ -42,6 +42,11 @@ struct EasyCloser {
 };
 using EasyPtr = std::unique_ptr<CURL, EasyCloser>;
 
+struct MultiCloser {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+using MultiPtr = std::unique_ptr<CURLM, MultiCloser>;
+
 struct Transfer {
     HttpResponse response;
     std::size_t maxBody = INT_MAX_BODY_BYTES;
@@ -120,6 +125,42 @@ CURL* threadHandle() {
     }
     curl_easy_reset(handle.get());
     return handle.get();
+}
+
+// The transfer on the thread's own multi handle, which keeps the connections as the easy handle's
+// would. Its waits poll the transfer's sockets alone; curl_easy_perform's also poll a wake-up socket
+// each time, one system call more per page.
+CURLcode performTransfer(CURL* c) {
+    thread_local MultiPtr multi;
+    if (!multi) {
+        multi.reset(curl_multi_init());
+    }
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) {
+        return curl_easy_perform(c);
+    }
+    int running = 1;
+    CURLMcode mc = curl_multi_perform(multi.get(), &running);
+    while (mc == CURLM_OK && running > 0) {
+        int ready = 0;
+        mc = curl_multi_wait(multi.get(), nullptr, 0, 1000, &ready);
+        // Nothing to wait on (or nothing came): this wait sleeps until curl's next timer instead of
+        // returning at once.
+        if (mc == CURLM_OK && ready == 0) {
+            mc = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+        }
+        if (mc == CURLM_OK) {
+            mc = curl_multi_perform(multi.get(), &running);
+        }
+    }
+    CURLcode rc = mc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_RECV_ERROR;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) {
+            rc = msg->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    return rc;
 }
 
 // What the handle's cookies are after a transfer goes back to the task's jar.
@@ -230,7 +271,7 @@ std::optional<HttpResponse> fetchOnce(const std::string& url, int timeout, const
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = performTransfer(c);
     if (jar) {
         keepCookies(c, *jar);
     }

@@ -78,6 +78,8 @@ Settings loadSettings(const ProgramFolder& folder, int threadDefault) {
         return settings;
     }
     Connection* c = &*connection;
+    // One read transaction for every key: a statement of its own locks and looks at the file each time.
+    const bool reading = c->exec("BEGIN").ok();
     settings.TipTime = readNumber(folder, c, SETTING_TIP_TIME, SETTING_TIP_TIME.def);
     settings.Timeout = readNumber(folder, c, SETTING_TIMEOUT, SETTING_TIMEOUT.def);
     settings.TryTime = readNumber(folder, c, SETTING_TRY_TIME, SETTING_TRY_TIME.def);
@@ -98,6 +100,9 @@ Settings loadSettings(const ProgramFolder& folder, int threadDefault) {
     std::string savePath = getDatabSetup(folder, "SavePath", c);
     if (!savePath.empty()) {
         settings.SavePath = std::move(savePath);
+    }
+    if (reading) {
+        (void)c->exec("COMMIT");
     }
     return settings;
 }

@@ -41,12 +41,14 @@ int CaptureRunner::handOutLimit(std::size_t row) const {
     // Not before the smart checkpoint: it judges the first captures by their answers.
     const bool ahead =
         (m_config.mode == CAPTURE_MULTI || m_checkpoint) && (!m_polite.enabled || m_pace.unhindered(row));
-    return ahead ? m_config.threads + static_cast<int>(reportBatch()) * 2 : m_config.threads;
+    // Few at few threads: a pause in the window stops within a few chapters however fast they come.
+    return ahead ? m_config.threads + std::max(m_config.threads, 8) : m_config.threads;
 }
 
 std::size_t CaptureRunner::reportBatch() const {
-    // Small at few threads: a pause in the window stops within a few chapters however fast they come.
-    return static_cast<std::size_t>(std::max(m_config.threads / 2, 4));
+    // Most of what runs ahead, leaving the workers enough to go on with while the runner hands out more.
+    const int ahead = std::max(m_config.threads, 8);
+    return static_cast<std::size_t>(std::max(ahead / 2, std::min(ahead - 2, 6)));
 }
 
 void CaptureRunner::reclaimQueued(bool aheadOnly) {
