@@ -63,5 +63,9 @@ for run in $(seq "$RUNS"); do
     echo "$wall" >>"$WORK/wall"
     printf 'run %d: %d sync calls, %d system calls, %.2f s\n' "$run" "$syncs" "$calls" "$wall"
 done
+# The calls of the last run by kind, per chapter, the most frequent first.
+echo "system calls per chapter by kind (last run):"
+awk -v n="$N" '$NF != "total" && $NF != "syscall" && $4 ~ /^[0-9]+$/ { printf "  %-16s %6.2f\n", $NF, $4 / n }' \
+    "$WORK/st.$RUNS" | sort -k2 -gr | head -14
 printf 'Thread %s, %s chapters, %s runs (medians): %.3f sync calls and %.1f system calls per chapter, %.2f s\n' \
     "$THREADS" "$N" "$RUNS" "$(median <"$WORK/syncs")" "$(median <"$WORK/calls")" "$(median <"$WORK/wall")"

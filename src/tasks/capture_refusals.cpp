@@ -227,6 +227,10 @@ void CaptureRefusals::fillOutcome(std::int64_t id, ChapterOutcome& outcome) cons
     }
 }
 
+bool CaptureRefusals::medianTrusted() const {
+    return m_checks && m_checks->medianTrusted();
+}
+
 int CaptureRefusals::count(ChapterRejection kind) const {
     if (kind == ChapterRejection::None) {
         int all = 0;

@@ -53,6 +53,8 @@ public:
     void fillOutcome(std::int64_t id, ChapterOutcome& outcome) const;
     // Refusals by kind (None: all of them).
     int count(ChapterRejection kind) const;
+    // The checks have the median that judges a chapter's length. Thread safe.
+    bool medianTrusted() const;
 
     // The fingerprint of the refused text the chapter may be kept with; nullopt when there is none.
     std::optional<std::string> keepablePrint(std::int64_t id) const;

@@ -38,9 +38,10 @@ void CaptureRunner::submit(std::size_t row) {
 }
 
 int CaptureRunner::handOutLimit(std::size_t row) const {
-    // Not before the smart checkpoint: it judges the first captures by their answers.
-    const bool ahead =
-        (m_config.mode == CAPTURE_MULTI || m_checkpoint) && (!m_polite.enabled || m_pace.unhindered(row));
+    // Not before the smart checkpoint, which judges the first captures by their answers, nor before the
+    // checks have the median that judges the next chapters by the first.
+    const bool ahead = (m_config.mode == CAPTURE_MULTI || m_checkpoint) &&
+                       (!m_polite.enabled || (m_refusals.medianTrusted() && m_pace.unhindered(row)));
     // Few at few threads: a pause in the window stops within a few chapters however fast they come.
     return ahead ? m_config.threads + std::max(m_config.threads, 8) : m_config.threads;
 }

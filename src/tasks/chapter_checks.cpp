@@ -78,6 +78,11 @@ std::size_t ChapterChecks::medianLength() const {
     return medianLocked();
 }
 
+bool ChapterChecks::medianTrusted() const {
+    std::lock_guard lock(m_mutex);
+    return m_lengthOfIndex.size() >= m_limits.medianAfter;
+}
+
 void ChapterChecks::rememberLocked(std::int64_t index, std::uint64_t hash, std::size_t length) {
     m_indexOfHash.emplace(hash, index);
     m_lengthOfIndex[index] = length;

@@ -59,6 +59,8 @@ public:
 
     // Median length of the accepted chapters; 0 while none.
     std::size_t medianLength() const;
+    // Enough chapters were accepted for the median to judge the next ones.
+    bool medianTrusted() const;
 
 private:
     std::size_t medianLocked() const;
