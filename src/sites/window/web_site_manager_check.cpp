@@ -49,7 +49,9 @@ void WebSiteManager::onCheckWebsites() {
         }
     }
     if (ids.empty()) {
-        setStatus(QStringLiteral("没有可检查的预设网站。"));
+        setStatus(
+            QStringLiteral("没有可检查的预设网站：在新建任务导航窗口中设好规则后按【保存规则】保存，"
+                           "或按【导入】读入导出的预设网站文件。"));
         return;
     }
     m_busy = true;

@@ -56,6 +56,14 @@ private slots:
         f.reset();
     }
 
+    void anEmptyListSaysWherePresetsComeFrom() {
+        WebSiteManager w(f->ctx, 8, 5, 0);
+        gui::control<QToolButton>(w, "ctrl_btnCheck")->click();
+        QVERIFY2(
+            note(w).contains(QStringLiteral("【保存规则】")) && note(w).contains(QStringLiteral("【导入】")),
+            qPrintable(note(w)));
+    }
+
     void checksAllThenTheSelectedOneAndNamesTheBrokenStep() {
         const std::int64_t utf8 = addPreset("utf8");
         const std::int64_t gbk = addPreset("gbk");
