@@ -51,8 +51,8 @@ int usage() {
         "                          [--another-book N] [--guarded]\n"
         "                          [--layout "
         "original|no-chapter-list|no-book-name|no-chapter-text|short-chapters]\n"
-        "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq, big, guard or script: its rules, one "
-        "KEY=VALUE a line)\n",
+        "       tomewick-demo-site --rules BOOK   (utf8, gbk, seq, pic, big, guard or script: its rules, "
+        "one KEY=VALUE a line)\n",
         stderr);
     return 2;
 }
