@@ -157,6 +157,7 @@ TEST(Cli, UsageErrorsExitTwoAndNameTheCulprit) {
         {{"toc", "http://127.0.0.1:1/a", "http://127.0.0.1:1/b"}, "网址"},
         {{"frobnicate"}, "frobnicate"},
         {{"toc", "http://127.0.0.1:1/", "--program-dir"}, "--program-dir"},
+        {{"--program-dir", "/etc/passwd", "list"}, "不是文件夹：/etc/passwd"},
         {{}, "用法"},
         {{"toc", "http://127.0.0.1:1/", "--try", "2147483647"}, "--try"},
         {{"toc", "http://127.0.0.1:1/", "--try", "-1"}, "--try"},

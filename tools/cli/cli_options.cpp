@@ -222,6 +222,11 @@ Result<std::string> extractProgramDir(std::vector<std::string>& args) {
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     }
+    // A file there would only show as the database's failure to open, in the library's words.
+    std::error_code ec;
+    if (!dir.empty() && std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec)) {
+        return Result<std::string>::failure("--program-dir 不是文件夹：" + dir);
+    }
     return dir;
 }
 
