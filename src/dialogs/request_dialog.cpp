@@ -72,7 +72,9 @@ void requestSettings::initUI(const QString& site) {
     layout->addLayout(form);
 
     auto* note =
-        new QLabel(QStringLiteral("Cookie 不写在请求头中：请在预设网站管理中导入 cookies.txt 文件。"), this);
+        new QLabel(QStringLiteral("Cookie 不写在请求头中：浏览器导出的 cookies.txt 文件可在预设网站管理中右键"
+                                  "“导入 Cookie”（该网站），或在设置中“导入Cookie”（所有网站）。"),
+                   this);
     note->setWordWrap(true);
     layout->addWidget(note);
 

@@ -38,12 +38,40 @@ BrowserProcess::~BrowserProcess() {
     stop();
 }
 
+fs::path browserProfilePrefix(pid_t owner) {
+    return fs::temp_directory_path() / ("tomewick-browser-" + std::to_string(owner) + "-");
+}
+
+void removeProfilesOfEndedPrograms() {
+    const std::string lead = "tomewick-browser-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(lead, 0) != 0) {
+            continue;
+        }
+        const auto dash = name.find('-', lead.size());
+        const std::string owner =
+            name.substr(lead.size(), dash == std::string::npos ? 0 : dash - lead.size());
+        if (owner.empty() || owner.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(owner));
+        if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code removed;
+            fs::remove_all(entry.path(), removed);
+        }
+    }
+}
+
 Status BrowserProcess::start(const fs::path& program, const std::vector<std::string>& extraArgs) {
     if (::access(program.c_str(), X_OK) != 0) {
         return Status::failure(browserMissingText());
     }
-    char pattern[] = "/tmp/tomewick-browser-XXXXXX";
-    if (!::mkdtemp(pattern)) {
+    // A program killed while its browser ran could not remove the browser's profile: gone at the next start.
+    removeProfilesOfEndedPrograms();
+    std::string pattern = browserProfilePrefix(::getpid()).string() + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
         return Status::failure("无法建立浏览器的临时文件夹：" + std::string(std::strerror(errno)));
     }
     m_profile = pattern;

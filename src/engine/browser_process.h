@@ -28,6 +28,11 @@ std::filesystem::path browserProgram();
 std::string browserMissingText();
 // Whether STR_BROWSER_PATH can be run.
 bool browserInstalled();
+// The start of the names of the profile folders the browsers of process `owner` use (in the temporary
+// folder); the folders of a program that ended without removing them are removed by the next start.
+std::filesystem::path browserProfilePrefix(pid_t owner);
+// Those folders of every program that no longer runs, removed.
+void removeProfilesOfEndedPrograms();
 
 class BrowserProcess {
 public:

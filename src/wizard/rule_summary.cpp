@@ -59,4 +59,27 @@ std::array<SummaryLine, 11> ruleSummary(const RuleSet& r, const std::string& url
     return lines;
 }
 
+std::optional<SummaryLine> requestSummary(const RequestProfile& p) {
+    if (p.empty()) {
+        return std::nullopt;
+    }
+    SummaryLine line{"请求设置：", {}};
+    if (p.render != RENDER_NONE) {
+        append(line.runs, insertRuleRuns("浏览器渲染", label(STRS_RENDER_MODES, p.render), "："));
+    }
+    if (!p.userAgent.empty()) {
+        append(line.runs, insertRuleRuns("浏览器标识", p.userAgent, "：", 25));
+    }
+    if (!p.referer.empty()) {
+        append(line.runs, insertRuleRuns("来源页", p.referer, "：", 25));
+    }
+    if (!p.headers.empty()) {
+        append(line.runs, insertRuleRuns("请求头", std::to_string(p.headers.size()) + "个", "："));
+    }
+    if (!p.proxy.empty()) {
+        append(line.runs, insertRuleRuns("代理", p.proxy, "：", 25));
+    }
+    return line;
+}
+
 }  // namespace tomewick

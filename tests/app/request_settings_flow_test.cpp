@@ -231,6 +231,12 @@ private slots:
         QVERIFY2(shown.contains(QString::fromStdString(chapterText(1))), qPrintable(shown));
 
         click(w, "ctrl_btnSaveRule");
+        // The summary of what the preset keeps names the request settings too.
+        QVERIFY2(
+            gui::control<QTextEdit>(w, "ctrl_textSummary")
+                ->toPlainText()
+                .contains(QStringLiteral("请求设置： 浏览器渲染：章节页 请求头：1个 代理：%1").arg(proxyUrl)),
+            qPrintable(gui::control<QTextEdit>(w, "ctrl_textSummary")->toPlainText()));
         gui::control<QComboBox>(w, "ctrl_cbbSiteName")->setCurrentText(QStringLiteral("夜航站"));
         click(w, "ctrl_btnSaveRule");
         auto sites = loadSites(f.ctx.folder);

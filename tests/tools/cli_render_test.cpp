@@ -1,6 +1,6 @@
 // tomewick-cli --render against the demo book whose text a script writes: refused with the reason without
 // it, read whole with it, kept with a task by add; a run killed while its browser renders leaves no
-// browser process behind.
+// browser process behind, and its browser's profile goes at the next rendering start.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "demo_site/demo_site.h"
+#include "engine/browser_process.h"
 #include "engine/chapter_capture.h"
 #include "storage/request_store.h"
 #include "storage/task_store.h"
@@ -155,6 +156,19 @@ TEST_F(CliRender, AKilledRunLeavesNoBrowserBehind) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(browserProcessesOf(run.pid), 0);
+    // The killed run could not remove its browser's profile; the next rendering command does.
+    auto profiles = [&] {
+        const std::string prefix = browserProfilePrefix(run.pid).filename().string();
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(browserProfilePrefix(run.pid).parent_path())) {
+            count += entry.path().filename().string().rfind(prefix, 0) == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(profiles(), 1);
+    CliRun next = runCli(args({"chapter", site->url("/script/1.html"), "--render"}));
+    ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(profiles(), 0);
 }
 
 }  // namespace

@@ -182,5 +182,16 @@ TEST(RuleSummary, LinesByRule) {
     EXPECT_EQ(lineText(ruleSummary(r, "x", false, false)[3]), "目录分页： 不分页");
 }
 
+TEST(RuleSummary, RequestSettingsLineHoldsWhatIsSet) {
+    EXPECT_FALSE(requestSummary(RequestProfile{}).has_value());
+    RequestProfile p;
+    p.render = RENDER_CHAPTERS;
+    p.headers = {{"X-Reader", "night-owl"}, {"Accept-Language", "zh-CN"}};
+    p.proxy = "http://127.0.0.1:3128";
+    auto line = requestSummary(p);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(lineText(*line), "请求设置： 浏览器渲染：章节页 请求头：2个 代理：http://127.0.0.1:3128");
+}
+
 }  // namespace
 }  // namespace tomewick

@@ -52,7 +52,7 @@ void captureTask::writeAllRuleInfos() {
     RuleSet rules = currentRules();
     rules.DirPage = m_tocRule->pageCount();
     rules.ContentPage = m_chapterRule->pageCount();
-    m_save->showSummary(rules, toc(), m_tocRule->pagingOn(), m_chapterRule->pagingOn());
+    m_save->showSummary(rules, toc(), m_tocRule->pagingOn(), m_chapterRule->pagingOn(), m_request);
 }
 
 void captureTask::setWebsiteBaseValue(std::int64_t site_id) {

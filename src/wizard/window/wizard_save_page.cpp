@@ -67,8 +67,12 @@ WizardSavePage::WizardSavePage(WizardHost& host, QWidget* parent) : QWidget(pare
 }
 
 void WizardSavePage::showSummary(const RuleSet& rules, const std::string& toc, bool tocPaging,
-                                 bool chapterPaging) {
-    const auto lines = ruleSummary(rules, toc, tocPaging, chapterPaging);
+                                 bool chapterPaging, const RequestProfile& request) {
+    const auto ruleLines = ruleSummary(rules, toc, tocPaging, chapterPaging);
+    std::vector<SummaryLine> lines(ruleLines.begin(), ruleLines.end());
+    if (auto requestLine = requestSummary(request)) {
+        lines.push_back(std::move(*requestLine));
+    }
     ctrl_textSummary->clear();
     QTextCursor cursor(ctrl_textSummary->document());
     QTextCharFormat bold;

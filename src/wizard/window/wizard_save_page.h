@@ -11,6 +11,7 @@ class QTextEdit;
 
 namespace tomewick {
 
+struct RequestProfile;
 struct RuleSet;
 class WizardHost;
 
@@ -20,7 +21,9 @@ public:
     explicit WizardSavePage(WizardHost& host, QWidget* parent = nullptr);
 
     // The rules as labelled lines; the page counts as the boxes show them, paging on or off.
-    void showSummary(const RuleSet& rules, const std::string& toc, bool tocPaging, bool chapterPaging);
+    // The rules and the request settings the preset keeps.
+    void showSummary(const RuleSet& rules, const std::string& toc, bool tocPaging, bool chapterPaging,
+                     const RequestProfile& request);
     // Offers names made of the contents page's title (read with encoding `code`), keeping what was typed.
     void makeNameSuggestions(const std::string& url, const std::string& code);
     QString siteName() const;
