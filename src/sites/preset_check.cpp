@@ -9,8 +9,11 @@
 #include "engine/fetch.h"
 #include "engine/memory_budget.h"
 #include "engine/page_reader.h"
+#include "engine/page_renderer.h"
 #include "engine/url.h"
 #include "engine/utf8.h"
+#include "storage/cookie_store.h"
+#include "storage/request_store.h"
 #include "storage/site_pace_store.h"
 #include "storage/task_store.h"
 
@@ -92,6 +95,7 @@ PresetCheck checkPreset(const SiteRow& site, const RuleSet& rules, const std::op
     const std::string tocCode = site.code.empty() ? std::string(STR_CODE_DETECT) : site.code;
     std::string chapterCode;
     {
+        PageKindScope kind(PageKind::Contents);
         MemoryHold hold;
         const ReadPage page = readPage(fresh.tocUrl, tocCode, INT_CHECK_PAGE_BYTES, timeout, tries, hold);
         if (std::string why = unreachable(page, ""); !why.empty()) {
@@ -131,6 +135,7 @@ PresetCheck checkPreset(const SiteRow& site, const RuleSet& rules, const std::op
     if (sample && !sample->chapterUrl.empty()) {
         fresh.chapterUrl = sample->chapterUrl;
     }
+    PageKindScope kind(PageKind::Chapter);
     MemoryHold hold;
     const ReadPage page = readPage(fresh.chapterUrl, chapterCode, INT_CHECK_PAGE_BYTES, timeout, tries, hold);
     if (std::string why = unreachable(page, "章节页"); !why.empty()) {
@@ -210,6 +215,13 @@ std::vector<PresetCheck> checkPresets(const ProgramFolder& folder, const std::ve
             }
         }
         lastHost = host;
+        // Asked as the preset's tasks ask: its request settings, its cookies, rendered where it renders.
+        FetchContext context;
+        context.profile = withSettingsProxy(folder, readPresetRequest(folder, site.id));
+        context.contentsUrl = sample && !sample->tocUrl.empty() ? sample->tocUrl : site.url;
+        context.cookies = cookieJarFor(folder, context.contentsUrl, 0, site.id);
+        context.renderer = rendererFor(context.profile, 1);
+        FetchContextScope scope(&context);
         PresetCheck check = checkPreset(site, decodePresetMap(getDictFromDb(folder, site.id)), sample,
                                         policy.timeout, policy.tries);
         if (check.broken == CheckStep::None) {

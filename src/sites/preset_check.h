@@ -5,7 +5,8 @@
 // broke named with how ("目录规则：0个链接（上次232个）", "书名：空（上次“神印王座”）", "章节规则：正文为空",
 // "章节规则：正文只有34字（上次4462字）", "网站无法访问：…"). A good check keeps its result as the new
 // sample. Bounded: one contents page and one chapter page a preset, each within the time-out and a
-// page size budget, one preset after the other with a pause between two on one site.
+// page size budget, one preset after the other with a pause between two on one site. Each is asked as
+// its tasks ask: with its request settings and cookies, its pages rendered where they say so.
 
 #include <chrono>
 #include <cstddef>

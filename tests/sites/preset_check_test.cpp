@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "demo_site/demo_site.h"
+#include "storage/request_store.h"
 #include "storage/site_store.h"
 #include "storage/site_store_sample.h"
 #include "support/demo_rules.h"
@@ -73,6 +74,37 @@ TEST_F(PresetCheckTest, AGoodCheckKeepsItsSample) {
     const PresetCheck second = checkOne(id);
     EXPECT_EQ(second.broken, CheckStep::None) << second.result;
     EXPECT_TRUE(second.hadSample);
+}
+
+// A preset whose chapter text a script writes checks good only when its request settings render the
+// chapter, as its tasks read it.
+TEST_F(PresetCheckTest, APresetIsCheckedWithItsRequestSettings) {
+    demo::DemoOptions options;
+    options.guardedBooks = true;
+    demo::DemoSite guarded(options);
+    ASSERT_GT(guarded.start(), 0);
+    demo::DemoBook book;
+    for (const auto& b : guarded.books()) {
+        book = b.id == "script" ? b : book;
+    }
+    SiteRow row;
+    row.name = book.name + "网";
+    row.code = book.code;
+    row.textCode = "同目录页";
+    row.url = guarded.url(book.tocPath);
+    row.domain = row.url;
+    std::vector<SiteRule> rules(book.rules.begin(), book.rules.end());
+    auto id = insertPresetSite(folder, row, rules);
+    ASSERT_TRUE(id) << id.error();
+    const PresetCheck plain = checkOne(*id);
+    EXPECT_EQ(plain.broken, CheckStep::Chapter);
+    EXPECT_EQ(plain.result, "章节规则：正文为空");
+    RequestProfile rendered;
+    rendered.render = RENDER_CHAPTERS;
+    ASSERT_TRUE(writePresetRequest(folder, *id, rendered).ok());
+    const PresetCheck asked = checkOne(*id);
+    EXPECT_EQ(asked.broken, CheckStep::None) << asked.result;
+    EXPECT_NE(asked.result.find("书名“" + book.name + "”"), std::string::npos) << asked.result;
 }
 
 struct LayoutCase {

@@ -152,7 +152,8 @@ TEST_F(CliRender, AKilledRunLeavesNoBrowserBehind) {
     ASSERT_EQ(::kill(run.pid, SIGKILL), 0);
     waitCli(run);
     // The browser sees its pipe close and ends with every helper it started.
-    for (int i = 0; i < 200 && browserProcessesOf(run.pid) > 0; ++i) {
+    // (A bounded wait: a loaded machine starts and ends Chromium slowly.)
+    for (int i = 0; i < 600 && browserProcessesOf(run.pid) > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(browserProcessesOf(run.pid), 0);
