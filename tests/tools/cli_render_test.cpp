@@ -149,15 +149,6 @@ TEST_F(CliRender, AKilledRunLeavesNoBrowserBehind) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_GT(browserProcessesOf(run.pid), 0) << "the run started no browser";
-    ASSERT_EQ(::kill(run.pid, SIGKILL), 0);
-    waitCli(run);
-    // The browser sees its pipe close and ends with every helper it started.
-    // (A bounded wait: a loaded machine starts and ends Chromium slowly.)
-    for (int i = 0; i < 600 && browserProcessesOf(run.pid) > 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(browserProcessesOf(run.pid), 0);
-    // The killed run could not remove its browser's profile; the next rendering command does.
     auto profiles = [&] {
         const std::string prefix = browserProfilePrefix(run.pid).filename().string();
         int count = 0;
@@ -166,7 +157,17 @@ TEST_F(CliRender, AKilledRunLeavesNoBrowserBehind) {
         }
         return count;
     };
-    EXPECT_EQ(profiles(), 1);
+    EXPECT_EQ(profiles(), 1);  // the running browser's, named for its program
+    ASSERT_EQ(::kill(run.pid, SIGKILL), 0);
+    waitCli(run);
+    // The browser sees its pipe close and ends with every helper it started.
+    // (A bounded wait: a loaded machine starts and ends Chromium slowly.)
+    for (int i = 0; i < 600 && browserProcessesOf(run.pid) > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(browserProcessesOf(run.pid), 0);
+    // The killed run could not remove its browser's profile; the next rendering start, this command's or
+    // one of another test running meanwhile, does.
     CliRun next = runCli(args({"chapter", site->url("/script/1.html"), "--render"}));
     ASSERT_EQ(next.code, 0) << next.err;
     EXPECT_EQ(profiles(), 0);
