@@ -10,7 +10,7 @@ BIN=$(realpath "${1:-build-bench/bin}")
 N=${2:-1000}
 RUNS=${3:-5}
 shift 3 2>/dev/null || shift $#
-CONFIGS=("${@:-1:0}")
+CONFIGS=("$@")
 [ $# -eq 0 ] && CONFIGS=(1:0 64:0 64:50)
 PEER=$(dirname "$(realpath "$0")")/python_peer.py
 PYTHON=${PYTHON:-/usr/bin/python3}
