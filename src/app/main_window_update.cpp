@@ -115,10 +115,10 @@ void main::onUpdateTask() {
         lock->release();
         const TaskOutcome outcome = m_openTask(id, false, CAPTURE_SMART);
         noteRun(id, outcome);
-        const bool finished = outcome.finished;
+        const bool downloaded = outcome.finished;
         refreshTasks({id});
         setStatus(
-            finished
+            downloaded
                 ? QStringLiteral("“@1%1@1”已更新：新增@2%2@2章，已下载并重新生成输出文件。")
                       .arg(name)
                       .arg(update->added.size())

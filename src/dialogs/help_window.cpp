@@ -143,10 +143,10 @@ void readme::loadContent() {
         return;
     }
     // The note says where this program keeps its data: beside it, or in the user's folder.
-    const std::string data = m_ctx.folder.data.string();
+    const std::string dataFolder = m_ctx.folder.data.string();
     for (std::size_t at = text->find(STR_HELP_DATA_FOLDER); at != std::string::npos;
-         at = text->find(STR_HELP_DATA_FOLDER, at + data.size())) {
-        text->replace(at, STR_HELP_DATA_FOLDER.size(), data);
+         at = text->find(STR_HELP_DATA_FOLDER, at + dataFolder.size())) {
+        text->replace(at, STR_HELP_DATA_FOLDER.size(), dataFolder);
     }
     QTextCursor c(ctrl_txtContent->document());
     const QFont viewFont = ctrl_txtContent->font();

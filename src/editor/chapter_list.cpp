@@ -304,7 +304,11 @@ std::size_t ChapterList::addChapterNumbers(std::string_view pattern, bool remove
         std::string& name = m_rows[row].name;
         std::string rest = removeOld ? removeChapterNumber(name) : std::move(name);
         std::string head = chapterNumberText(pattern, start + row, widest, zeroFill);
-        name = rest.empty() ? std::move(head) : head + " " + rest;
+        if (!rest.empty()) {
+            head += ' ';
+            head += rest;
+        }
+        name = std::move(head);
     }
     return m_rows.size();
 }

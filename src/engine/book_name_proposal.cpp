@@ -98,7 +98,7 @@ BookNameProposal proposeBookName(const std::shared_ptr<const HtmlDocument>& doc,
     auto fits = [&](std::string_view tag, std::string_view attr, std::string_view value) {
         return getBookName(doc, tag, attr, value) == name;
     };
-    auto take = [&](std::string tag, std::string attr, std::string value, std::string where) {
+    auto take = [&](std::string tag, std::string attr, std::string value, const std::string& where) {
         p.tag = std::move(tag);
         p.attr = std::move(attr);
         p.value = std::move(value);

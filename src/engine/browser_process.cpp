@@ -96,6 +96,7 @@ Status BrowserProcess::start(const fs::path& program, const std::vector<std::str
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     args.emplace_back("about:blank");
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (auto& a : args) {
         argv.push_back(a.data());
     }
@@ -108,6 +109,7 @@ Status BrowserProcess::start(const fs::path& program, const std::vector<std::str
     }
     env.push_back("TOMEWICK_BROWSER_OWNER=" + std::to_string(::getpid()));
     std::vector<char*> envp;
+    envp.reserve(env.size());
     for (auto& e : env) {
         envp.push_back(e.data());
     }

@@ -143,11 +143,11 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
         const std::string& address = result.urls[i];
         // The page's memory is counted against every other page being read at the same time.
         MemoryHold hold;
-        ReadPage page = readPage(address, code, INT_MAX_CHAPTER_BODY_BYTES, timeout, _try, hold);
-        const bool arrived = !pageDidNotArrive(page.response);
-        if (page.response && !failureAnswered) {
-            result.status = page.response->status;
-            result.retryAfter = headerValue(*page.response, "Retry-After");
+        ReadPage fetched = readPage(address, code, INT_MAX_CHAPTER_BODY_BYTES, timeout, _try, hold);
+        const bool arrived = !pageDidNotArrive(fetched.response);
+        if (fetched.response && !failureAnswered) {
+            result.status = fetched.response->status;
+            result.retryAfter = headerValue(*fetched.response, "Retry-After");
             failureAnswered = !arrived;
         }
         if (!arrived && asksToWait(result.status)) {
@@ -157,22 +157,22 @@ ChapterTexts getChapterTexts(const std::string& url, std::string_view code, int 
             }
             break;
         }
-        if (!page.refusal.empty()) {
-            result.error = page.refusal;
+        if (!fetched.refusal.empty()) {
+            result.error = fetched.refusal;
             result.failed.push_back(address);
             result.texts.emplace_back();
             continue;
         }
         // A page that did not arrive fails; a missing page (404) is one the chapter lacks.
-        if (!page.doc) {
+        if (!fetched.doc) {
             result.failed.push_back(address);
             result.texts.emplace_back();
             continue;
         }
         if (result.code.empty()) {
-            result.code = page.code;
+            result.code = fetched.code;
         }
-        auto text = pageTextFromDocument(page.doc, model, name, attribute, value, op, ahead, behind,
+        auto text = pageTextFromDocument(fetched.doc, model, name, attribute, value, op, ahead, behind,
                                          expression1, expression2, regular, address, imageUrls);
         if (!text) {
             result.error = text.error();

@@ -23,7 +23,7 @@ const Regex* compiled(std::string_view pattern) {
     return r.ok() ? &*r : nullptr;
 }
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
     std::size_t at = 0;
     for (std::size_t hit; (hit = text.find(from, at)) != std::string::npos; at = hit + from.size()) {
@@ -92,9 +92,9 @@ std::string chapterNumberText(std::string_view pattern, std::uint64_t number, st
     std::string digits =
         zeroFill ? getTextIndex(static_cast<std::int64_t>(number), static_cast<std::int64_t>(count))
                  : std::to_string(number);
-    std::string text = replaceAll(std::string(pattern), STRS_LIST_FIND_STRING[0], digits);
-    text = replaceAll(std::move(text), STRS_LIST_FIND_STRING[1], convertDigit2Chinese(number, 1));
-    return replaceAll(std::move(text), STRS_LIST_FIND_STRING[2], convertDigit2Chinese(number, 2));
+    std::string text = replaceAll(pattern, STRS_LIST_FIND_STRING[0], digits);
+    text = replaceAll(text, STRS_LIST_FIND_STRING[1], convertDigit2Chinese(number, 1));
+    return replaceAll(text, STRS_LIST_FIND_STRING[2], convertDigit2Chinese(number, 2));
 }
 
 std::string removeChapterNumber(std::string_view name) {

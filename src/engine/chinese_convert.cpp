@@ -59,7 +59,11 @@ public:
     }
 
 private:
-    bool usable() const { return m_handle != reinterpret_cast<opencc_t>(-1) && m_handle != nullptr; }
+    // opencc_open says it failed with the handle (opencc_t)-1.
+    bool usable() const {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        return m_handle != reinterpret_cast<opencc_t>(-1) && m_handle != nullptr;
+    }
 
     opencc_t m_handle;
     std::string m_error;

@@ -38,7 +38,11 @@ std::string stripUnicode(std::string_view text) {
     while (end > begin) {
         std::int32_t prev = end;
         UChar32 c;
+// ICU's U8_PREV casts its argument C-style inside the macro.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
         U8_PREV(s, 0, prev, c);
+#pragma GCC diagnostic pop
         if (c < 0 || !u_isUWhiteSpace(c)) {
             break;
         }
@@ -265,7 +269,8 @@ DirectoryResult getPageChapterHyperlinks(const std::string& url, std::string_vie
         if (pageDidNotArrive(response)) {
             const std::string why = response ? "（服务器返回 " + std::to_string(response->status) + "）" : "";
             if (page == 1) {
-                result.error = "未能获取目录页" + why + "：" + url;
+                result.error = "未能获取目录页";
+                result.error.append(why).append("：").append(url);
             } else {
                 result.warning =
                     "目录第" + std::to_string(page) + "页未能获取" + why + "，目录可能不完整：" + *address;

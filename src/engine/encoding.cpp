@@ -520,7 +520,7 @@ std::string decidePageCode(std::string_view bytes, const std::vector<std::string
             return canonicalCodeName(name);
         }
     }
-    const std::string guess = canonicalCodeName(detectEncoding(bytes));
+    std::string guess = canonicalCodeName(detectEncoding(bytes));
     // ASCII is a subset of everything: as a name for the page it would spoil any other byte.
     if (!guess.empty() && guess != "ASCII" && guess != "US-ASCII" && bytesFitEncoding(bytes, guess)) {
         return guess;

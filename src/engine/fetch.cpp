@@ -456,8 +456,9 @@ std::optional<HttpResponse> getHtmlRequests(const std::string& url, int timeout,
         if (res) {
             return res;
         }
-        logLine("fetch " + url + ": attempt " + std::to_string(attempt) + " of " + std::to_string(attempts) +
-                " failed: " + error);
+        std::string line = "fetch ";
+        line.append(url).append(": attempt ").append(std::to_string(attempt)).append(" of ");
+        logLine(line.append(std::to_string(attempts)).append(" failed: ").append(error));
         if (end == AttemptEnd::Final) {
             if (limits.refusal) {
                 *limits.refusal = error;

@@ -209,8 +209,12 @@ Result<HttpResponse> PageRenderer::renderIn(DevToolsBrowser& browser, const std:
     struct TabClose {
         DevToolsBrowser* self;
         std::string id;
+        // Closing the tab is best effort: a destructor must not throw.
         ~TabClose() {
-            static_cast<void>(self->call("Target.closeTarget", json{{"targetId", id}}.dump(), "", 5000));
+            try {
+                static_cast<void>(self->call("Target.closeTarget", json{{"targetId", id}}.dump(), "", 5000));
+            } catch (...) {
+            }
         }
     } tabClose{&browser, targetId};
     auto attached = browser.call("Target.attachToTarget",

@@ -13,11 +13,7 @@ template <class T>
 class [[nodiscard]] Result {
 public:
     Result(T value) : m_value(std::move(value)) {}
-    static Result failure(std::string reason) {
-        Result r;
-        r.m_error = std::move(reason);
-        return r;
-    }
+    static Result failure(std::string reason) { return Result(std::nullopt, std::move(reason)); }
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
@@ -32,7 +28,7 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
-    Result() = default;
+    Result(std::nullopt_t, std::string reason) : m_error(std::move(reason)) {}
     std::optional<T> m_value;
     std::string m_error;
 };

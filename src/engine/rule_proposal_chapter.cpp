@@ -181,6 +181,7 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
         return proposal;
     }
     std::vector<Sample> samples;
+    samples.reserve(chapters.size());
     for (const ChapterPage& page : chapters) {
         samples.push_back(sampleOf(page.url, page.html));
     }
@@ -197,7 +198,7 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
     const bool linked = paging.has_value();
     std::vector<Sample> later;
     if (!paging && fetch && saysToBeContinued(first)) {
-        for (ChapterPaging guess : {ChapterPaging{1, "_2"}, ChapterPaging{0, "_2"}}) {
+        for (const ChapterPaging& guess : {ChapterPaging{1, "_2"}, ChapterPaging{0, "_2"}}) {
             auto address = getChapterPageUrl(url, 2, guess.model, guess.part);
             if (!address || *address == url || (guess.model == 1 && !chapterPagingFor(url, *address))) {
                 continue;
@@ -264,6 +265,7 @@ RuleProposal proposeChapterRules(const std::vector<ChapterPage>& chapters, const
     }
 
     std::vector<std::string> texts;
+    texts.reserve(samples.size());
     for (const Sample& s : samples) {
         texts.push_back(ruleText(s, rule));
     }

@@ -261,6 +261,7 @@ std::optional<std::string> linkPattern(const std::vector<std::string_view>& href
         return std::nullopt;
     }
     std::vector<Skeleton> skeletons;
+    skeletons.reserve(hrefs.size());
     for (std::string_view h : hrefs) {
         skeletons.push_back(skeletonOf(h));
     }

@@ -32,7 +32,8 @@ QToolButton* imageButton(QWidget* parent, const std::filesystem::path& imagesDir
 KeywordToolbar makeKeywordToolbar(QWidget* parent, const std::filesystem::path& imagesDir,
                                   const std::vector<ToolbarButton>& buttons, const QString& keywordName,
                                   const char* keywordTip, const QString& searchName, const char* searchTip,
-                                  std::function<void()> search, std::function<int()> tipSeconds) {
+                                  const std::function<void()>& search,
+                                  const std::function<int()>& tipSeconds) {
     KeywordToolbar t;
     t.bar = new QFrame(parent);
     auto* row = new QHBoxLayout(t.bar);

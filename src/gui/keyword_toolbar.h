@@ -36,6 +36,7 @@ struct KeywordToolbar {
 KeywordToolbar makeKeywordToolbar(QWidget* parent, const std::filesystem::path& imagesDir,
                                   const std::vector<ToolbarButton>& buttons, const QString& keywordName,
                                   const char* keywordTip, const QString& searchName, const char* searchTip,
-                                  std::function<void()> search, std::function<int()> tipSeconds);
+                                  const std::function<void()>& search,
+                                  const std::function<int()>& tipSeconds);
 
 }  // namespace tomewick

@@ -344,8 +344,9 @@ Status readIniFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
         return Status::failure("无法打开文件");
     }
     if (size > maxBytes) {
-        return Status::failure("文件过大（" + std::to_string(size / (1024 * 1024)) + " MB，最多 " +
-                               std::to_string(maxBytes / (1024 * 1024)) + " MB）");
+        constexpr std::uintmax_t kMegabyte = std::uintmax_t{1024} * 1024;
+        return Status::failure("文件过大（" + std::to_string(size / kMegabyte) + " MB，最多 " +
+                               std::to_string(maxBytes / kMegabyte) + " MB）");
     }
     IniParser check(nullptr);
     if (Status s = parseFile(file, check); !s) {

@@ -33,7 +33,7 @@ std::string firstLineOf(const std::string& text) {
         if (end == std::string::npos) {
             end = text.size();
         }
-        const std::string line = trimName(std::string_view(text).substr(start, end - start));
+        std::string line = trimName(std::string_view(text).substr(start, end - start));
         if (!line.empty()) {
             return line;
         }

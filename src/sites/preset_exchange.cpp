@@ -107,14 +107,13 @@ Result<ImportReport> importPresets(const ProgramFolder& folder, const std::files
     }
     bool first = true;
     // Stopping the reading is how a cancel ends it; that is no failure of the file.
-    const Status kStop = Status::failure("cancelled");
     Status read = readIniFile(file, INT_MAX_EXCHANGE_FILE_BYTES, [&](IniSection&& section) -> Status {
         if (std::exchange(first, false) && outline->versionSection) {
             return success();
         }
         if (progress && progress->cancelled()) {
             report.cancelled = true;
-            return kStop;
+            return Status::failure("cancelled");
         }
         ++report.visited;
         ParsedPreset preset = parsePresetSection(section, outline->version);

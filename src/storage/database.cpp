@@ -202,9 +202,8 @@ Status Statement::execute(const SqlParams& params) {
     for (;;) {
         Result<bool> more = step();
         if (!more) {
-            std::string reason = more.error();
             reset();
-            return Status::failure(reason);
+            return Status::failure(more.error());
         }
         if (!*more) {
             break;
@@ -224,9 +223,8 @@ Result<std::vector<SqlRow>> Statement::queryAll(const SqlParams& params) {
     for (;;) {
         Result<bool> more = step();
         if (!more) {
-            std::string reason = more.error();
             reset();
-            return R::failure(reason);
+            return R::failure(more.error());
         }
         if (!*more) {
             break;

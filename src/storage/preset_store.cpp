@@ -53,6 +53,7 @@ Result<std::int64_t> insertWebSite(const ProgramFolder& folder, const SiteRow& s
     SiteRow row = site;
     row.sort = getDataTableLastId(folder, "WebSites") + 1;
     std::vector<SiteRule> rows;
+    rows.reserve(std::size(STRS_RULES_DEFINE_NAMES));
     for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
         rows.emplace_back(std::string(info.key), rules.get(info.key));
     }

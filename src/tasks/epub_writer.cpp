@@ -113,7 +113,7 @@ std::uint64_t fnv1a(std::string_view text, std::uint64_t seed) {
 }  // namespace
 
 ePublication::ePublication(std::string name, fs::path filename, std::string model, std::string code,
-                           std::vector<fs::path> files, fs::path templateDir, std::string bookKey)
+                           std::vector<fs::path> files, fs::path templateDir, const std::string& bookKey)
     : m_name(std::move(name)),
       m_filename(std::move(filename)),
       m_model(std::move(model)),
@@ -307,7 +307,7 @@ std::string ePublication::decideLanguage() const {
         return std::string(conversionLanguage(m_conversion));
     }
     // The first chapters tell the script; a few kilobytes are plenty.
-    constexpr std::size_t kSampleBytes = 16 * 1024;
+    constexpr std::size_t kSampleBytes = std::size_t{16} * 1024;
     std::string sample = m_name;
     for (std::size_t i = 0; i < m_files.size() && i < 3 && sample.size() < kSampleBytes; ++i) {
         if (auto text = getTextfileContent(m_files[i], isKnownEncoding(m_code) ? m_code : std::string())) {

@@ -21,7 +21,7 @@ public:
     // `code` is the encoding the chapter files were written in (they are read in it).
     ePublication(std::string name, std::filesystem::path filename, std::string model, std::string code,
                  std::vector<std::filesystem::path> files, std::filesystem::path templateDir,
-                 std::string bookKey = "");
+                 const std::string& bookKey = "");
 
     // Book name, chapter titles and text converted as they are written; the language follows.
     void setConversion(TextConversion conversion) { m_conversion = conversion; }

@@ -91,8 +91,9 @@ fs::path outputFilePath(const fs::path& folder, const std::string& name, const s
     const std::string legal = legalFileName(name);
     for (std::size_t n = 0;; ++n) {
         const std::string mark = n == 0 ? "" : n == 1 ? "（全书）" : "（全书" + std::to_string(n) + "）";
-        std::string file =
-            shortenFileName(legal, INT_MAX_FILE_NAME_BYTES - suffix.size() - mark.size()) + mark + suffix;
+        std::string file = shortenFileName(legal, INT_MAX_FILE_NAME_BYTES - suffix.size() - mark.size());
+        file += mark;
+        file += suffix;
         if (!taken.contains(file)) {
             return folder / file;
         }
@@ -185,7 +186,11 @@ Status compressInZip(const std::vector<fs::path>& files, const fs::path& filenam
             m.data = std::move(*bytes);
             fileName = std::move(*name);
         }
-        m.name = folderName.empty() ? fileName : folderName + "/" + fileName;
+        m.name = folderName;
+        if (!m.name.empty()) {
+            m.name += '/';
+        }
+        m.name += fileName;
         members.push_back(std::move(m));
     }
     // Beside the text as they lie beside it in the save folder (the illustrations in images/).

@@ -17,8 +17,8 @@ struct TaskOutcome {
     std::string reason;  // empty: the window says nothing more than "未完成"
     bool ran = true;     // a pass ran (a window only looked at has nothing to record)
 
-    TaskOutcome(bool finished = false, std::string reason = {})  // NOLINT: a bare flag is an outcome
-        : finished(finished), reason(std::move(reason)) {}
+    TaskOutcome(bool done = false, std::string why = {})  // NOLINT: a bare flag is an outcome
+        : finished(done), reason(std::move(why)) {}
 };
 
 struct FailedTask {

@@ -79,10 +79,9 @@ std::string removeTagIndent(std::string_view html) {
 
 ReducedSource removeUselessTags(std::string_view html) {
     ReducedSource out{std::string(html), 0};
-    for (std::string_view name : {"head", "script"}) {
-        const std::string n(name);
-        const Regex block =
-            fixedRegex("<" + n + R"(\b[^>]*>.*?</)" + n + R"(\b[^>]*>)", Regex::IgnoreCase | Regex::DotAll);
+    for (std::string_view pattern :
+         {R"(<head\b[^>]*>.*?</head\b[^>]*>)", R"(<script\b[^>]*>.*?</script\b[^>]*>)"}) {
+        const Regex block = fixedRegex(pattern, Regex::IgnoreCase | Regex::DotAll);
         if (block.search(out.html)) {
             out.html = block.replaceAll(out.html, "");
             ++out.count;

@@ -19,6 +19,7 @@ ChapterList listOf(const std::vector<std::string>& urls) {
 
 ChapterList namedList(const std::vector<std::string>& names) {
     std::vector<ChapterItem> rows;
+    rows.reserve(names.size());
     for (const std::string& name : names) {
         rows.push_back({name, "http://127.0.0.1/" + name});
     }

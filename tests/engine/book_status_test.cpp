@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Words, BookStatusWords,
                                            WordCase{"EnglishOngoing", "ongoing", BookStatus::Ongoing},
                                            WordCase{"Empty", "", BookStatus::Unknown},
                                            WordCase{"Other", "玄幻", BookStatus::Unknown}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct PageCase {
     const char* name;
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
             "<head><meta property=\"og:novel:book_name\" content=\"完结篇\"><title>已完结</title></head>",
             BookStatus::Unknown},
         PageCase{"NoContent", "<head><meta property=\"og:novel:status\"></head>", BookStatus::Unknown}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tomewick

@@ -55,6 +55,7 @@ TEST(DirPageUrl, FormsLaterPagesByEitherModel) {
 TEST(RepeatedLinks, ComparesTheMiddleFiveOfEqualLengthLists) {
     auto numbered = [](const std::string& prefix, int n) {
         std::vector<std::string> list;
+        list.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             list.push_back(prefix + std::to_string(i));
         }
@@ -188,7 +189,7 @@ public:
                 }
                 std::string html = "<html><body><h2>目录书</h2><ul>";
                 for (const std::string& href : m_pages[page - 1]) {
-                    html += "<li><a href=\"" + href + "\">" + href + "</a></li>";
+                    html.append("<li><a href=\"").append(href).append("\">").append(href).append("</a></li>");
                 }
                 res.set_content(html + "</ul></body></html>", "text/html; charset=utf-8");
             });
@@ -210,6 +211,7 @@ private:
 
 std::vector<std::string> pageHrefs(int page, int count = 4) {
     std::vector<std::string> hrefs;
+    hrefs.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         hrefs.push_back("p" + std::to_string(page) + "c" + std::to_string(i) + ".html");
     }
@@ -232,6 +234,7 @@ struct WalkCase {
 
 TEST(DirectoryWalk, StopsAtTheLimitOrAtTheFirstFailingOrRepeatingPage) {
     std::vector<std::string> twenty;
+    twenty.reserve(20);
     for (int i = 0; i < 20; ++i) {
         twenty.push_back("x" + std::to_string(i) + ".html");
     }

@@ -428,6 +428,7 @@ TEST(Fetch, ParallelCallsFromManyThreads) {
     constexpr int kThreads = 16;
     std::vector<std::string> bodies(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             auto res = getHtmlRequests(server.url("/n/" + std::to_string(i)), 10, 1);

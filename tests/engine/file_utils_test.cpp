@@ -127,6 +127,7 @@ TEST(FolderCreation, OneLevelOnlyAndNeverLosingARace) {
         std::atomic<int> ready{0};
         std::atomic<int> failed{0};
         std::vector<std::thread> runners;
+        runners.reserve(kRunners);
         for (int i = 0; i < kRunners; ++i) {
             runners.emplace_back([&] {
                 ready.fetch_add(1);
@@ -258,6 +259,7 @@ TEST(TextFileSave, ManyThreadsWritingTheirOwnFiles) {
     constexpr int kFiles = 25;
     std::vector<std::thread> threads;
     std::vector<int> failures(kThreads, 0);
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int f = 0; f < kFiles; ++f) {

@@ -158,6 +158,7 @@ TEST(Regex, OneCompiledPatternServesManyThreads) {
     const Regex shared = *re;  // copies share the compiled code
     std::vector<int> hits(8, 0);
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 2000; ++i) {
@@ -180,6 +181,7 @@ TEST(Regex, OneCompiledPatternServesManyThreads) {
 TEST(Regex, CompilingTheSamePatternsFromManyThreadsGivesEachItsOwnResults) {
     std::vector<int> good(8, 0);
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 600; ++i) {
@@ -190,8 +192,13 @@ TEST(Regex, CompilingTheSamePatternsFromManyThreadsGivesEachItsOwnResults) {
                 if (!re) {
                     continue;
                 }
-                const std::string subject = "-" + n + "ax-" + n + "x-" + n + "X";
-                const std::string expected = k % 2 ? "-:-:-:" : "-" + n + "ax-:-" + n + "X";
+                std::string subject = "-";
+                subject.append(n).append("ax-").append(n).append("x-").append(n).append("X");
+                std::string expected = "-:-:-:";
+                if (k % 2 == 0) {
+                    expected = "-";
+                    expected.append(n).append("ax-:-").append(n).append("X");
+                }
                 const auto found = re->find(subject);
                 good[t] += re->replaceAll(subject, ":") == expected && found &&
                            found->begin == (k % 2 ? 1u : 2 + n.size() + 2);

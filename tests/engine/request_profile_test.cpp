@@ -31,7 +31,7 @@ TEST(RequestProfile, HeaderLinesAreCheckedSoNoneCanAddALineOfItsOwn) {
         {"NUL in value",
          std::string("X-A: 1\0"
                      "2",
-                     9),
+                     8),
          false, "", ""},
         {"Host", "Host: evil.test", false, "", ""},
         {"Content-Length", "content-length: 5", false, "", ""},

@@ -285,8 +285,8 @@ TEST_P(ProposalCase, IsReadAsExpected) {
 
 // The cases are the folders: a case nobody listed cannot go unrun.
 INSTANTIATE_TEST_SUITE_P(Folders, ProposalCase, ::testing::ValuesIn(caseNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& row) {
+                             std::string name = row.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

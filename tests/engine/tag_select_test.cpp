@@ -26,6 +26,7 @@ const std::string kPage = R"(<html><head><title>T</title><script>var s = "ç¬¬7ç«
 // "name#id" for an element, the quoted text for a text node.
 std::vector<std::string> describe(const std::vector<HtmlNode>& nodes) {
     std::vector<std::string> out;
+    out.reserve(nodes.size());
     for (const HtmlNode& n : nodes) {
         out.push_back(n.isElement() ? n.name() + "#" + n.attribute("id").value_or("") : "'" + n.text() + "'");
     }

@@ -173,6 +173,7 @@ TEST(TextCleanup, SafeFromManyThreadsAtOnce) {
     const std::string expected = "第一段\u00A0\n\n第二段\n";
     std::vector<int> good(8, 0);
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 300; ++i) {

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"Bom", "\xEF\xBB\xBF[s]\nk = 1\n", "s", "k", "1"},
                       ReadCase{"EmptyValue", "[s]\nk = \n", "s", "k", ""},
                       ReadCase{"BracketInName", "[a]b]\nk = 1\n", "a]b", "k", "1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct RejectCase {
     const char* name;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniReject,
                                            RejectCase{"EmptyKey", "[s]\n= 1\n"},
                                            RejectCase{"NotUtf8", "[s]\nk = \xB9\xFA\n"},
                                            RejectCase{"NulByte", std::string("[s]\nk = a\0b\n", 12)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IniWrite, ValuesReadBackUnchanged) {
     IniSection s{"http://a.example.com", {}};

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PresetCheckLayouts,
                                            LayoutCase{"ShortChapters", demo::DemoLayout::ShortChapters,
                                                       CheckStep::Chapter,
                                                       "章节规则：正文只有18字（上次{N}字）"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PresetCheckTest, ASiteThatDoesNotAnswerIsUnreachable) {
     const std::int64_t missing = addPreset("utf8", site.url("/gone/index.html"));

@@ -27,7 +27,7 @@ protected:
     ProgramFolder m_folder = programFolderAt(m_dir.path());
 
     std::int64_t addPreset(ProgramFolder& folder, const std::string& name, const std::string& domain,
-                           const std::string& note, RuleSet rules = {}) {
+                           const std::string& note, const RuleSet& rules = {}) {
         SiteRow site;
         site.sort = *countSites(folder) + 1;
         site.name = name;
@@ -37,6 +37,7 @@ protected:
         site.domain = domain;
         site.note = note;
         std::vector<SiteRule> rows;
+        rows.reserve(std::size(STRS_RULES_DEFINE_NAMES));
         for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
             rows.emplace_back(std::string(info.key), rules.get(info.key));
         }
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"LeadingLineBreak", "\na"}, RoundTripCase{"CarriageReturn", "a\rb"},
                       RoundTripCase{"EmptyLineInside", "a\n\nb"}, RoundTripCase{"OnlyABlank", " "},
                       RoundTripCase{"BracketLine", "a\n[b]"}, RoundTripCase{"Empty", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A value the rule cannot take refuses the preset whole, named with its line, into ErrorDatas.ini.
 struct BadValueCase {
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValueCase{"NegativeContentModel", "ContentModel", "-7", "0 到 3"},
                       BadValueCase{"WordsForAnInteger", "DelAhead", "abc", "整数"},
                       BadValueCase{"LonePercentInALaterRule", "CleanAd1", "100%", "“%”"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Exchange, FileOverTheSizeLimitIsRefusedUnread) {
     const fs::path file = m_dir.path() / "huge.ini";
@@ -319,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExchangeFiles,
                          ::testing::Values(FileCase{"ByteOrderMark", "v3_with_bom.ini", 1},
                                            FileCase{"UnparsableVersion", "v3_unparsable_version.ini", 1},
                                            FileCase{"LowerCaseVersion", "v3_lower_case_version.ini", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ExchangeVersion, NumberBetweenFirstCharacterAndDot) {
     EXPECT_EQ(parseExchangeVersion("V3.1.0"), 3);
@@ -345,8 +346,8 @@ TEST_P(NotExchange, ImportsNothingAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(Files, NotExchange,
                          ::testing::Values("binary.ini", "other_program.ini", "empty.ini",
                                            "no_such_file.ini"),
-                         [](const auto& info) {
-                             std::string n = info.param;
+                         [](const auto& row) {
+                             std::string n = row.param;
                              return n.substr(0, n.find('.'));
                          });
 

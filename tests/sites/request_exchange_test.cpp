@@ -32,6 +32,7 @@ protected:
         site.url = domain + "/book/";
         site.domain = domain;
         std::vector<SiteRule> rows;
+        rows.reserve(std::size(STRS_RULES_DEFINE_NAMES));
         for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
             rows.emplace_back(std::string(info.key), RuleSet{}.get(info.key));
         }
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRequestCase{"CarriageReturnInAgent", "浏览器标识 = Reader%0D%0AX-B: 2", "换行"},
                       BadRequestCase{"CookieHeader", "请求头 = Cookie: session=1", "cookies.txt"},
                       BadRequestCase{"NoColon", "请求头 = just words", "名称: 值"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tomewick

@@ -24,7 +24,7 @@ protected:
     ProgramFolder m_folder = programFolderAt(m_dir.path());
 
     fs::path write(const std::string& name, const std::string& text) {
-        const fs::path file = m_dir.path() / name;
+        fs::path file = m_dir.path() / name;
         test::writeBytes(file, text);
         return file;
     }

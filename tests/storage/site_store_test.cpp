@@ -21,6 +21,7 @@ protected:
         site.note = note;
         site.sort = *countSites(m_folder) + 1;
         std::vector<SiteRule> rows;
+        rows.reserve(static_cast<std::size_t>(rules));
         for (int i = 0; i < rules; ++i) {
             rows.emplace_back("DirModel", std::to_string(i));
         }
@@ -31,6 +32,7 @@ protected:
 
 TEST_F(SiteStore, InsertGivesTheNewIdAndDeleteTakesTheRulesAlong) {
     std::vector<std::int64_t> ids;
+    ids.reserve(16);
     for (int i = 0; i < 16; ++i) {
         ids.push_back(add("s" + std::to_string(i)));
     }

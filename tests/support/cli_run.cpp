@@ -31,6 +31,7 @@ pid_t spawnCli(const std::vector<std::string>& args, const char* in, const char*
     std::vector<std::string> all = {cliProgram().string()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(all.size());
     for (auto& a : all) {
         argv.push_back(a.data());
     }

@@ -34,7 +34,7 @@ inline std::vector<std::string> demoRuleArgs(const demo::DemoBook& book) {
     std::vector<std::string> args;
     for (const auto& [key, value] : book.rules) {
         args.push_back("--rule");
-        args.push_back(key + "=" + value);
+        args.emplace_back(key).append("=").append(value);
     }
     return args;
 }

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BookCase{"NoNameOnThePage", "星河", "", 20, 15, 0, 0, false},
                       BookCase{"NewNameLatestChaptersOnly", "星河", "星河（精校）", 1000, 10, 10, 0, false},
                       BookCase{"NewNameEmptyBook", "星河", "异乡", 0, 15, 0, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tomewick

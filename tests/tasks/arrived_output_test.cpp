@@ -57,6 +57,7 @@ struct Book {
 // Where each text stands in `text`, in order; npos for a text not found.
 std::vector<std::size_t> positions(const std::string& text, const std::vector<std::string>& parts) {
     std::vector<std::size_t> at;
+    at.reserve(parts.size());
     for (const auto& p : parts) {
         at.push_back(text.find(p));
     }
@@ -204,6 +205,7 @@ TEST(RemoveTaskChapters, AForeignFileOnANewNameChangesNothing) {
     EXPECT_EQ(readBytes(book.save / "2 第3章.txt"), "not the book's");
     // Every chapter cannot go: a task keeps one.
     std::vector<std::int64_t> all;
+    all.reserve(before.size());
     for (const auto& c : before) {
         all.push_back(c.id);
     }

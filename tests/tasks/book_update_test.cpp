@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  ""},
         PlanCase{"TitleOnlyAmongUnlistedRows", {"A", "B"}, {"A", "B=v/B", "B"}, "A B B", "B", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PlanBookUpdate, KeepsTheBookRowsAndNumbersFilesByTheNewCount) {
     std::vector<ChapterRow> book =
@@ -191,8 +191,9 @@ protected:
         ASSERT_TRUE(markChaptersComplete(folder, done).ok());
     }
 
-    static std::vector<ContentsEntry> siteWith(std::vector<int> numbers) {
+    static std::vector<ContentsEntry> siteWith(const std::vector<int>& numbers) {
         std::vector<ContentsEntry> site;
+        site.reserve(numbers.size());
         for (int i : numbers) {
             site.push_back(
                 {"第" + std::to_string(i) + "章", "http://127.0.0.1:1/c/" + std::to_string(i) + ".html"});

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NulCase{"ZipConverted", SAVE_ZIP_KEEP, TextConversion::TraditionalToSimplified},
                       NulCase{"Epub", SAVE_EPUB_KEEP, TextConversion::None},
                       NulCase{"EpubConverted", SAVE_EPUB_KEEP, TextConversion::TraditionalToSimplified}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tomewick::test

@@ -156,7 +156,7 @@ TEST(PoliteCapture, AShortChapterKeptIsWrittenUnlessAnotherChapterReturnsItToo) 
                           {"shared, user writes anyway", true, true, true, true}};
     for (const auto& c : cases) {
         Polite p(12, 1);
-        const std::string notice = "\n作者请假一天，明天两更。";
+        std::string notice = "\n作者请假一天，明天两更。";
         // Chapter 12 fails first, then (when shared) returns chapter 10's text once, then its own.
         p.fake->failOnce.insert("http://127.0.0.1:1/c/12.html");
         std::atomic<int> visits12{0};

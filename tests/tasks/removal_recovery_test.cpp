@@ -120,9 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Renames, RemovalKilledWhileRenaming,
                                            KillCase{3, false}, KillCase{7, false}, KillCase{10, false},
                                            KillCase{1, true}, KillCase{2, true}, KillCase{6, true},
                                            KillCase{10, true}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.renamesDone) +
-                                    (info.param.sameTitles ? "SameTitles" : "DistinctTitles");
+                         [](const auto& row) {
+                             return std::to_string(row.param.renamesDone) +
+                                    (row.param.sameTitles ? "SameTitles" : "DistinctTitles");
                          });
 
 // Killed after the new list was stored, before the removed chapters' files left: the next start

@@ -48,7 +48,7 @@ TEST_P(TaskLockCases, ASecondLockOfTheSameTaskFailsAtOnceAndNamesTheHolder) {
 INSTANTIATE_TEST_SUITE_P(Tasks, TaskLockCases,
                          ::testing::Values(LockCase{"SameTask", 3, 3, true},
                                            LockCase{"OtherTask", 3, 4, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TaskLock, AMovedLockStaysHeldAndItsDestructionFreesIt) {
     TempDir dir("tomewick-lock");

@@ -79,6 +79,7 @@ protected:
     std::vector<ContentsEntry> grownSite() const {
         std::vector<ContentsEntry> site;
         const auto rows = *loadChapters(folder, id);
+        site.reserve(rows.size());
         for (const auto& r : rows) {
             site.push_back({r.name, r.url});
         }
@@ -147,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Renames, UpdateKilledWhileRenaming,
                          ::testing::Values(KillCase{0, false}, KillCase{1, false}, KillCase{4, false},
                                            KillCase{8, false}, KillCase{9, false}, KillCase{0, true},
                                            KillCase{1, true}, KillCase{5, true}, KillCase{9, true}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.renamesDone) +
-                                    (info.param.sameTitles ? "SameTitles" : "DistinctTitles");
+                         [](const auto& row) {
+                             return std::to_string(row.param.renamesDone) +
+                                    (row.param.sameTitles ? "SameTitles" : "DistinctTitles");
                          });
 
 // A file of the user's own in the way: the update refuses, its renames are undone, no journal stays.
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"EpubDeletingOutputGone", SAVE_EPUB_DELETE, "output gone", false},
                       OutputCase{"ChapterFilesOnly", SAVE_CHAPTER_FILES, "", true},
                       OutputCase{"ChapterFilesIncomplete", SAVE_CHAPTER_FILES, "chapter incomplete", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tomewick

@@ -140,13 +140,14 @@ TEST_F(CliCapture, BarOnTerminalAfterChapterFilesWentMissing) {
     auto chapters = loadChapters(folder, std::stoll(id));
     ASSERT_TRUE(chapters.ok());
     const std::string total = std::to_string(chapters->size());
+    const std::string whole = total + "/" + total;
     for (std::size_t removed : {std::size_t{1}, chapters->size()}) {
         for (std::size_t i = 0; i < removed; ++i) {
             fs::remove(fs::path(task->save) / (*chapters)[i].filename);
         }
         CliRun run = runCliOnTerminal({"--program-dir", program.string(), "run", id});
         EXPECT_EQ(run.code, 0) << removed << "\n" << run.err;
-        const auto last = run.err.rfind(total + "/" + total);
+        const auto last = run.err.rfind(whole);
         EXPECT_NE(last, std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
         for (const auto& c : *chapters) {
@@ -516,7 +517,7 @@ TEST_F(CliCapture, UpdateOfAMissingTaskOrWithoutATaskFails) {
     EXPECT_EQ(runCli({"--program-dir", program.string(), "update", "x1"}).code, 2);
     CliRun missing = runCli({"--program-dir", program.string(), "update", "7"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_NE(missing.err.find("7"), std::string::npos);
+    EXPECT_NE(missing.err.find('7'), std::string::npos);
 }
 
 // Ad pages in place of three chapters: refused, captured again, and the report says so; --json

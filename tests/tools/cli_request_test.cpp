@@ -56,7 +56,7 @@ protected:
     demo::DemoBook book;
 };
 
-std::string lines(std::string text) {
+std::string lines(const std::string& text) {
     std::string out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {

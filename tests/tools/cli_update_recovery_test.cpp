@@ -254,7 +254,7 @@ TEST_P(CliUpdateKilled, AKilledUpdateIsRepairedByTheNextOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, CliUpdateKilled, ::testing::Values(2, 6),
-                         [](const auto& info) { return info.param == 2 ? "MergedText" : "Epub"; });
+                         [](const auto& row) { return row.param == 2 ? "MergedText" : "Epub"; });
 
 }  // namespace
 }  // namespace tomewick::test

@@ -23,7 +23,7 @@ HttpResponse get(const DemoSite& site, const std::string& path) {
     return res.value_or(HttpResponse{});
 }
 
-std::string header(const HttpResponse& res, std::string name) {
+std::string header(const HttpResponse& res, const std::string& name) {
     for (const auto& [key, value] : res.headers) {
         std::string lower = key;
         std::transform(lower.begin(), lower.end(), lower.begin(),

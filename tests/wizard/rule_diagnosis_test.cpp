@@ -81,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
 <dd><a href="HTTP://127.0.0.1:8000/3.html">三</a></dd><dd><a href="javascript:;">x</a></dd>)",
                                  0, "dd", "", "", 0, ContentsStep::Found, 4, 0, 4, 4, 0, 1, 3,
                                  "得到@23@2个本站链接"}),
-    [](const testing::TestParamInfo<ContentsCase>& info) {
+    [](const testing::TestParamInfo<ContentsCase>& row) {
         std::string name;
-        for (const char* p = info.param.label; *p; ++p) {
+        for (const char* p = row.param.label; *p; ++p) {
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         }
         return name;
@@ -136,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ChapterCase{"plain advertisement text", R"(<div id="content">本站广告</div>)", 3, "div",
                                 "id", "content", 0, 0, 0, "本站广告", "", 0,
                                 ChapterStep::EmptiedByAdvertisement, "本站广告", "“@1本站广告@1”"}),
-    [](const testing::TestParamInfo<ChapterCase>& info) {
+    [](const testing::TestParamInfo<ChapterCase>& row) {
         std::string name;
-        for (const char* p = info.param.label; *p; ++p) {
+        for (const char* p = row.param.label; *p; ++p) {
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         }
         return name;

@@ -88,14 +88,20 @@ TEST(SourceTools, TextPatternTakesWhatRealPagesWriteBetweenLines) {
         {"nbsp indent", "<br/><br/>&nbsp;&nbsp;&nbsp;&nbsp;"},
         {"numeric nbsp", "&#160;&#160;"},
     };
+    // Four lines in a <div> with the separator between them.
+    auto fourLines = [&line](const std::string& separator) {
+        std::string text = "<div>" + line;
+        for (int i = 0; i < 3; ++i) {
+            text.append(separator).append(line);
+        }
+        return text + "</div>";
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string text =
-            "<div>" + line + c.separator + line + c.separator + line + c.separator + line + "</div>";
-        EXPECT_EQ(found(text, std::string(STR_SOURCE_TEXT_PATTERN)).size(), 1u);
+        EXPECT_EQ(found(fourLines(c.separator), std::string(STR_SOURCE_TEXT_PATTERN)).size(), 1u);
     }
     // The first form takes the bare tags only.
-    const std::string real = "<div>" + line + "<br/>" + line + "<br/>" + line + "<br/>" + line + "</div>";
+    const std::string real = fourLines("<br/>");
     EXPECT_TRUE(found(real, std::string(STR_SOURCE_TEXT_PATTERN_BARE)).empty());
 }
 

@@ -79,7 +79,7 @@ void document(QPainter& p, QRectF r) {
     p.drawPath(d);
 }
 
-void lines(QPainter& p, double x1, double x2, std::vector<double> ys, double w = 2.2) {
+void lines(QPainter& p, double x1, double x2, const std::vector<double>& ys, double w = 2.2) {
     p.setPen(whitePen(w));
     for (double y : ys) {
         p.drawLine(QPointF(x1, y), QPointF(x2, y));
@@ -283,7 +283,7 @@ std::vector<Art> artwork() {
             p.drawText(QRectF(18, 18, 12, 12), Qt::AlignCenter, s);
         };
     };
-    auto both = [](Glyph a, Glyph b) {
+    auto both = [](const Glyph& a, const Glyph& b) {
         return [a, b](QPainter& p) {
             a(p);
             b(p);

@@ -241,7 +241,7 @@ Result<std::int64_t> addTask(const CliContext& context, const ProgramFolder& fol
     return *id;
 }
 
-std::string trimmedLine(std::string line) {
+std::string trimmedLine(const std::string& line) {
     const auto start = line.find_first_not_of(" \t\r\n");
     if (start == std::string::npos) {
         return {};

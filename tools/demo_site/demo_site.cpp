@@ -33,7 +33,7 @@ struct DemoSite::Impl {
     std::unique_ptr<Misbehaviour> misbehaviour;
 };
 
-DemoSite::DemoSite(DemoOptions options) : m_impl(std::make_unique<Impl>()) {
+DemoSite::DemoSite(const DemoOptions& options) : m_impl(std::make_unique<Impl>()) {
     Impl& d = *m_impl;
     d.options = options;
     d.content = buildDemoContent(options.bigChapters, options.guardedBooks);

@@ -73,7 +73,7 @@ std::vector<DemoBook> demoBooks(int bigChapters = 0, bool guardedBooks = false);
 
 class DemoSite {
 public:
-    explicit DemoSite(DemoOptions options = {});
+    explicit DemoSite(const DemoOptions& options = {});
     ~DemoSite();
     DemoSite(const DemoSite&) = delete;
     DemoSite& operator=(const DemoSite&) = delete;

@@ -261,6 +261,7 @@ void WebSiteManager::updateSiteSort() {
         return;
     }
     std::vector<std::int64_t> ids;
+    ids.reserve(static_cast<std::size_t>(ctrl_treeSites->topLevelItemCount()));
     for (int i = 0; i < ctrl_treeSites->topLevelItemCount(); ++i) {
         ids.push_back(rowId(ctrl_treeSites->topLevelItem(i)).toLongLong());
     }

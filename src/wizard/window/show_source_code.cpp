@@ -508,7 +508,7 @@ void showSourceCode::onSelectFindMode(int index) {
     if (ctrl_textCode->toPlainText().size() < 3 || index < 0 || index >= STRS_COMBOBOX_FIND_SELECT.size()) {
         return;
     }
-    const QString label = STRS_COMBOBOX_FIND_SELECT[index];
+    const QString& label = STRS_COMBOBOX_FIND_SELECT[index];
     QString pattern;
     QString status;
     if (index == 0) {

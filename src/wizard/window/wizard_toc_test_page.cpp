@@ -165,8 +165,8 @@ QString WizardTocTestPage::getChapterInfo(int column) const {
     if (ctrl_treeChapters->topLevelItemCount() == 0 || !item) {
         return {};
     }
-    const QString name = item->text(0).trimmed();
-    const QString link = item->text(2);
+    QString name = item->text(0).trimmed();
+    QString link = item->text(2);
     if (column == 0) {
         return link;
     }

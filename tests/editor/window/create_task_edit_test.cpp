@@ -258,7 +258,7 @@ private slots:
         QVERIFY(!w->isLoading());
         QCOMPARE(names(), states.last());
 
-        for (int i = states.size() - 2; i >= 0; --i) {
+        for (int i = static_cast<int>(states.size()) - 2; i >= 0; --i) {
             if (i % 2) {
                 QTest::keyClick(tree(), Qt::Key_Z, Qt::ControlModifier);
             } else {

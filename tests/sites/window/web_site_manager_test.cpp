@@ -39,6 +39,7 @@ class WebSiteManagerTest : public QObject {
         site.sort = *countSites(f->ctx.folder) + 1;
         std::vector<SiteRule> rules;
         const RuleSet defaults;
+        rules.reserve(std::size(STRS_RULES_DEFINE_NAMES));
         for (const RuleKeyInfo& info : STRS_RULES_DEFINE_NAMES) {
             rules.emplace_back(std::string(info.key), defaults.get(info.key));
         }

@@ -76,7 +76,7 @@ QString ScriptedPrompter::nextPath(Kind kind, const QString& title, const QStrin
 }
 
 QString ScriptedPrompter::existingDirectory(QWidget*, const QString& title, const QString& start) {
-    return nextPath(Kind::Directory, title, start);
+    return nextPath(Kind::Folder, title, start);
 }
 
 QString ScriptedPrompter::openFileName(QWidget*, const QString& title, const QString& start, const QString&) {

@@ -16,7 +16,7 @@ namespace tomewick {
 
 class ScriptedPrompter : public Prompter {
 public:
-    enum class Kind { Question, Information, Warning, Error, Directory, OpenFile, SaveFile, Text };
+    enum class Kind { Question, Information, Warning, Error, Folder, OpenFile, SaveFile, Text };
     struct Shown {
         Kind kind;
         QString title;

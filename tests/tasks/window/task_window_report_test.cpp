@@ -185,7 +185,7 @@ private slots:
         std::atomic<int> visits9{0};
         // Chapter 7 is an ad page until the site is fixed: refused, then kept the second time; then
         // chapter 9, which failed first, returns that page too, so it is no chapter's own text.
-        const std::string ad = "\n本章正在手打中，请稍后刷新。";
+        std::string ad = "\n本章正在手打中，请稍后刷新。";
         c.fake->failOnce.insert("http://127.0.0.1:1/c/9.html");
         c.fake->textOf = [&](const std::string& url) {
             const int i = chapterOf(url);

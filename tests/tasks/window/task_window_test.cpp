@@ -480,6 +480,7 @@ private slots:
         const std::vector<std::string> arrive = demoUrls(site);
         const std::size_t good = arrive.size();
         std::vector<std::string> urls;
+        urls.reserve(3 * good);
         for (int i = 0; i < 3 * static_cast<int>(good); ++i) {
             urls.push_back("http://127.0.0.1:1/" + std::to_string(i) + ".html");
         }
