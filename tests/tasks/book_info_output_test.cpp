@@ -75,7 +75,7 @@ TEST_P(BookInfoOutput, MetadataAndMergedHead) {
 INSTANTIATE_TEST_SUITE_P(Forms, BookInfoOutput,
                          ::testing::Values(Case{"merged", SAVE_MERGE_KEEP},
                                            Case{"merged_zip", SAVE_MERGE_ZIP}, Case{"epub", SAVE_EPUB_KEEP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A cover address that answers a page or nothing leaves the book with its text cover, and the
 // message says why the picture is missing.

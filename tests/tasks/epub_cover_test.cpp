@@ -82,7 +82,7 @@ TEST_P(EpubCover, OpensTheBook) {
 INSTANTIATE_TEST_SUITE_P(Versions, EpubCover,
                          ::testing::Values(Case{"epub3_image", 3, true}, Case{"epub3_text", 3, false},
                                            Case{"epub2_image", 2, true}, Case{"epub2_text", 2, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BookImages, MediaTypesFromTheFirstBytes) {
     const std::pair<std::string, std::string> cases[] = {

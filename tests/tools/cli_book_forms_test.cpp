@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, BookForms,
                          ::testing::Values(Form{"merged_only", 1, 3}, Form{"merged", 2, 3}, Form{"zip", 3, 3},
                                            Form{"zip_only", 4, 3}, Form{"zip_merged", 5, 3},
                                            Form{"epub", 6, 3}, Form{"epub_only", 7, 3}, Form{"epub2", 6, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tomewick

@@ -62,7 +62,7 @@ TEST_P(EbookFormat, RunMakesTheBookInTheFormat) {
 INSTANTIATE_TEST_SUITE_P(Formats, EbookFormat,
                          ::testing::Values(Case{"azw3_from_the_epub", 6, "azw3", 60, "BOOKMOBI"},
                                            Case{"docx_beside_merged_text", 1, "docx", 0, "PK"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(EbookFormatOption, NamesAndAMissingConverter) {
     EXPECT_EQ(ebookFormat("AZW3"), "azw3");
