@@ -58,6 +58,7 @@ Status convertEbook(const fs::path& epub, const fs::path& target) {
     log.replace_filename(".tomewick-" + target.stem().string() + ".convert.log");
     std::vector<std::string> args = {converter->string(), epub.string(), partial.string()};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) {
         argv.push_back(a.data());
     }

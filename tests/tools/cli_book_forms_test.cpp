@@ -189,9 +189,9 @@ TEST(BookFormsSetting, AMissingIllustrationIsNamedAndNeverBlocksTheBook) {
     });
     for (const char* chapter : {"1", "2"}) {
         const std::string image = std::string(chapter) == "2" ? "<img src=\"gone.png\">" : "";
-        const std::string page = "<html><body><div id=\"content\">第" + std::string(chapter) +
-                                 "章 山路蜿蜒，旅人前行。" + story + "<br>" + image + "<br>夜色渐深。" +
-                                 story + "</div></body></html>";
+        std::string page = "<html><body><div id=\"content\">第";
+        page.append(chapter).append("章 山路蜿蜒，旅人前行。").append(story).append("<br>").append(image);
+        page.append("<br>夜色渐深。").append(story).append("</div></body></html>");
         server.server().Get("/b/" + std::string(chapter) + ".html",
                             [page](const httplib::Request&, httplib::Response& res) {
                                 res.set_content(page, "text/html; charset=utf-8");
