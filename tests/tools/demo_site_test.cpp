@@ -155,6 +155,19 @@ TEST(DemoSite, FailureSwitchAnswersEveryNthRequestWith500) {
     EXPECT_EQ(site.requestCount(), 6);  // an error status is not retried
 }
 
+// Two sites on one port would mix their answers: the second refuses to start.
+TEST(DemoSite, APortAlreadyServedIsRefused) {
+    DemoSite first;
+    const int port = first.start();
+    ASSERT_GT(port, 0);
+    DemoSite second;
+    EXPECT_EQ(second.start(port), -1);
+    auto res = getHtmlRequests(first.url("/utf8/index.html"), 5, 1);
+    ASSERT_TRUE(res.has_value());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(first.requestCount(), 1);
+}
+
 // Compressing a small page costs the site more than the program spends on it, so a benchmark at no
 // latency would measure the site: it answers plainly unless asked to compress.
 TEST(DemoSite, RepliesAreCompressedOnlyWithTheSwitch) {

@@ -45,8 +45,11 @@ DemoSite::DemoSite(const DemoOptions& options) : m_impl(std::make_unique<Impl>()
     // A kept connection is closed after a second idle: a client's thread that keeps it holds stop() that
     // long (five seconds by default). A capture's next request follows at once.
     d.server.set_keep_alive_timeout(1);
+    // httplib's default sets SO_REUSEPORT, which lets a second site bind a port already served and
+    // mix the two sites' answers; SO_REUSEADDR alone still allows a restart over TIME_WAIT.
     d.server.set_socket_options([&d](socket_t sock) {
-        httplib::default_socket_options(sock);
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
         d.listenSocket = sock;
     });
     d.server.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) {
