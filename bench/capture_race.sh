@@ -14,6 +14,14 @@ CONFIGS=("$@")
 [ $# -eq 0 ] && CONFIGS=(1:0 64:0 64:50)
 PEER=$(dirname "$(realpath "$0")")/python_peer.py
 PYTHON=${PYTHON:-/usr/bin/python3}
+if ! "$PYTHON" -c 'import bs4, lxml, requests' 2>/dev/null; then
+    echo "the peer needs Python's bs4, lxml and requests: apt-get install python3-bs4 python3-lxml python3-requests" >&2
+    exit 2
+fi
+if ! command -v sqlite3 >/dev/null; then
+    echo "the race reads the task folders with sqlite3: apt-get install sqlite3" >&2
+    exit 2
+fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/capture-race.XXXXXX")
 SITE_PID=
 cleanup() {
