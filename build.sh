@@ -24,7 +24,7 @@ packages=(cmake ninja-build g++ pkg-config git
   libzip-dev libxlsxwriter-dev nlohmann-json3-dev libgtest-dev libcpp-httplib-dev libopencc-dev)
 gui_packages=(qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk)
 test_packages=(xvfb xauth unzip epubcheck desktop-file-utils appstream python3-openpyxl dpkg-dev file lintian man-db
-               chromium-headless-shell)
+               chromium-headless-shell calibre)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 tidy_packages=(clang-tidy)
 format_packages=(clang-format git)
