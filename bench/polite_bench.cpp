@@ -1,6 +1,7 @@
 // Polite capture against a misbehaving demo site, on a virtual clock (minutes of Retry-After and
 // spacing pass at once): the share of 429s at Thread 64 under a 20-a-second limit, then the next
-// task at the learned pace; a soft ban every 13th request with ad pages; and, for callgrind, one
+// task at the learned pace; a soft ban every 13th request with ad pages; 500s, bans and a 4-a-second
+// limit together (also alone: polite_bench combined); and, for callgrind, one
 // capture with every check on or off against a site in another process. Prints figures; asserts nothing.
 //
 //   polite_bench                       rate limit and soft-ban figures
@@ -9,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -114,6 +116,54 @@ void softBan(int chapters, int threads) {
         r.realSeconds);
 }
 
+// Every 3rd request 500, every 5th a ban page served as 200, 429 with Retry-After: 1 beyond 4 a
+// second, at the default Thread 10 and AutoTry 3. The 500s do not reach the limit, so 6 requests a
+// second pass it, and 4 of 5 that pass are chapters: 3.2 chapters a second at best.
+void combined(int chapters, int threads) {
+    test::VirtualClock clock;
+    demo::DemoOptions options;
+    options.bigChapters = chapters;
+    options.failEvery = 3;
+    options.banEvery = 5;
+    options.ratePerSecond = 4;
+    options.retryAfterSeconds = 1;
+    options.clock = [&clock] { return clock.steadyNow(); };
+    demo::DemoSite site(options);
+    site.start();
+    Folder f("polite-combined");
+    const std::int64_t id = test::storeBigBook(f.folder, site.url("/"), chapters, "三重故障");
+    long long longest = 0;
+    RunnerHooks hooks;
+    hooks.paused = [&longest](const PauseEvent& e) { longest = std::max(longest, e.secondsLeft); };
+    RunnerConfig config;
+    config.folder = f.folder;
+    config.taskId = id;
+    config.mode = CAPTURE_MULTI;
+    config.threads = threads;
+    config.autoTry = 3;
+    clock.drive(config, site);
+    CaptureRunner runner(config, hooks);
+    if (!runner.load().ok()) {
+        std::fprintf(stderr, "task not loaded\n");
+        return;
+    }
+    const int requests0 = site.requestCount(), limited0 = site.limitedCount();
+    const auto start = clock.now();
+    runner.autoCaptureAction();
+    const double seconds = std::chrono::duration<double>(clock.now() - start).count();
+    const int requests = site.requestCount() - requests0;
+    // The requests this run needed, at the 6 a second that pass the limit.
+    const double ideal = requests / 6.0;
+    const auto counts = loadTaskCount(f.folder, id);
+    const long long complete = counts ? counts->complete : -1;
+    std::printf(
+        "500 every 3rd, ban every 5th, 429 beyond 4 a second, %d chapters, Thread %d: finished %s, %lld "
+        "complete, %d requests, %d answered 429, %d passes, longest wait shown %lld s; %.1f s virtual, "
+        "%.2fx its requests / 6 a second (%.1f s)\n",
+        chapters, threads, runner.finished() ? "yes" : "NO", complete, requests,
+        site.limitedCount() - limited0, runner.passesRun(), longest, seconds, seconds / ideal, ideal);
+}
+
 int cpuRun(bool on, const std::string& base) {
     Folder f(on ? "polite-cpu-on" : "polite-cpu-off");
     const std::int64_t id = test::storeBigBook(f.folder, base, 200, "二百章");
@@ -145,7 +195,12 @@ int main(int argc, char** argv) {
         }
         return cpuRun(std::string(argv[2]) == "on", base);
     }
+    if (argc == 2 && std::string(argv[1]) == "combined") {
+        combined(300, 10);
+        return 0;
+    }
     rateLimit(1000, 64);
     softBan(200, 16);
+    combined(300, 10);
     return 0;
 }

@@ -202,6 +202,10 @@ std::chrono::milliseconds SitePace::backOffLocked(const Host& h) {
         base *= 2;
     }
     base = std::min(base, m_limits.maxBackOff);
+    // Never longer than the host itself said a wait should be.
+    if (h.askedMs > 0) {
+        base = std::min(base, milliseconds(static_cast<long long>(h.askedMs)));
+    }
     // Half fixed, half random: never close to zero, and parallel downloaders spread out.
     const double jitter = std::clamp(m_jitter(), 0.0, 1.0);
     const long long half = base.count() / 2;
@@ -217,12 +221,18 @@ PaceClock::duration SitePace::windowLocked(const Host& h) const {
 double SitePace::goodRateLocked(Host& h, PaceTime end) const {
     const auto window = windowLocked(h);
     // Good answers by the time their request was sent: parallel answers come in any order.
-    const PaceTime oldest = std::min(end, h.slowed ? h.slowedAt : end) - 4 * window;
+    const PaceTime oldest = std::min(end, h.slowed ? h.slowedAt : end) - 4 * window -
+                            std::max<PaceClock::duration>(h.pauseUntil - h.pauseFrom, {});
     while (!h.goods.empty() && h.goods.front() <= oldest) {
         h.goods.pop_front();
     }
-    const auto inWindow = std::count_if(h.goods.begin(), h.goods.end(),
-                                        [&](PaceTime t) { return t > end - window && t <= end; });
+    // A pause inside the window is no time the site was asked: the window reaches back past it.
+    PaceTime from = end - window;
+    if (h.pauseFrom < end && h.pauseUntil > from) {
+        from -= std::min(h.pauseUntil, end) - std::max(h.pauseFrom, from);
+    }
+    const auto inWindow =
+        std::count_if(h.goods.begin(), h.goods.end(), [&](PaceTime t) { return t > from && t <= end; });
     return static_cast<double>(inWindow) / std::chrono::duration<double>(window).count();
 }
 
@@ -243,45 +253,52 @@ void SitePace::goodLocked(Host& h, PaceTime now, const Sent& sent) {
         h.heard = true;
         h.quietSince = std::max(h.quietSince, now);
     }
+    if (h.spacing > 0) {
+        double rate = 1000.0 / h.spacing;
+        const double safeRate = h.safeSpacing > 0 ? 1000.0 / h.safeSpacing : 0.0;
+        if (safeRate > 0 && rate >= safeRate) {
+            // Past what the site accepted: probe gently.
+            rate += 1.0 / (kProbeSeconds * rate);
+        } else {
+            rate *= 1.0 + kClimbShare;
+            if (safeRate > 0) {
+                rate = std::min(rate, safeRate);
+            }
+        }
+        h.spacing = 1000.0 / rate;
+        if (h.spacing < kFastestSpacingMs) {
+            h.spacing = 0;
+        }
+    }
+    passedLocked(h, now, sent);
+}
+
+void SitePace::passedLocked(Host& h, PaceTime now, const Sent& sent) {
     // Kept in the order sent as far as answers allow: the window is counted, not cut, past the front.
     h.goods.insert(std::upper_bound(h.goods.begin(), h.goods.end(), sent.at), sent.at);
+    // Answers to requests sent before the slow-down keep coming in after it: the site took more than
+    // the refusal showed, and the pace never stays below what its answers show.
+    if (!h.slowed || !sent.before(h.slowedSeq, h.pauseUntil, now)) {
+        return;
+    }
+    const double goodRate = goodRateLocked(h, sent.ticketed ? h.slowedAt : now);
+    if (goodRate <= 0 || 1000.0 / goodRate < kFastestSpacingMs) {
+        return;
+    }
     if (h.spacing <= 0) {
-        // The site said how long to wait before any good answer told its rate: the answers to the
+        // The site said how long to wait before any answer told its rate: the answers to the
         // requests sent before then tell it now.
-        if (h.slowed && h.slowedAsked && sent.before(h.slowedSeq, h.pauseUntil, now)) {
-            const double goodRate = goodRateLocked(h, sent.ticketed ? h.slowedAt : now);
-            if (goodRate > 0 && 1000.0 / goodRate >= kFastestSpacingMs) {
-                h.spacing = 1000.0 / goodRate;
-                h.safeSpacing = h.spacing;
-            }
+        if (h.slowedAsked) {
+            h.spacing = 1000.0 / goodRate;
+            h.safeSpacing = h.spacing;
         }
         return;
     }
-    double rate = 1000.0 / h.spacing;
-    const double safeRate = h.safeSpacing > 0 ? 1000.0 / h.safeSpacing : 0.0;
-    if (safeRate > 0 && rate >= safeRate) {
-        // Past what the site accepted: probe gently.
-        rate += 1.0 / (kProbeSeconds * rate);
-    } else {
-        rate *= 1.0 + kClimbShare;
-        if (safeRate > 0) {
-            rate = std::min(rate, safeRate);
+    if (goodRate > 1000.0 / h.spacing) {
+        h.spacing = 1000.0 / goodRate;
+        if (h.safeSpacing > h.spacing) {
+            h.safeSpacing = h.spacing;
         }
-    }
-    // Answers to requests sent before the slow-down keep coming in after it: the site took more than
-    // the refusal showed, and the pace never stays below what the good answers show.
-    if (h.slowed && sent.before(h.slowedSeq, h.pauseUntil, now)) {
-        const double goodRate = goodRateLocked(h, sent.ticketed ? h.slowedAt : now);
-        if (goodRate > rate) {
-            rate = goodRate;
-            if (safeRate > 0 && goodRate > safeRate) {
-                h.safeSpacing = 1000.0 / goodRate;
-            }
-        }
-    }
-    h.spacing = 1000.0 / rate;
-    if (h.spacing < kFastestSpacingMs) {
-        h.spacing = 0;
     }
 }
 
@@ -299,6 +316,10 @@ void SitePace::refusedLocked(Host& h, PaceTime now, const Sent& sent,
     }
     ++h.refusalsInRow;
     noteAnswerLocked(h, true);
+    if (asked && asked->count() > 0) {
+        h.askedMs =
+            static_cast<double>(std::min<std::chrono::milliseconds>(*asked, m_limits.longestPause).count());
+    }
     // A site that refuses a share of requests whatever the pace refuses a few now and then, and
     // parallel answers bring three of them one after the other: slowing down would not make them
     // rarer. A site over its limit refuses most of what it is asked.
@@ -316,6 +337,10 @@ void SitePace::refusedLocked(Host& h, PaceTime now, const Sent& sent,
             if (!asked && !inRow) {
                 // A lone refusal is the weakest word a site says: at most twice slower for it.
                 spacing = std::min(spacing, std::max(2 * h.spacing, kLoneSlowestMs));
+            }
+            // A site that said how long to wait takes a request after that wait.
+            if (h.askedMs > 0) {
+                spacing = std::min(spacing, h.askedMs);
             }
             h.spacing = spacing < kFastestSpacingMs ? 0 : spacing;
         }
@@ -341,6 +366,9 @@ void SitePace::refusedLocked(Host& h, PaceTime now, const Sent& sent,
         }
     }
     if (delay.count() > 0) {
+        if (h.pauseUntil <= now) {
+            h.pauseFrom = now;
+        }
         h.paused = true;
         h.pausedSeq = h.issued;
         h.pauseUntil = std::max(h.pauseUntil, now + delay);
@@ -360,13 +388,15 @@ void SitePace::record(const std::string& host, PaceAnswer answer, std::string_vi
             goodLocked(h, now, sent);
             return;
         case PaceAnswer::Failed:
+            // No word on the pace, but an answer the site gave within its rate.
             noteAnswerLocked(h, false);
+            passedLocked(h, now, sent);
             return;
         case PaceAnswer::Wait:
         case PaceAnswer::BlockPage:
             if (answer == PaceAnswer::BlockPage) {
                 // The site answered: the request passed its rate limit, whatever the page says.
-                h.goods.insert(std::upper_bound(h.goods.begin(), h.goods.end(), sent.at), sent.at);
+                passedLocked(h, now, sent);
             }
             refusedLocked(h, now, sent, parseRetryAfter(retryAfter, now));
             return;

@@ -2,12 +2,13 @@
 
 // How fast each host may be asked, following what the site says. A 429 or 503 with Retry-After
 // pauses the queue for that long (cut to an hour); the refusals of a site (429, 503, a block page)
-// space the captures at the rate its good answers show it accepts, never slower, and the pace climbs
-// back as soon as answers are good. A lone refusal neither pauses nor halves anything; three or more
-// in a row with no good answer between, when refusals are most of the latest answers, back off
-// exponentially with jitter and halve the captures at once. Failures (a 500, a reset, a time-out, an
-// empty page) neither slow down nor speed up. While a host asks to wait, the whole queue waits. Time
-// comes from the clock it is handed, so tests need no real waiting. Thread safe.
+// space the captures at the rate its answers (all but 429 and 503) show it accepts, never slower and
+// never further apart than the latest Retry-After it sent, and the pace climbs back as soon as answers
+// are good. A lone refusal neither pauses nor halves anything; three or more in a row with no good
+// answer between, when refusals are most of the latest answers, back off exponentially with jitter
+// and halve the captures at once. Failures (a 500, a reset, a time-out, an empty page) neither slow
+// down nor speed up. While a host asks to wait, the whole queue waits. Time comes from the clock it
+// is handed, so tests need no real waiting. Thread safe.
 
 #include <chrono>
 #include <cstdint>
@@ -120,7 +121,9 @@ private:
         std::deque<bool> recent;  // the latest answers, whether each was a refusal
         int recentRefused = 0;
         std::chrono::milliseconds backOff{0};  // learned first back-off; 0: the limits'
+        PaceTime pauseFrom{};                  // when the latest pause began
         PaceTime pauseUntil{};
+        double askedMs = 0;      // the latest wait the site asked for; 0: none
         double spacing = 0;      // ms between starts; 0: not spaced
         double safeSpacing = 0;  // the rate the site accepted when it last said how long to wait
         PaceTime nextStart{};
@@ -131,8 +134,8 @@ private:
         std::uint64_t slowedSeq = 0;  // the tickets handed out before the last slow-down…
         std::uint64_t pausedSeq = 0;  // …and before the last pause
         bool paused = false;
-        // When the requests were sent that the site answered within its rate (good answers and block
-        // pages, not 429 or 503), over the window.
+        // When the requests were sent that the site answered within its rate (every answer but 429
+        // and 503: good ones, block pages, 500s), over the window.
         std::deque<PaceTime> goods;
         PaceTime quietSince{};  // the first good answer or the end of the last pause, the later
         bool heard = false;     // a good answer came
@@ -149,6 +152,8 @@ private:
     };
     void refusedLocked(Host& h, PaceTime now, const Sent& sent, std::optional<std::chrono::seconds> asked);
     void goodLocked(Host& h, PaceTime now, const Sent& sent);
+    // An answer the site gave within its rate (not a 429 or 503).
+    void passedLocked(Host& h, PaceTime now, const Sent& sent);
     void noteAnswerLocked(Host& h, bool refused);
     // Good answers a second over the window ending at `end`, by the time their requests were sent.
     double goodRateLocked(Host& h, PaceTime end) const;

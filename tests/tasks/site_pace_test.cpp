@@ -350,6 +350,40 @@ TEST(SitePace, BansThatDoNotFollowThePaceKeepItNearTheLimit) {
     EXPECT_LE(pace.spacingMs("a.test"), 27.1);
 }
 
+// A site that answers every 3rd request 500 (before its limit counts it), every 5th a ban page served
+// as 200 whatever the pace, and 429 with Retry-After: 1 beyond 4 requests a second: 6 requests a
+// second pass, and 4 of 5 that pass are chapters. Neither the 500s nor the bans may cut the pace again
+// and again; the spacing never grows past the second the site asks to wait.
+TEST(SitePace, FailuresAndBansUnderARateLimitKeepThePaceTheLimitAllows) {
+    HandClock clock;
+    SitePace pace({}, clock.fn(), [] { return 0.0; });
+    long long second = -1;
+    int inSecond = 0, chapters = 0;
+    double longestSpacing = 0;
+    for (int n = 1; n <= 1200; ++n) {
+        clock.now = std::max(clock.now, pace.nextStart("a.test"));
+        if (auto until = pace.pausedUntil()) {
+            clock.now = std::max(clock.now, *until);
+        }
+        const PaceTicket ticket = pace.started("a.test");
+        const long long s = std::chrono::floor<std::chrono::seconds>(clock.now).time_since_epoch().count();
+        if (n % 3 == 0) {
+            pace.record("a.test", PaceAnswer::Failed, {}, ticket);
+        } else if ((s == second ? ++inSecond : (second = s, inSecond = 1)) > 4) {
+            pace.record("a.test", PaceAnswer::Wait, "1", ticket);
+        } else if (n % 5 == 0) {
+            pace.record("a.test", PaceAnswer::BlockPage, {}, ticket);
+        } else {
+            pace.record("a.test", PaceAnswer::Good, {}, ticket);
+            ++chapters;
+        }
+        longestSpacing = std::max(longestSpacing, pace.spacingMs("a.test"));
+    }
+    const double seconds = std::chrono::duration<double>(clock.now - T0).count();
+    EXPECT_GT(chapters / seconds, 2.5);  // 3.2 at best
+    EXPECT_LE(longestSpacing, 1000.0);
+}
+
 TEST(SitePace, PastTheLearnedRateItOnlyProbes) {
     HandClock clock;
     SitePace pace({}, clock.fn(), [] { return 0.0; });
