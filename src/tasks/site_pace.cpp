@@ -415,7 +415,8 @@ PaceTicket SitePace::started(const std::string& host) {
     if (h.spacing > 0) {
         const auto gap = std::chrono::duration_cast<PaceClock::duration>(
             std::chrono::duration<double, std::milli>(h.spacing));
-        h.nextStart = std::max(now, h.nextStart) + gap;
+        // A start the runner let go just before a pause began waits with the pause, not beyond it.
+        h.nextStart = std::max(h.nextStart, now + gap);
     }
     return {++h.issued, now};
 }
