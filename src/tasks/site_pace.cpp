@@ -218,10 +218,10 @@ PaceClock::duration SitePace::windowLocked(const Host& h) const {
     return std::max<PaceClock::duration>(kRateWindow, spaced);
 }
 
-double SitePace::goodRateLocked(Host& h, PaceTime end) const {
-    const auto window = windowLocked(h);
+double SitePace::goodRateLocked(Host& h, PaceTime end, PaceClock::duration window) const {
     // Good answers by the time their request was sent: parallel answers come in any order.
-    const PaceTime oldest = std::min(end, h.slowed ? h.slowedAt : end) - 4 * window -
+    const PaceTime oldest = std::min(end, h.slowed ? h.slowedAt : end) -
+                            4 * std::max(window, windowLocked(h)) -
                             std::max<PaceClock::duration>(h.pauseUntil - h.pauseFrom, {});
     while (!h.goods.empty() && h.goods.front() <= oldest) {
         h.goods.pop_front();
@@ -281,7 +281,8 @@ void SitePace::passedLocked(Host& h, PaceTime now, const Sent& sent) {
     if (!h.slowed || !sent.before(h.slowedSeq, h.pauseUntil, now)) {
         return;
     }
-    const double goodRate = goodRateLocked(h, sent.ticketed ? h.slowedAt : now);
+    // Over the window the slow-down judged, not one its new spacing widened.
+    const double goodRate = goodRateLocked(h, sent.ticketed ? h.slowedAt : now, h.slowedWindow);
     if (goodRate <= 0 || 1000.0 / goodRate < kFastestSpacingMs) {
         return;
     }
@@ -331,7 +332,8 @@ void SitePace::refusedLocked(Host& h, PaceTime now, const Sent& sent,
     if ((asked || inRow || evidence) && (!h.slowed || now >= h.slowedAt + windowLocked(h))) {
         // Down to the rate the good answers show the site takes, never below it. With no good answer
         // to tell a rate the spacing stays: the pause the site asked for, or the back-off, slows it.
-        const double goodRate = goodRateLocked(h, now);
+        h.slowedWindow = windowLocked(h);
+        const double goodRate = goodRateLocked(h, now, h.slowedWindow);
         if (goodRate > 0) {
             double spacing = std::min(std::max(1000.0 / goodRate, h.spacing), kSlowestSpacingMs);
             if (!asked && !inRow) {

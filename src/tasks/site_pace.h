@@ -127,7 +127,8 @@ private:
         double spacing = 0;      // ms between starts; 0: not spaced
         double safeSpacing = 0;  // the rate the site accepted when it last said how long to wait
         PaceTime nextStart{};
-        PaceTime slowedAt{};  // the last slow-down: one per window
+        PaceTime slowedAt{};                 // the last slow-down: one per window
+        PaceClock::duration slowedWindow{};  // the window it judged the rate over
         bool slowed = false;
         bool slowedAsked = false;     // the last slow-down came with a Retry-After
         std::uint64_t issued = 0;     // tickets handed out
@@ -156,7 +157,7 @@ private:
     void passedLocked(Host& h, PaceTime now, const Sent& sent);
     void noteAnswerLocked(Host& h, bool refused);
     // Good answers a second over the window ending at `end`, by the time their requests were sent.
-    double goodRateLocked(Host& h, PaceTime end) const;
+    double goodRateLocked(Host& h, PaceTime end, PaceClock::duration window) const;
     PaceClock::duration windowLocked(const Host& h) const;
     Host startLocked(const std::string& host) const;
     Host currentLocked(const std::string& host) const;

@@ -384,6 +384,24 @@ TEST(SitePace, FailuresAndBansUnderARateLimitKeepThePaceTheLimitAllows) {
     EXPECT_LE(longestSpacing, 1000.0);
 }
 
+// The first wait comes in while the answers of the first requests still arrive: they tell the rate
+// over the second the slow-down judged, not over the longer window its new spacing would count.
+TEST(SitePace, TheAnswersOfTheFirstBurstTellTheRateOverOneSecond) {
+    HandClock clock;
+    SitePace pace({}, clock.fn(), [] { return 0.0; });
+    std::vector<PaceTicket> tickets;
+    for (int i = 0; i < 5; ++i) {
+        tickets.push_back(pace.started("a.test"));
+    }
+    pace.record("a.test", PaceAnswer::Wait, "1", tickets[0]);
+    EXPECT_EQ(pace.spacingMs("a.test"), 0.0);  // nothing yet tells a rate
+    for (int i = 1; i < 5; ++i) {
+        pace.record("a.test", i == 2 ? PaceAnswer::Failed : PaceAnswer::Good, {},
+                    tickets[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_DOUBLE_EQ(pace.spacingMs("a.test"), 250.0);  // the 4 a second that went through
+}
+
 TEST(SitePace, PastTheLearnedRateItOnlyProbes) {
     HandClock clock;
     SitePace pace({}, clock.fn(), [] { return 0.0; });
