@@ -390,6 +390,7 @@ TEST(SitePace, TheAnswersOfTheFirstBurstTellTheRateOverOneSecond) {
     HandClock clock;
     SitePace pace({}, clock.fn(), [] { return 0.0; });
     std::vector<PaceTicket> tickets;
+    tickets.reserve(5);
     for (int i = 0; i < 5; ++i) {
         tickets.push_back(pace.started("a.test"));
     }
