@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "support/temp_dir.h"
 
@@ -120,6 +121,20 @@ CliRun waitCli(const CliProcess& process) {
     run.out = readBytes(process.out);
     run.err = readBytes(process.err);
     return run;
+}
+
+std::string printedLines(const std::string& text) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            out += (out.empty() ? "" : "\n") + line;
+        }
+    }
+    return out;
 }
 
 }  // namespace tomewick::test

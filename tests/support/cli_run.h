@@ -33,4 +33,7 @@ CliProcess startCli(const std::vector<std::string>& args, const std::filesystem:
 // Waits for it to end: its exit code (-1 when a signal ended it) and what it wrote.
 CliRun waitCli(const CliProcess& process);
 
+// What the program printed without its blank lines and carriage returns, the lines joined by '\n'.
+std::string printedLines(const std::string& text);
+
 }  // namespace tomewick::test

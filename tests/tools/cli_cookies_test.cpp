@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include <sys/stat.h>
 
@@ -22,20 +21,6 @@ namespace tomewick::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string nonBlank(const std::string& text) {
-    std::string out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            out += (out.empty() ? "" : "\n") + line;
-        }
-    }
-    return out;
-}
 
 class CliCookies : public ::testing::Test {
 protected:
@@ -75,7 +60,7 @@ TEST_F(CliCookies, AChapterForLoggedInReadersWantsTheCookie) {
 
     CliRun read = runCli(args({"chapter", url, "--cookies", cookies.string()}));
     ASSERT_EQ(read.code, 0) << read.err;
-    EXPECT_EQ(nonBlank(read.out), site->chapterText("guard", 2));
+    EXPECT_EQ(printedLines(read.out), site->chapterText("guard", 2));
     EXPECT_EQ(read.err.find(demo::STR_DEMO_COOKIE_VALUE), std::string::npos);
 
     CliRun bad = runCli(args({"chapter", url, "--cookies", (dir.path() / "missing.txt").string()}));
@@ -102,7 +87,7 @@ TEST_F(CliCookies, AddKeepsThemWithTheTaskAndRunReadsTheWholeBook) {
     for (int i = 1; i <= 3; ++i) {
         const std::string text =
             readBytes(fs::path(task->save) / getChapterFilename(i, 3, book.chapterTitles[i - 1]));
-        EXPECT_EQ(nonBlank(text), site->chapterText("guard", i - 1)) << i;
+        EXPECT_EQ(printedLines(text), site->chapterText("guard", i - 1)) << i;
     }
     // Nothing of the cookie anywhere else in the program folder.
     for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "program")) {

@@ -27,20 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string nonBlank(const std::string& text) {
-    std::string out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            out += (out.empty() ? "" : "\n") + line;
-        }
-    }
-    return out;
-}
-
 // Processes the browser of process `owner` started (they carry its id in their environment).
 int browserProcessesOf(int owner) {
     const std::string mark = "TOMEWICK_BROWSER_OWNER=" + std::to_string(owner);
@@ -109,7 +95,7 @@ TEST_F(CliRender, TextWrittenByAScriptWantsRendering) {
 
     CliRun rendered = runCli(args({"chapter", url, "--render"}));
     ASSERT_EQ(rendered.code, 0) << rendered.err;
-    EXPECT_EQ(nonBlank(rendered.out), site->chapterText("script", 2));
+    EXPECT_EQ(printedLines(rendered.out), site->chapterText("script", 2));
 }
 
 TEST_F(CliRender, AddKeepsTheModeAndRunRendersEveryChapter) {
@@ -124,8 +110,8 @@ TEST_F(CliRender, AddKeepsTheModeAndRunRendersEveryChapter) {
     ASSERT_TRUE(task.ok());
     const int count = static_cast<int>(book.chapterTitles.size());
     for (int i = 1; i <= count; ++i) {
-        EXPECT_EQ(nonBlank(readBytes(fs::path(task->save) /
-                                     getChapterFilename(i, count, book.chapterTitles[i - 1]))),
+        EXPECT_EQ(printedLines(readBytes(fs::path(task->save) /
+                                         getChapterFilename(i, count, book.chapterTitles[i - 1]))),
                   site->chapterText("script", i - 1))
             << i;
     }

@@ -56,20 +56,6 @@ protected:
     demo::DemoBook book;
 };
 
-std::string lines(const std::string& text) {
-    std::string out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            out += (out.empty() ? "" : "\n") + line;
-        }
-    }
-    return out;
-}
-
 TEST_F(CliRequest, AChapterForReadersFromTheContentsPageWantsItsReferer) {
     CliRun refused = runCli(chapterArgs(2));
     EXPECT_EQ(refused.code, 1) << refused.out;
@@ -78,7 +64,7 @@ TEST_F(CliRequest, AChapterForReadersFromTheContentsPageWantsItsReferer) {
 
     CliRun read = runCli(chapterArgs(2, {"--header", "Referer: " + site->url(book.tocPath)}));
     ASSERT_EQ(read.code, 0) << read.err;
-    EXPECT_EQ(lines(read.out), text(2));
+    EXPECT_EQ(printedLines(read.out), text(2));
 }
 
 TEST_F(CliRequest, BadHeadersAndProxiesAreUsageErrors) {
@@ -106,7 +92,7 @@ TEST_F(CliRequest, ProxyCarriesTheFetchesOfTocAndChapter) {
 
     CliRun read = runCli(chapterArgs(1, {"--proxy", proxy.url()}));
     ASSERT_EQ(read.code, 0) << read.err;
-    EXPECT_EQ(lines(read.out), text(1));
+    EXPECT_EQ(printedLines(read.out), text(1));
     EXPECT_EQ(proxy.forwarded(), 2);
     EXPECT_EQ(proxy.targets().back(), site->url("/guard/1.html"));
 
@@ -143,7 +129,7 @@ TEST_F(CliRequest, AddStoresTheHeadersAndRunCapturesWithThem) {
         std::ifstream in(fs::path(task->save) / getChapterFilename(i, 2, book.chapterTitles[i - 1]));
         std::stringstream whole;
         whole << in.rdbuf();
-        EXPECT_EQ(lines(whole.str()), text(i)) << i;
+        EXPECT_EQ(printedLines(whole.str()), text(i)) << i;
     }
 }
 
